@@ -1,0 +1,52 @@
+#include "cli/report_command.h"
+
+#include "report/cross_reference.h"
+#include "report/page_fragments.h"
+#include "scan/project_paths.h"
+#include "scan/topic_inventory.h"
+#include "scan/topic_reader.h"
+#include "scan/topic_scan.h"
+
+#include <ostream>
+
+namespace tavrel {
+
+namespace {
+
+constexpr std::string_view usage_text =
+    "usage: tavrel-report FOLDER\n"
+    "Writes the links report of the HM7 project in FOLDER (the folder that holds\n"
+    "the .hmxp file and the Topics folder) to standard output as HTML.\n";
+
+} // namespace
+
+int run_report_command(std::span<const std::string> arguments, std::ostream &out, std::ostream &err)
+{
+    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+        out << usage_text;
+        return report_built;
+    }
+    if (arguments.size() != 1) {
+        err << usage_text;
+        return wrong_usage;
+    }
+
+    const ProjectPaths paths = make_project_paths(arguments[0]);
+    TopicInventory inventory;
+    scan_project(inventory, paths);
+    if (inventory.size() == 0) {
+        err << status_page_as_plain_text(no_files_html) << '\n';
+        return no_topic_files;
+    }
+    if (const auto failure = read_topic_files(inventory, paths.topics_root)) {
+        err << status_page_as_plain_text(read_failure_html(failure->path)) << '\n'
+            << "(" << failure->reason << ")\n";
+        return topic_file_unreadable;
+    }
+    const std::string report_html = build_report(inventory, paths.project_path_text);
+    out.write(report_html.data(), std::streamsize(report_html.size()));
+    out.flush();
+    return out ? report_built : output_failed;
+}
+
+} // namespace tavrel

@@ -1,0 +1,79 @@
+#include "scan/project_paths.h"
+
+namespace tavrel {
+
+namespace {
+
+// The five topic folders, searched in this order, with '/' standing for the
+// platform's separator.
+struct TopicFolderPattern
+{
+    std::string_view search_pattern;
+    std::string_view folder_prefix;
+};
+
+constexpr std::array<TopicFolderPattern, 5> topic_folder_patterns{{
+    {"/Topics/*.xml", ""},
+    {"/Topics/Snippets/*.xml", "Snippets/"},
+    {"/Topics/Invisible/*.xml", "Invisible/"},
+    {"/Topics/Invisible/Multitopics/*.xml", "Invisible/Multitopics/"},
+    {"/Topics/Dummy/*.xml", "Dummy/"},
+}};
+
+std::string with_native_separators(std::string_view text)
+{
+    std::string result(text);
+    for (char &c : result) {
+        if (c == '/')
+            c = path_separator;
+    }
+    return result;
+}
+
+bool is_blank_or_control(char c)
+{
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+} // namespace
+
+std::string trim_folder_text(std::string_view text)
+{
+    while (!text.empty() && is_blank_or_control(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && is_blank_or_control(text.back()))
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
+std::string collapse_separators(std::string_view path)
+{
+    std::string result;
+    result.reserve(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        result += path[i];
+        if (path[i] == path_separator && i + 1 < path.size() && path[i + 1] == path_separator)
+            ++i;
+    }
+    return result;
+}
+
+ProjectPaths make_project_paths(std::string_view folder_box_text)
+{
+    ProjectPaths paths;
+    paths.folder_text = trim_folder_text(folder_box_text);
+    for (std::size_t i = 0; i < topic_folder_patterns.size(); ++i) {
+        const auto &pattern = topic_folder_patterns[i];
+        paths.topic_folders[i] = {
+            collapse_separators(paths.folder_text + with_native_separators(pattern.search_pattern)),
+            with_native_separators(pattern.folder_prefix)};
+    }
+    const std::string &first = paths.topic_folders[0].search_path;
+    std::size_t root_end = first.find_last_of(std::string{path_separator} + ":");
+    paths.topics_root = first.substr(0, root_end + 1);
+    paths.project_path_text =
+        collapse_separators(paths.folder_text + with_native_separators("/ ... ..."));
+    return paths;
+}
+
+} // namespace tavrel

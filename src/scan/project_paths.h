@@ -1,0 +1,41 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace tavrel {
+
+// The directory separator of paths the program builds: a backslash on
+// Windows, a slash elsewhere.
+#ifdef _WIN32
+inline constexpr char path_separator = '\\';
+#else
+inline constexpr char path_separator = '/';
+#endif
+
+// The folder box text with every character of code 0 to 32 removed from both ends.
+std::string trim_folder_text(std::string_view text);
+
+// Replaces every pair of separators by one, from the left without overlap,
+// without scanning the result again: n separators in a row become n - n/2.
+std::string collapse_separators(std::string_view path);
+
+struct TopicFolder
+{
+    std::string search_path;   // folder text + pattern, collapsed
+    std::string folder_prefix; // relative to the Topics folder
+};
+
+// Everything a GO run derives from the folder box text.
+struct ProjectPaths
+{
+    std::string folder_text;
+    std::array<TopicFolder, 5> topic_folders; // in search order
+    std::string topics_root;                  // the Topics folder with a trailing separator
+    std::string project_path_text;            // heads the please-wait page and the report
+};
+
+ProjectPaths make_project_paths(std::string_view folder_box_text);
+
+} // namespace tavrel

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrel {
+
+struct TopicInventory;
+
+inline constexpr std::size_t max_links_per_file = 500;
+
+struct TopicFileContents
+{
+    std::string title;
+    std::vector<std::string> links;
+};
+
+// Takes the title and up to 500 link targets from the decoded text of one
+// topic file. The text is cut at its first NUL character.
+TopicFileContents parse_topic_text(std::string_view text);
+
+// The file name with every ".xml" removed, letter case ignored.
+std::string topic_id_from_file_name(std::string_view file_name);
+
+struct ReadFailure
+{
+    std::size_t index = 0; // the inventory entry that failed
+    std::string path;
+    std::string reason;
+};
+
+// Reads every topic file of a scanned inventory in order, recording titles,
+// topic IDs and links. Stops at the first file that cannot be read; that
+// entry and all after it stay as the scan left them.
+std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::string_view topics_root);
+
+} // namespace tavrel

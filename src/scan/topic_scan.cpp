@@ -1,0 +1,73 @@
+#include "scan/topic_scan.h"
+
+#include "scan/file_reading.h"
+#include "scan/project_paths.h"
+#include "scan/topic_inventory.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace tavrel {
+
+namespace {
+
+char ascii_upper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+} // namespace
+
+bool has_xml_extension(std::string_view name)
+{
+    constexpr std::string_view extension = ".XML";
+    if (name.size() < extension.size())
+        return false;
+    const std::string_view tail = name.substr(name.size() - extension.size());
+    return std::equal(tail.begin(), tail.end(), extension.begin(),
+                      [](char a, char b) { return ascii_upper(a) == b; });
+}
+
+bool ntfs_name_less(std::string_view a, std::string_view b)
+{
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto ua = static_cast<unsigned char>(ascii_upper(a[i]));
+        const auto ub = static_cast<unsigned char>(ascii_upper(b[i]));
+        if (ua != ub)
+            return ua < ub;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return a < b;
+}
+
+void scan_topic_folder(TopicInventory &inventory, std::string_view search_path,
+                       std::string_view folder_prefix)
+{
+    const std::size_t folder_end = search_path.find_last_of(path_separator);
+    const std::string_view folder = search_path.substr(0, folder_end + 1);
+
+    std::vector<std::string> names;
+    std::error_code error;
+    std::filesystem::directory_iterator entries(path_from_utf8(folder), error);
+    for (const auto end = std::filesystem::directory_iterator{}; !error && entries != end;
+         entries.increment(error)) {
+        std::string name = utf8_from_path(entries->path().filename());
+        if (has_xml_extension(name))
+            names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end(), ntfs_name_less);
+    for (std::string &name : names)
+        inventory.add_topic_file(std::move(name), std::string(folder_prefix));
+}
+
+void scan_project(TopicInventory &inventory, const ProjectPaths &paths)
+{
+    inventory.reset();
+    for (const TopicFolder &folder : paths.topic_folders)
+        scan_topic_folder(inventory, folder.search_path, folder.folder_prefix);
+}
+
+} // namespace tavrel

@@ -1,0 +1,323 @@
+#include "report/cross_reference.h"
+#include "report/page_fragments.h"
+#include "scan/topic_inventory.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+namespace tavrel {
+namespace {
+
+using Links = std::vector<std::string>;
+
+struct TopicSpec
+{
+    std::string id, title, prefix;
+    Links links;
+};
+
+TopicInventory make_inventory(const std::vector<TopicSpec> &topics)
+{
+    TopicInventory inventory;
+    for (std::size_t i = 0; i < topics.size(); ++i) {
+        inventory.add_topic_file(topics[i].id + ".xml", topics[i].prefix);
+        inventory.set_topic_id(i, topics[i].id);
+        inventory.set_title(i, topics[i].title);
+        for (const std::string &target : topics[i].links)
+            inventory.add_link(i, target);
+    }
+    return inventory;
+}
+
+// The content cells of one row, cut out of the page by the fixed cell fragments.
+struct Row
+{
+    std::string topic, outgoing, incoming;
+};
+
+std::string between(const std::string &text, std::size_t from, std::string_view open, std::string_view close,
+                    std::size_t *end = nullptr)
+{
+    const std::size_t start = text.find(open, from) + open.size();
+    const std::size_t stop = text.find(close, start);
+    if (end)
+        *end = stop;
+    return text.substr(start, stop - start);
+}
+
+std::vector<Row> content_rows(const std::string &page, std::string_view anchor)
+{
+    std::vector<Row> rows;
+    for (std::size_t at = page.find(anchor); at != std::string::npos; at = page.find(anchor, at + 1)) {
+        Row row;
+        std::size_t end = at;
+        row.topic = between(page, end, topic_cell_open_html, outgoing_cell_open_html, &end);
+        row.outgoing = between(page, end, outgoing_cell_open_html, incoming_cell_open_html, &end);
+        row.incoming = between(page, end, incoming_cell_open_html, row_close_html);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+Row topic_row(const std::string &page, std::size_t row_number)
+{
+    const auto rows = content_rows(page, "<a name=\"#" + std::to_string(row_number) + "\"></a>");
+    EXPECT_EQ(rows.size(), 1u) << row_number;
+    return rows.empty() ? Row{} : rows.front();
+}
+
+std::vector<Row> footer_rows(const std::string &page)
+{
+    return content_rows(page, "<a name=\"#0\"></a>");
+}
+
+std::string numbered(std::size_t row, std::string_view id, std::string_view title, std::string_view prefix = "")
+{
+    return "<b>" + std::to_string(row) + "</b>  " + std::string(prefix) + std::string(id) + "<br><a href=\""
+        + std::string(id) + "\">" + std::string(title) + "</a>";
+}
+
+std::string red(std::string_view text)
+{
+    return std::string(red_entry_open_html) + std::string(text) + "</SPAN>";
+}
+
+std::string joined(const std::vector<std::string> &entries)
+{
+    std::string text;
+    for (const std::string &entry : entries)
+        text += (text.empty() ? "" : std::string(rule_html)) + entry;
+    return text;
+}
+
+std::string unmatched(std::string_view target_text, std::size_t row, std::string_view id, std::string_view title)
+{
+    return "link to: &nbsp;<i>" + std::string(target_text) + "</i> &nbsp;in<br><b>" + std::to_string(row)
+        + "</b>  <a href=\"" + std::string(id) + "\">" + std::string(title) + "</a>";
+}
+
+TEST(BuildReport, WholePageOfOneTopicWithoutLinks)
+{
+    const TopicInventory inventory = make_inventory({{"Intro", "Welcome", "", {}}});
+    const std::string rule_row = R"(<TR><TD WIDTH="7%" STYLE="PADDING:0px;"><HR NOSHADE SIZE="1" STYLE="COLOR:#666666;">)"
+                                 R"(</TD><TD WIDTH="31%" STYLE="BACKGROUND-COLOR:#FFDDEE; PADDING:0px;"><HR NOSHADE SIZE="1" STYLE="COLOR:#666666;">)"
+                                 R"(</TD><TD WIDTH="31%" STYLE="BACKGROUND-COLOR:#FFFFCC; PADDING:0px;"><HR NOSHADE SIZE="1" STYLE="COLOR:#666666;">)"
+                                 R"(</TD><TD STYLE="BACKGROUND-COLOR:#E4FFFF; PADDING:0px;"><HR NOSHADE SIZE="1" STYLE="COLOR:#666666;"></TD></TR>)";
+    auto row = [&](std::string_view number_cell, std::string_view topic, std::string_view outgoing,
+                   std::string_view incoming) {
+        return std::string(R"(<TR><TD VALIGN="TOP" WIDTH="7%" STYLE="PADDING-LEFT:4px; PADDING-RIGHT:8px;">)")
+            + std::string(number_cell)
+            + R"(</TD><TD VALIGN="TOP" WIDTH="31%" STYLE="BACKGROUND-COLOR:#FFDDEE; PADDING-LEFT:16px; PADDING-RIGHT:16px;">)"
+            + std::string(topic)
+            + R"(</TD><TD VALIGN="TOP" WIDTH="31%" STYLE="BACKGROUND-COLOR:#FFFFCC; PADDING-LEFT:16px; PADDING-RIGHT:16px;">)"
+            + std::string(outgoing)
+            + R"(</TD><TD VALIGN="TOP" STYLE="BACKGROUND-COLOR:#E4FFFF; PADDING-LEFT:16px; PADDING-RIGHT:16px;">)"
+            + std::string(incoming) + "</TD></TR>";
+    };
+    const std::string footer_number = R"(<a name="#0"></a>&nbsp;)";
+    const std::string expected =
+        "<P><b>/p/ ... ...</b><br><br> <b>1</b> &nbsp;topics found &nbsp; &nbsp; &nbsp; - &nbsp; &nbsp; &nbsp; "
+        "<b>0</b> &nbsp;total links found"
+        R"(<br><br><SPAN STYLE="COLOR:#0000FF;"><SPAN STYLE="FONT-SIZE:20pt;"><B>)"
+        "\xE2\x80\xA2"
+        "</B></SPAN> This text is in HTML format and can be pasted into a scratch HM7 topic which will create "
+        "working editor links to the listed topics (Ctrl+click).</SPAN>"
+        "<br><br>Click the COPY ALL button to copy the formatted text. Pasting it into the HM7 topic is very slow "
+        "but works (tested in HM7.2.0)."
+        R"(<br><br><SPAN STYLE="COLOR:#0000FF;">Clicking the blue links here jumps to the relevant topic in the )"
+        "list.</SPAN> Or use the JUMP TO TOPIC button."
+        "<br><br>This panel will resize and reformat for more space. Click the ZOOM buttons to change the text "
+        "size (it will be slow to reformat)."
+        " Click on the list to enable scrolling with the mouse wheel and arrow keys. Click the PRINT button to "
+        "print your results."
+        "<br><br>See also the notes at the bottom of the list (use End key, Home key).<br>&nbsp;</P>"
+        R"(<P><TABLE WIDTH="100%" COLS="4" BORDER="0" CELLSPACING="0">)"
+        + row("&nbsp;<br>#<br>&nbsp;", "&nbsp;<br><b><i>this topic:</i></b><br>&nbsp;",
+              "&nbsp;<br><b><i>contains outgoing links to:</i></b><br>&nbsp;",
+              "&nbsp;<br><b><i>is the target of incoming links from:</i></b><br>&nbsp;")
+        + rule_row + row(R"(<a name="#1"></a><b>1</b>)", R"(Intro<br><a href="Intro">Welcome</a>)", "", "")
+        + rule_row
+        + row(footer_number, "&nbsp;", "<b>0</b>&nbsp; outgoing links", "<b>0</b>&nbsp; incoming links")
+        + rule_row
+        + row(footer_number, "&nbsp;",
+              "Multiple outgoing links in a topic to the same target topic are shown only once.<br><br>Links to "
+              "anchors in the same topic are not shown.",
+              "&nbsp;")
+        + rule_row
+        + row(footer_number,
+              R"(unmatched outgoing links, showing <SPAN STYLE="COLOR:#FFFFFF; BACKGROUND-COLOR:#FF0000;">like this</SPAN> in the list:<br><br>external topic file links (to CHM), empty anchor links to the same topic, broken links<br><br>These make up the difference in number between outgoing and incoming links.)",
+              "", "&nbsp;")
+        + rule_row + row(footer_number, "&nbsp;", "&nbsp;", "&nbsp;") + "</TABLE></P>";
+    EXPECT_EQ(build_report(inventory, "/p/ ... ..."), expected);
+}
+
+TEST(BuildReport, EmptyInventoryGivesNoPage)
+{
+    EXPECT_EQ(build_report(TopicInventory{}, "/p/ ... ..."), "");
+}
+
+TEST(BuildReport, OutgoingIncomingAndUnmatchedCells)
+{
+    const TopicInventory inventory = make_inventory({
+        {"A", "Alpha", "", {"B", "B", "B", "missing", "missing", "", "A", "b"}},
+        {"B", "Beta", "Snippets/", {"A", "C"}},
+        {"C", "", "", {}},
+    });
+    const std::string page = build_report(inventory, "/p/ ... ...");
+
+    const Row a = topic_row(page, 1);
+    EXPECT_EQ(a.topic, R"(A<br><a href="A">Alpha</a>)");
+    EXPECT_EQ(a.outgoing, joined({numbered(2, "B", "Beta", "Snippets/"), red("missing"), red("missing"),
+                                  red("(blank)"), red("b")}));
+    EXPECT_EQ(a.incoming, numbered(2, "B", "Beta", "Snippets/"));
+
+    const Row b = topic_row(page, 2);
+    EXPECT_EQ(b.topic, R"(Snippets/B<br><a href="B">Beta</a>)");
+    EXPECT_EQ(b.outgoing, joined({numbered(1, "A", "Alpha"), numbered(3, "C", "")}));
+    EXPECT_EQ(b.incoming, numbered(1, "A", "Alpha"));
+
+    const Row c = topic_row(page, 3);
+    EXPECT_EQ(c.topic, R"(C<br><a href="C"></a>)");
+    EXPECT_EQ(c.outgoing, "");
+    EXPECT_EQ(c.incoming, numbered(2, "B", "Beta", "Snippets/"));
+
+    const auto footers = footer_rows(page);
+    ASSERT_EQ(footers.size(), 4u);
+    EXPECT_EQ(footers[0].outgoing, "<b>7</b>&nbsp; outgoing links");
+    EXPECT_EQ(footers[0].incoming, "<b>3</b>&nbsp; incoming links");
+    EXPECT_EQ(footers[2].outgoing, joined({unmatched("missing", 1, "A", "Alpha"), unmatched("missing", 1, "A", "Alpha"),
+                                           unmatched("(blank)", 1, "A", "Alpha"), unmatched("b", 1, "A", "Alpha")}));
+    EXPECT_NE(page.find(" <b>10</b> &nbsp;total links found"), std::string::npos);
+}
+
+TEST(BuildReport, TopicsSharingAnIdResolveToTheFirst)
+{
+    const TopicInventory inventory = make_inventory({
+        {"Intro", "First", "", {"Intro", "Other"}},
+        {"Other", "O", "", {"Intro"}},
+        {"Intro", "Second", "Dummy/", {"Intro", "Other"}},
+    });
+    const std::string page = build_report(inventory, "/p/ ... ...");
+
+    // Links between the two Intro topics count as links of a topic to itself.
+    EXPECT_EQ(topic_row(page, 1).outgoing, numbered(2, "Other", "O"));
+    EXPECT_EQ(topic_row(page, 3).outgoing, numbered(2, "Other", "O"));
+    EXPECT_EQ(topic_row(page, 3).topic, R"(Dummy/Intro<br><a href="Intro">Second</a>)");
+    EXPECT_EQ(topic_row(page, 2).outgoing, numbered(1, "Intro", "First"));
+    // Both Intro rows list Other once; Other lists the first Intro only.
+    EXPECT_EQ(topic_row(page, 1).incoming, numbered(2, "Other", "O"));
+    EXPECT_EQ(topic_row(page, 3).incoming, numbered(2, "Other", "O"));
+    EXPECT_EQ(topic_row(page, 2).incoming, numbered(1, "Intro", "First"));
+    EXPECT_EQ(footer_rows(page)[0].incoming, "<b>3</b>&nbsp; incoming links");
+}
+
+TEST(BuildReport, ReportsProgressForEveryRow)
+{
+    const TopicInventory inventory = make_inventory({{"a", "", "", {}}, {"b", "", "", {}}, {"c", "", "", {}}});
+    std::vector<std::size_t> rows;
+    build_report(inventory, "x", [&](std::size_t row) { rows.push_back(row); });
+    EXPECT_EQ(rows, (std::vector<std::size_t>{1, 2, 3}));
+}
+
+// The page as the plain rules define it: every target searched through
+// topic_list, every incoming cell a scan of every link of every topic.
+std::string reference_report(const TopicInventory &inv, const std::string &path_text)
+{
+    auto find_exact = [&](const std::string &target) -> long {
+        for (std::size_t i = 0; i < inv.size(); ++i)
+            if (inv.topic_list[i] == target)
+                return long(i);
+        return -1;
+    };
+    auto reference = [&](std::size_t k) {
+        return inv.folder_list[k] + inv.topic_list[k] + "<br><a href=\"" + inv.topic_list[k] + "\">"
+            + inv.title_list[k] + "</a>";
+    };
+    auto entry = [&](std::size_t k) { return "<b>" + std::to_string(k + 1) + "</b>  " + reference(k); };
+    const std::string rule(rule_html);
+    auto cut = [&](std::string &text) {
+        if (text.size() > rule.size())
+            text.resize(text.size() - rule.size());
+    };
+    long outgoing_total = 0, incoming_total = 0;
+    std::string unmatched_links_html;
+    std::vector<Row> rows;
+    for (std::size_t t = 0; t < inv.size(); ++t) {
+        Row row;
+        std::vector<std::string> listed;
+        for (const std::string &target : inv.link_lists[t]) {
+            const long k = target.empty() ? -1 : find_exact(target);
+            const std::string text = target.empty() ? "(blank)" : target;
+            if (k < 0)
+                unmatched_links_html += unmatched(text, t + 1, inv.topic_list[t], inv.title_list[t]) + rule;
+            const std::string listed_id = k >= 0 ? inv.topic_list[std::size_t(k)] : text;
+            if (listed_id == inv.topic_list[t])
+                continue;
+            if (k >= 0 && std::find(listed.begin(), listed.end(), listed_id) != listed.end())
+                continue;
+            row.outgoing += (k >= 0 ? entry(std::size_t(k)) : red(text)) + rule;
+            if (k >= 0)
+                listed.push_back(listed_id);
+            ++outgoing_total;
+        }
+        cut(row.outgoing);
+        std::vector<std::string> incoming_listed;
+        for (std::size_t s = 0; s < inv.size(); ++s)
+            for (const std::string &target : inv.link_lists[s]) {
+                if (target != inv.topic_list[t] || inv.topic_list[s] == inv.topic_list[t])
+                    continue;
+                if (std::find(incoming_listed.begin(), incoming_listed.end(), inv.topic_list[s])
+                    != incoming_listed.end())
+                    continue;
+                row.incoming += entry(s) + rule;
+                incoming_listed.push_back(inv.topic_list[s]);
+                ++incoming_total;
+            }
+        cut(row.incoming);
+        row.topic = reference(t);
+        rows.push_back(row);
+    }
+    cut(unmatched_links_html);
+    std::string page;
+    for (const Row &row : rows)
+        page += row.topic + "|" + row.outgoing + "|" + row.incoming + "\n";
+    return path_text + "\n" + page + std::to_string(outgoing_total) + "/" + std::to_string(incoming_total) + "\n"
+        + unmatched_links_html;
+}
+
+std::string summary_of(const std::string &page, std::size_t topic_count, const std::string &path_text)
+{
+    std::string summary = path_text + "\n";
+    for (std::size_t r = 1; r <= topic_count; ++r) {
+        const Row row = topic_row(page, r);
+        summary += row.topic + "|" + row.outgoing + "|" + row.incoming + "\n";
+    }
+    const auto footers = footer_rows(page);
+    auto number = [](const std::string &cell) { return cell.substr(3, cell.find("</b>") - 3); };
+    return summary + number(footers[0].outgoing) + "/" + number(footers[0].incoming) + "\n" + footers[2].outgoing;
+}
+
+TEST(BuildReport, AgreesWithThePlainRulesOnRandomProjects)
+{
+    std::mt19937 random(20261215);
+    const std::vector<std::string> ids = {"a", "A", "b", "c", "(blank)", "", "d", "Ärger", "ärger"};
+    for (int round = 0; round < 300; ++round) {
+        std::vector<TopicSpec> topics(1 + random() % 8);
+        for (auto &topic : topics) {
+            topic.id = ids[random() % ids.size()];
+            topic.title = "T" + std::to_string(random() % 5);
+            topic.prefix = (random() % 3 == 0) ? "Dummy/" : "";
+            topic.links.resize(random() % 7);
+            for (auto &target : topic.links)
+                target = (random() % 5 == 0) ? "zz" : ids[random() % ids.size()];
+        }
+        const TopicInventory inventory = make_inventory(topics);
+        const std::string page = build_report(inventory, "P");
+        ASSERT_EQ(summary_of(page, inventory.size(), "P"), reference_report(inventory, "P")) << "round " << round;
+    }
+}
+
+} // namespace
+} // namespace tavrel

@@ -1,0 +1,156 @@
+#include "fixture_project.h"
+#include "scan/project_paths.h"
+#include "scan/topic_inventory.h"
+#include "scan/topic_reader.h"
+#include "scan/topic_scan.h"
+
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/stat.h> // POSIX only: mkfifo for the FIFO case
+#endif
+
+namespace tavrel {
+namespace {
+
+using namespace std::string_literals;
+using Links = std::vector<std::string>;
+
+const std::string link = R"(type="topiclink" href=")";
+
+TEST(ParseTopicText, TitleAndLinks)
+{
+    const struct { std::string name, text, title; Links links; } cases[] = {
+        {"translatable title", R"(<title translate="true">Hello &amp; bye</title>)", "Hello &amp; bye", {}},
+        {"bare title", "<?xml?><topic><title>Bare</title>", "Bare", {}},
+        {"title tag with a line break", "<title\n  translate=\"true\">T</title>", "T", {}},
+        {"title on two lines", "<title>one\ntwo\r\nthree</title>", "one\r\ntwo\r\nthree", {}},
+        {"no closing tag", "<title>open " + link + "a\"", "", {"a"}},
+        {"no opening tag", "prolog</title>" + link + "a\"", "", {"a"}},
+        {"neither tag", "plain", "", {}},
+        {"<titlebar> is not a title tag", "<titlebar>x</titlebar><title>y</title>", "y", {}},
+        {"link before the title tag is not seen", link + "before\"<title>t</title>" + link + "after\"", "t", {"after"}},
+        {"no title tag: links from the start", link + "first\"", "", {"first"}},
+        {"empty target and repeats", "<title>t</title>" + link + "\"" + link + "x\"" + link + "x\"", "t", {"", "x", "x"}},
+        {"no quote after the pattern", "<title>t</title>" + link + "x and no quote", "t", {}},
+        {"target running over a line break", "<title>t</title>" + link + "a\nb\"", "t", {"a\r\nb"}},
+        {"other attribute order or spacing is not a link",
+         R"(<title>t</title> href="x" type="topiclink" type="topiclink"  href="y" type='topiclink' href='z')", "t", {}},
+        {"a pattern inside the title counts", "<title>" + link + "in\"</title>", link + "in\"", {"in"}},
+        {"text after NUL is ignored", "<title>t</title>" + link + "a\"\0"s + link + "b\"", "t", {"a"}},
+        {"title cut at NUL", "<title>t\0</title>"s, "", {}},
+    };
+    for (const auto &c : cases) {
+        const TopicFileContents contents = parse_topic_text(c.text);
+        EXPECT_EQ(contents.title, c.title) << c.name;
+        EXPECT_EQ(contents.links, c.links) << c.name;
+    }
+}
+
+TEST(ParseTopicText, AtMost500LinkPatternsPerFile)
+{
+    std::string text = "<title>many</title>";
+    for (int i = 0; i < 600; ++i)
+        text += link + std::to_string(i) + "\"";
+    const TopicFileContents contents = parse_topic_text(text);
+    ASSERT_EQ(contents.links.size(), 500u);
+    EXPECT_EQ(contents.links.front(), "0");
+    EXPECT_EQ(contents.links.back(), "499");
+}
+
+TEST(TopicIdFromFileName, RemovesEveryXmlIgnoringCase)
+{
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"Intro.xml", "Intro"}, {"Intro.XML", "Intro"}, {"a.xml.xml", "a"},
+        {"a.xmlb.xml", "ab"},   {".xml", ""},           {"\xC3\x84rger.Xml", "\xC3\x84rger"},
+    };
+    for (const auto &[name, id] : cases)
+        EXPECT_EQ(topic_id_from_file_name(name), id) << name;
+}
+
+TEST(ReadTopicFiles, ReadsTitlesIdsAndLinksInInventoryOrder)
+{
+    testing::FixtureProject project;
+    project.write_file("Topics/Intro.xml", testing::topic_xml("Welcome", {"Setup", "", "Setup"}));
+    // UTF-16 LE with a byte-order mark, as older tools save.
+    const std::string utf16_text = testing::topic_xml("\xD0\x94\xD0\xB0", {"Intro"});
+    std::string utf16 = "\xFF\xFE";
+    for (std::size_t i = 0; i < utf16_text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf16_text[i]);
+        if (byte == 0xD0) { // the two Cyrillic letters, U+0414 and U+0430
+            utf16 += (utf16_text[i + 1] == '\x94') ? "\x14\x04"s : "\x30\x04"s;
+            ++i;
+        } else {
+            utf16 += static_cast<char>(byte);
+            utf16 += '\0';
+        }
+    }
+    project.write_file("Topics/Dummy/Setup.XML", utf16);
+    // Windows-1252 text.
+    project.write_file("Topics/Snippets/Caf\xC3\xA9.xml", "<title>Caf\xE9 \x95</title>");
+
+    TopicInventory inventory;
+    const ProjectPaths paths = make_project_paths(project.folder_text());
+    scan_project(inventory, paths);
+    EXPECT_FALSE(read_topic_files(inventory, paths.topics_root).has_value());
+
+    EXPECT_EQ(inventory.topic_list, (std::vector<std::string>{"Intro", "Caf\xC3\xA9", "Setup"}));
+    EXPECT_EQ(inventory.title_list,
+              (std::vector<std::string>{"Welcome", "Caf\xC3\xA9 \xE2\x80\xA2", "\xD0\x94\xD0\xB0"}));
+    EXPECT_EQ(inventory.link_lists, (std::vector<Links>{{"Setup", "", "Setup"}, {}, {"Intro"}}));
+    EXPECT_EQ(inventory.links_found, 4);
+}
+
+// Entries the reader must refuse without blocking; the run stops at the
+// first, and the entries from there on stay as the scan left them.
+TEST(ReadTopicFiles, StopsAtAnEntryThatCannotBeRead)
+{
+    struct Case { std::string name; void (*make)(const testing::FixtureProject &); };
+    std::vector<Case> cases = {
+        {"folder", [](const testing::FixtureProject &p) { p.make_folder("Topics/b.xml"); }},
+        {"dangling link",
+         [](const testing::FixtureProject &p) {
+             std::filesystem::create_symlink(p.root() / "nowhere", p.root() / "Topics" / "b.xml");
+         }},
+#ifndef _WIN32
+        {"fifo",
+         [](const testing::FixtureProject &p) {
+             ASSERT_EQ(::mkfifo((p.root() / "Topics" / "b.xml").c_str(), 0600), 0);
+         }},
+#endif
+    };
+    for (const Case &c : cases) {
+        testing::FixtureProject project;
+        project.write_file("Topics/a.xml", testing::topic_xml("A", {"b", "c"}));
+        project.write_file("Topics/c.xml", testing::topic_xml("C", {"a"}));
+        c.make(project);
+
+        TopicInventory inventory;
+        const ProjectPaths paths = make_project_paths(project.folder_text());
+        scan_project(inventory, paths);
+        ASSERT_EQ(inventory.size(), 3u) << c.name;
+        const auto failure = read_topic_files(inventory, paths.topics_root);
+        ASSERT_TRUE(failure.has_value()) << c.name;
+        EXPECT_EQ(failure->index, 1u) << c.name;
+        EXPECT_EQ(failure->path, paths.topics_root + "b.xml") << c.name;
+        EXPECT_EQ(inventory.topic_list, (std::vector<std::string>{"a", "b.xml", "c.xml"})) << c.name;
+        EXPECT_EQ(inventory.title_list, (std::vector<std::string>{"A", "", ""})) << c.name;
+        EXPECT_EQ(inventory.link_lists, (std::vector<Links>{{"b", "c"}, {}, {}})) << c.name;
+        EXPECT_EQ(inventory.links_found, 2) << c.name;
+    }
+}
+
+TEST(ReadTopicFiles, LargeFileIsReadWhole)
+{
+    testing::FixtureProject project;
+    std::string text = "<title>big</title>" + std::string(5 << 20, 'x') + link + "end\"";
+    project.write_file("Topics/big.xml", text);
+    TopicInventory inventory;
+    const ProjectPaths paths = make_project_paths(project.folder_text());
+    scan_project(inventory, paths);
+    ASSERT_FALSE(read_topic_files(inventory, paths.topics_root).has_value());
+    EXPECT_EQ(inventory.link_lists[0], Links{"end"});
+}
+
+} // namespace
+} // namespace tavrel
