@@ -58,6 +58,17 @@ std::string collapse_separators(std::string_view path)
     return result;
 }
 
+std::string folder_part(std::string_view path)
+{
+#ifdef _WIN32
+    constexpr std::string_view folder_ends = "\\:";
+#else
+    constexpr std::string_view folder_ends = "/";
+#endif
+    const std::size_t end = path.find_last_of(folder_ends);
+    return end == std::string_view::npos ? std::string{} : std::string(path.substr(0, end + 1));
+}
+
 ProjectPaths make_project_paths(std::string_view folder_box_text)
 {
     ProjectPaths paths;
@@ -68,9 +79,7 @@ ProjectPaths make_project_paths(std::string_view folder_box_text)
             collapse_separators(paths.folder_text + with_native_separators(pattern.search_pattern)),
             with_native_separators(pattern.folder_prefix)};
     }
-    const std::string &first = paths.topic_folders[0].search_path;
-    std::size_t root_end = first.find_last_of(std::string{path_separator} + ":");
-    paths.topics_root = first.substr(0, root_end + 1);
+    paths.topics_root = folder_part(paths.topic_folders[0].search_path);
     paths.project_path_text =
         collapse_separators(paths.folder_text + with_native_separators("/ ... ..."));
     return paths;

@@ -21,6 +21,10 @@ std::string trim_folder_text(std::string_view text);
 // without scanning the result again: n separators in a row become n - n/2.
 std::string collapse_separators(std::string_view path);
 
+// The path up to and including its last separator (or, on Windows, colon);
+// empty when it has neither.
+std::string folder_part(std::string_view path);
+
 struct TopicFolder
 {
     std::string search_path;   // folder text + pattern, collapsed

@@ -1,0 +1,410 @@
+#include "app/main_window.h"
+
+#include "app/entry_edit.h"
+#include "app/terms_page.h"
+#include "app/up_down.h"
+#include "report/cross_reference.h"
+#include "report/page_fragments.h"
+#include "scan/project_paths.h"
+#include "scan/topic_reader.h"
+#include "scan/topic_scan.h"
+#include "view/html_viewer.h"
+#include "view/topic_jump.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <exception>
+
+namespace {
+
+const QColor sample_grey(160, 160, 160);
+const QColor entry_blue(0, 0, 255);
+const QString sample_path = QStringLiteral(" C:\\...........\\my_hm7_project\\");
+
+QFont arial(int pixelHeight, bool bold)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(pixelHeight);
+    font.setBold(bold);
+    return font;
+}
+
+void setTextColour(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    widget->setPalette(palette);
+}
+
+QColor textColour(const QWidget *widget)
+{
+    return widget->palette().color(QPalette::Text);
+}
+
+template<typename Widget>
+Widget *place(Widget *widget, const char *name, int left, int top, int width, int height)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+QLabel *textLabel(QWidget *parent, const char *name, const QString &caption, int left, int top, const QFont &font,
+                  const QColor &colour)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(font);
+    setTextColour(label, colour);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QString &caption, int left, int top, int width,
+                    int height, const QFont &font)
+{
+    auto *pushButton = place(new QPushButton(caption, parent), name, left, top, width, height);
+    pushButton->setFont(font);
+    pushButton->setAutoDefault(false);
+    return pushButton;
+}
+
+// A 32 x 32 picture in the 16 colours of the classic palette: a page with
+// two linked rows.
+QIcon programIcon()
+{
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setPen(QColor(0, 0, 0));
+    painter.setBrush(QColor(255, 255, 255));
+    painter.drawRect(5, 2, 21, 27);
+    painter.fillRect(8, 6, 15, 5, QColor(255, 0, 255));
+    painter.fillRect(8, 18, 15, 5, QColor(0, 255, 255));
+    painter.setPen(QPen(QColor(0, 0, 255), 2));
+    painter.drawLine(12, 11, 12, 18);
+    painter.drawLine(10, 15, 12, 18);
+    painter.drawLine(14, 15, 12, 18);
+    painter.setPen(QPen(QColor(255, 0, 0), 2));
+    painter.drawLine(20, 18, 20, 11);
+    painter.end();
+    return QIcon(QPixmap::fromImage(image));
+}
+
+// Shows the hourglass for the life of the guard.
+struct WaitCursor
+{
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("    Tavrel"));
+    setWindowIcon(programIcon());
+    setAttribute(Qt::WA_DeleteOnClose, false);
+
+    QPalette background = palette();
+    background.setColor(QPalette::Window, QColor(204, 204, 221));
+    setPalette(background);
+    setAutoFillBackground(true);
+
+    scroll_area = new QScrollArea(this);
+    scroll_area->setFrameShape(QFrame::NoFrame);
+    scroll_area->setWidgetResizable(false);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll_area);
+    client = new QWidget;
+    client->setPalette(background);
+    client->setAutoFillBackground(true);
+    client->setFont(arial(13, true)); // the window font
+    scroll_area->setWidget(client);
+    scroll_area->viewport()->installEventFilter(this);
+
+    const QColor black(0, 0, 0);
+    const QFont windowFont = arial(13, true);
+    Label1 = textLabel(client, "Label1", QStringLiteral("Tavrel"), 32, 8, arial(20, true), QColor(128, 0, 255));
+    Label6 = textLabel(client, "Label6", QStringLiteral("for HM7 projects saved in hmxp format (xml topic files)"),
+                       224, 21, windowFont, black);
+    Label2 = place(new QLabel(QStringLiteral("path to project folder:"), client), "Label2", 12, 42, 161, 16);
+    Label3 = textLabel(client, "Label3", QStringLiteral("\u00A9 2026 the Tavrel authors"), 1036, 8,
+                       arial(12, false), QColor(85, 85, 85));
+    Label4 = textLabel(client, "Label4", QStringLiteral("report view: Qt text engine"), 1008, 26, arial(10, false),
+                       QColor(136, 136, 136));
+
+    zoom_panel = place(new QWidget(client), "zoom_panel", 596, 6, 125, 50);
+    zoom_label = place(new QLabel(QStringLiteral("ZOOM :"), zoom_panel), "zoom_label", 4, 12, 51, 21);
+    zoom_label->setFont(arial(13, true));
+    zoom_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    text_updown = place(new UpDown(0, 160, 5, 100, zoom_panel), "text_updown", 59, 4, 22, 40);
+    text_updown->setToolTip(QStringLiteral(" change  text  and  print  size "));
+    zoom_percent_label = place(new QLabel(QStringLiteral("100%"), zoom_panel), "zoom_percent_label", 82, 14, 40, 17);
+    zoom_percent_label->setFont(arial(13, false));
+    zoom_percent_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    copy_all_button = button(client, "copy_all_button", QStringLiteral("COPY ALL"), 732, 4, 81, 22, arial(13, true));
+    print_button = button(client, "print_button", QStringLiteral("PRINT"), 824, 4, 57, 22, arial(13, true));
+    cancel_button = button(client, "cancel_button", QStringLiteral("CANCEL"), 936, 4, 65, 22, arial(12, true));
+    jump_button = button(client, "jump_button", QStringLiteral("JUMP TO TOPIC :"), 732, 32, 132, 22, windowFont);
+    jump_button->setEnabled(false);
+
+    jump_edit = place(new EntryEdit(QStringLiteral("000"), client), "jump_edit", 864, 32, 40, 20);
+    jump_edit->setFont(arial(13, true));
+    setTextColour(jump_edit, entry_blue);
+    {
+        // The selection stays visible when the box loses the focus.
+        QPalette palette = jump_edit->palette();
+        palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
+        palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                         palette.color(QPalette::Active, QPalette::HighlightedText));
+        jump_edit->setPalette(palette);
+    }
+    jump_edit->setEnabled(false);
+
+    Edit1 = place(new EntryEdit(sample_path, client), "Edit1", 12, 60, 890, 25);
+    Edit1->setFont(arial(17, true));
+    Edit1->setFrame(true);
+    {
+        QPalette palette = Edit1->palette();
+        palette.setColor(QPalette::Base, Qt::white);
+        Edit1->setPalette(palette);
+    }
+    setTextColour(Edit1, sample_grey);
+    Edit1->setCursorPosition(0);
+
+    choose_button = button(client, "choose_button", QStringLiteral("CHOOSE ..."), 902, 60, 110, 25, arial(15, true));
+    go_button = button(client, "go_button", QStringLiteral("GO"), 1020, 52, 61, 37, arial(18, true));
+    go_button->setToolTip(QStringLiteral("find comments in all XML files in above folder"));
+
+    html_viewer = new THTMLViewer(client);
+    html_viewer->setGeometry(12, 100, 1176, 690);
+
+    open_dialog = new QFileDialog(this);
+    open_dialog->setObjectName(QStringLiteral("open_dialog"));
+    open_dialog->setDefaultSuffix(QStringLiteral("hmxp"));
+    open_dialog->setFileMode(QFileDialog::AnyFile);
+    open_dialog->setAcceptMode(QFileDialog::AcceptOpen);
+
+    for (QWidget *control : {static_cast<QWidget *>(zoom_panel), static_cast<QWidget *>(text_updown)})
+        control->setFocusPolicy(Qt::NoFocus);
+    QWidget::setTabOrder(choose_button, go_button);
+    QWidget::setTabOrder(go_button, Edit1);
+    QWidget::setTabOrder(Edit1, copy_all_button);
+    QWidget::setTabOrder(copy_all_button, print_button);
+    QWidget::setTabOrder(print_button, cancel_button);
+    QWidget::setTabOrder(cancel_button, jump_button);
+    QWidget::setTabOrder(jump_button, jump_edit);
+
+    showMessage = [this](const QString &text) {
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tavrel"), QString(text).replace(u'\r', u'\n'),
+                        QMessageBox::Ok, this);
+        box.exec();
+    };
+
+    connect(Edit1, &EntryEdit::entered, this, &TForm1::Edit1Enter);
+    connect(cancel_button, &QPushButton::clicked, this, &TForm1::cancel_buttonClick);
+    connect(go_button, &QPushButton::clicked, this, &TForm1::go_buttonClick);
+    connect(choose_button, &QPushButton::clicked, this, &TForm1::choose_buttonClick);
+    connect(text_updown, &UpDown::clicked, this, &TForm1::text_updownClick);
+    connect(jump_button, &QPushButton::clicked, this, &TForm1::jump_buttonClick);
+    connect(jump_edit, &EntryEdit::entered, this, &TForm1::jump_editEnter);
+    connect(html_viewer, &THTMLViewer::linkActivated, this,
+            [this](const QString &address) { jump_to_topic(*html_viewer, topics, address); });
+
+    FormCreate();
+    choose_button->setFocus(Qt::OtherFocusReason);
+}
+
+TForm1::~TForm1() = default; // the inventory goes with the window
+
+void TForm1::FormCreate()
+{
+    resize(1200, 800);
+    shown_html = terms_html().toStdString();
+    html_viewer->loadHtml(QString::fromStdString(shown_html));
+}
+
+QSize TForm1::controlsExtent() const
+{
+    QRect extent;
+    for (const QWidget *control : client->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (control != html_viewer)
+            extent |= control->geometry();
+    }
+    return {extent.right() + 1, extent.bottom() + 1};
+}
+
+void TForm1::FormResize()
+{
+    const QSize area = scroll_area->viewport()->size();
+    html_viewer->resize(std::max(0, area.width() - 24), std::max(0, area.height() - 110));
+    client->resize(area.expandedTo(controlsExtent()));
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == scroll_area->viewport() && event->type() == QEvent::Resize)
+        FormResize();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (centred)
+        return;
+    centred = true;
+    if (const QScreen *screen = this->screen()) {
+        const QRect available = screen->geometry();
+        const QSize frame = frameGeometry().size();
+        move(available.left() + std::max(0, (available.width() - frame.width()) / 2),
+             available.top() + std::max(0, (available.height() - frame.height()) / 2));
+    }
+}
+
+void TForm1::Edit1Enter()
+{
+    if (textColour(Edit1) != sample_grey)
+        return;
+    Edit1->clear();
+    setTextColour(Edit1, entry_blue);
+}
+
+void TForm1::cancel_buttonClick()
+{
+    close();
+}
+
+void TForm1::choose_buttonClick()
+{
+    open_dialog->setWindowTitle(QStringLiteral("        select  HM7  project  file ..."));
+    open_dialog->setNameFilter(QStringLiteral("HM7 project files (*.hmxp)"));
+    if (!open_dialog->selectedFiles().isEmpty())
+        open_dialog->selectFile(open_dialog->selectedFiles().constFirst());
+    if (open_dialog->exec() != QDialog::Accepted || open_dialog->selectedFiles().isEmpty())
+        return;
+    const QString chosen = QDir::toNativeSeparators(open_dialog->selectedFiles().constFirst());
+    setTextColour(Edit1, entry_blue);
+    Edit1->setText(QString::fromStdString(tavrel::folder_part(chosen.toStdString())));
+}
+
+void TForm1::showPage(const std::string &html)
+{
+    html_viewer->loadHtml(QString::fromUtf8(html.data(), qsizetype(html.size())));
+    shown_html = html;
+}
+
+void TForm1::go_buttonClick()
+{
+    // A click that arrives while the please-wait page is painted is ignored.
+    if (go_running)
+        return;
+    go_running = true;
+    {
+        WaitCursor busy;
+        try {
+            runGo();
+        } catch (const std::exception &error) {
+            showMessage(QString::fromLocal8Bit(error.what()));
+        }
+        text_updown->setEnabled(true);
+    }
+    go_running = false;
+}
+
+void TForm1::runGo()
+{
+    text_updown->setEnabled(false);
+    jump_button->setEnabled(false);
+    jump_edit->setEnabled(false);
+    topics.reset();
+    report_html.clear();
+    html_viewer->clearPage();
+
+    const tavrel::ProjectPaths paths = tavrel::make_project_paths(Edit1->text().toStdString());
+    tavrel::scan_project(topics, paths);
+
+    if (!topics.lists_consistent()) {
+        showMessage(QStringLiteral("error creating lists"));
+        return;
+    }
+    if (topics.size() == 0) {
+        showPage(std::string(tavrel::no_files_html));
+        return;
+    }
+    showPage(tavrel::please_wait_html(paths.project_path_text, topics.size()));
+    QCoreApplication::processEvents();
+
+    if (const auto failure = tavrel::read_topic_files(topics, paths.topics_root)) {
+        showPage(tavrel::read_failure_html(failure->path));
+        return;
+    }
+
+    report_html = tavrel::build_report(topics, paths.project_path_text, [this](std::size_t row) {
+        setWindowTitle(QStringLiteral("    Tavrel        compiling  results  for  topic :  ") + QString::number(row));
+    });
+    const QString count = QString::number(topics.size());
+    setWindowTitle(QStringLiteral("    Tavrel        results  compiled  for  ") + count
+                   + QStringLiteral("  topics        formatting  list ..."));
+    html_viewer->loadHtml(QString::fromUtf8(report_html.data(), qsizetype(report_html.size())));
+    if (html_viewer->isVisible())
+        html_viewer->setFocus(Qt::OtherFocusReason);
+    setWindowTitle(QStringLiteral("    Tavrel        results  listed  for  ") + count + QStringLiteral("  topics"));
+    jump_button->setEnabled(true);
+    jump_edit->setEnabled(true);
+    shown_html = report_html;
+}
+
+void TForm1::text_updownClick()
+{
+    WaitCursor busy;
+    const int position = text_updown->position();
+    const int a = int(std::lround((200 - position) * 108 / 100.0));
+    const double x = a / 108.0;
+    zoom_percent_label->setText(QString::number(std::lround(x * 100)) + u'%');
+    html_viewer->setPrintScale(1.25 / x);
+    html_viewer->setFontPixelsPerInch(a);
+    html_viewer->loadHtml(QString::fromUtf8(shown_html.data(), qsizetype(shown_html.size())));
+    if (html_viewer->isVisible())
+        html_viewer->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::jump_buttonClick()
+{
+    const QString boxText = jump_edit->text();
+    const std::optional<qint32> number = parse_topic_number(boxText);
+    if (!number)
+        showMessage(not_a_number_message(boxText));
+    else if (*number <= 0 || std::size_t(*number) > topics.size())
+        showMessage(topic_missing_message(boxText));
+    else
+        html_viewer->positionToAnchor(row_anchor(*number));
+    if (html_viewer->isVisible())
+        html_viewer->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::jump_editEnter()
+{
+    jump_edit->selectAll();
+}

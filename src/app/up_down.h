@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+
+class QToolButton;
+
+// A pair of arrow buttons that step a position between a minimum and a
+// maximum without wrapping. The up arrow raises the position. clicked is
+// emitted after each press that changed the position; a press at an end of
+// the range changes nothing. Held down, an arrow repeats.
+class UpDown : public QWidget
+{
+    Q_OBJECT
+
+public:
+    UpDown(int minimum, int maximum, int increment, int position, QWidget *parent = nullptr);
+
+    int position() const { return m_position; }
+    QToolButton *upArrow() const { return m_up; }
+    QToolButton *downArrow() const { return m_down; }
+
+signals:
+    void clicked();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void step(int delta);
+
+    QToolButton *m_up;
+    QToolButton *m_down;
+    int m_minimum;
+    int m_maximum;
+    int m_increment;
+    int m_position;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// The report view turns point sizes and absolute lengths into pixels with its
+// own resolution, font_pixels_per_inch, instead of the screen's: a px counts
+// 1/108 inch, so 108 is 100 %.
+inline constexpr int base_font_pixels_per_inch = 108;
+inline constexpr int default_font_points = 12;
+
+// round(fppi * points / 72): the pixel height of an s-point font.
+int font_pixels_for_points(double points, int font_pixels_per_inch);
+
+// The page with every absolute length in its style attributes (px, pt, pc,
+// in, cm, mm) rewritten in device pixels for the given resolution.
+// Percentages and font-relative lengths stay as they are.
+QString scale_style_lengths(const QString &html, int font_pixels_per_inch);

@@ -1,0 +1,96 @@
+#include "view/topic_jump.h"
+
+#include "scan/topic_inventory.h"
+#include "view/html_viewer.h"
+
+#include <limits>
+
+namespace {
+
+int digit_value(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::optional<qint32> parse_topic_number(const QString &text)
+{
+    QStringView rest(text);
+    while (rest.startsWith(u' '))
+        rest = rest.mid(1);
+
+    int base = 10;
+    for (QStringView prefix : {u"0x", u"0X", u"$", u"x", u"X"}) {
+        if (rest.startsWith(prefix)) {
+            rest = rest.mid(prefix.size());
+            base = 16;
+            break;
+        }
+    }
+    bool negative = false;
+    if (base == 10 && (rest.startsWith(u'+') || rest.startsWith(u'-'))) {
+        negative = rest.front() == u'-';
+        rest = rest.mid(1);
+    }
+    if (rest.isEmpty() || (base == 16 && rest.size() > 8))
+        return std::nullopt;
+
+    // Decimal magnitudes up to 2^31 fit the negative end of the range.
+    constexpr quint64 decimal_limit = quint64(std::numeric_limits<qint32>::max()) + 1;
+    quint64 value = 0;
+    for (const QChar c : rest) {
+        const int digit = digit_value(c);
+        if (digit < 0 || digit >= base)
+            return std::nullopt;
+        value = value * quint64(base) + quint64(digit);
+        if (base == 10 && value > decimal_limit)
+            return std::nullopt;
+    }
+    if (base == 16)
+        return qint32(quint32(value));
+    if (negative)
+        return qint32(-qint64(value));
+    if (value == decimal_limit)
+        return std::nullopt;
+    return qint32(value);
+}
+
+QString topic_missing_message(const QString &boxText)
+{
+    return QStringLiteral("Topic ") + boxText + QStringLiteral(" does not exist.");
+}
+
+QString not_a_number_message(const QString &boxText)
+{
+    return topic_missing_message(boxText) + QStringLiteral("\r\rEnter a whole number.");
+}
+
+int find_topic_ignoring_case(const tavrel::TopicInventory &inventory, const QString &text)
+{
+    for (std::size_t i = 0; i < inventory.size(); ++i) {
+        const std::string &id = inventory.topic_list[i];
+        if (QString::fromUtf8(id.data(), qsizetype(id.size())).compare(text, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+QString row_anchor(qint64 rowNumber)
+{
+    return u'#' + QString::number(rowNumber);
+}
+
+void jump_to_topic(THTMLViewer &viewer, const tavrel::TopicInventory &inventory, const QString &address)
+{
+    const int index = find_topic_ignoring_case(inventory, address);
+    if (index >= 0)
+        viewer.positionToAnchor(row_anchor(index + 1));
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace tavrel {
+struct TopicInventory;
+}
+class THTMLViewer;
+
+// The jump box text as a signed 32-bit number: leading spaces, then an
+// optional sign and decimal digits, or "$", "x", "X", "0x", "0X" and one to
+// eight hexadecimal digits taken as a 32-bit pattern. Anything else, a
+// trailing blank included, is no number.
+std::optional<qint32> parse_topic_number(const QString &text);
+
+QString topic_missing_message(const QString &boxText);
+QString not_a_number_message(const QString &boxText);
+
+// The lowest position whose topic ID equals the text, letter case ignored, or -1.
+int find_topic_ignoring_case(const tavrel::TopicInventory &inventory, const QString &text);
+
+// A link activated in the report: the first topic of that ID comes to the top.
+void jump_to_topic(THTMLViewer &viewer, const tavrel::TopicInventory &inventory, const QString &address);
+
+// "#" followed by the row number: the anchor of a topic's row.
+QString row_anchor(qint64 rowNumber);
