@@ -3,7 +3,8 @@
 #include <QLineEdit>
 
 // A one-line edit box that never selects its text by itself on entry and
-// tells when it receives the keyboard focus.
+// tells when it receives the keyboard focus. A selection that a handler of
+// entered makes survives the click that brought the focus.
 class EntryEdit : public QLineEdit
 {
     Q_OBJECT
@@ -16,4 +17,10 @@ signals:
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool m_keepEntrySelection = false;
 };

@@ -131,6 +131,7 @@ TForm1::TForm1(QWidget *parent)
 
     scroll_area = new QScrollArea(this);
     scroll_area->setFrameShape(QFrame::NoFrame);
+    scroll_area->setFocusPolicy(Qt::NoFocus);
     scroll_area->setWidgetResizable(false);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

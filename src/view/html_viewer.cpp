@@ -153,6 +153,7 @@ void THTMLViewer::mouseReleaseEvent(QMouseEvent *event)
     // The browser decides whether this release activates a link; the address
     // is taken from the document as written, not from a URL made of it.
     m_releasedAnchor = anchorAt(event->position().toPoint());
+    m_releaseWithShift = event->modifiers().testFlag(Qt::ShiftModifier);
     m_inMouseRelease = true;
     QTextBrowser::mouseReleaseEvent(event);
     m_inMouseRelease = false;
@@ -162,6 +163,8 @@ void THTMLViewer::activateAnchor()
 {
     QString address;
     if (m_inMouseRelease) {
+        if (m_releaseWithShift) // Shift-click extends the selection
+            return;
         address = m_releasedAnchor;
     } else {
         // Enter on a link that has the keyboard focus: the cursor selects it.

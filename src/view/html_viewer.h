@@ -51,6 +51,7 @@ private:
     QHash<QString, int> m_anchorPositions; // normalised name -> document position
     QString m_releasedAnchor;              // set while a mouse release is handled
     bool m_inMouseRelease = false;
+    bool m_releaseWithShift = false;
 };
 
 // Anchor names as the view registers them: upper-cased, one leading "#" removed.

@@ -1,0 +1,394 @@
+#include "app/entry_edit.h"
+#include "app/main_window.h"
+#include "app/terms_page.h"
+#include "app/up_down.h"
+#include "fixture_project.h"
+#include "report/page_fragments.h"
+#include "view/html_viewer.h"
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using tavrel::testing::FixtureProject;
+
+// The real window, shown offscreen, with its message boxes recorded.
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        form.showMessage = [this](const QString &text) { messages << text; };
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        form.activateWindow();
+        QTest::qWaitForWindowActive(&form);
+    }
+
+    void typeFolder(const QString &folder)
+    {
+        form.Edit1->setFocus(Qt::MouseFocusReason);
+        form.Edit1->setText(folder);
+    }
+
+    void go(const QString &folder)
+    {
+        typeFolder(folder);
+        QTest::mouseClick(form.go_button, Qt::LeftButton);
+    }
+
+    // A project of twelve topics T01 to T12 in rows 1 to 12; T01 links to
+    // every other one and each of them back.
+    static std::string twelveTopicId(int row) { return (row < 10 ? "T0" : "T") + std::to_string(row); }
+    void writeTwelveTopics(const FixtureProject &project)
+    {
+        std::vector<std::string> all;
+        for (int i = 2; i <= 12; ++i)
+            all.push_back(twelveTopicId(i));
+        for (int i = 1; i <= 12; ++i) {
+            const std::string title = "Topic number " + std::to_string(i) + " with a long title<br>on two lines";
+            project.write_file("Topics/" + twelveTopicId(i) + ".xml",
+                               tavrel::testing::topic_xml(title, i == 1 ? all : std::vector<std::string>{"T01"}));
+        }
+    }
+
+    // Document position of the row anchor's text, and its line's top in the viewport.
+    int anchorTop(int row)
+    {
+        QTextDocument *document = form.html_viewer->document();
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().anchorNames().contains(u'#' + QString::number(row))) {
+                    QTextCursor cursor(document);
+                    cursor.setPosition(it.fragment().position());
+                    return form.html_viewer->cursorRect(cursor).top();
+                }
+        ADD_FAILURE() << "no anchor #" << row;
+        return -1;
+    }
+
+    // Centre, in viewport coordinates, of the first link to the address.
+    QPoint linkCentre(const QString &href, int skip = 0)
+    {
+        QTextDocument *document = form.html_viewer->document();
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().anchorHref() == href && skip-- == 0) {
+                    QTextCursor cursor(document);
+                    cursor.setPosition(it.fragment().position() + 1);
+                    return form.html_viewer->cursorRect(cursor).center();
+                }
+        ADD_FAILURE() << "no link to " << href.toStdString();
+        return {};
+    }
+
+    std::string shownHtml() const { return form.shownHtml(); }
+
+    TForm1 form;
+    QStringList messages;
+};
+
+TEST_F(MainWindowTest, StartsWithTheTermsPageAndItsControls)
+{
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("    Tavrel"));
+    EXPECT_EQ(form.size(), QSize(1200, 800));
+    EXPECT_EQ(form.html_viewer->geometry(), QRect(12, 100, 1176, 690));
+    EXPECT_EQ(QString::fromStdString(shownHtml()), terms_html());
+    EXPECT_TRUE(form.html_viewer->toPlainText().startsWith(QStringLiteral("\nTERMS OF USE")));
+    EXPECT_EQ(form.Edit1->text(), QStringLiteral(" C:\\...........\\my_hm7_project\\"));
+    EXPECT_EQ(form.zoom_percent_label->text(), QStringLiteral("100%"));
+    EXPECT_FALSE(form.jump_button->isEnabled());
+    EXPECT_FALSE(form.jump_edit->isEnabled());
+    EXPECT_TRUE(form.text_updown->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), form.choose_button);
+    EXPECT_EQ(form.Label1->geometry().topLeft(), QPoint(32, 8));
+    EXPECT_EQ(form.go_button->geometry(), QRect(1020, 52, 61, 37));
+    EXPECT_EQ(form.go_button->font().pixelSize(), 18);
+    EXPECT_EQ(form.Edit1->font().pixelSize(), 17);
+}
+
+TEST_F(MainWindowTest, TabFromChooseGoesToGoThenClearsTheSamplePath)
+{
+    auto tab = [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); };
+    tab();
+    EXPECT_EQ(QApplication::focusWidget(), form.go_button);
+    tab();
+    EXPECT_EQ(QApplication::focusWidget(), form.Edit1);
+    EXPECT_EQ(form.Edit1->text(), QString());
+    EXPECT_EQ(form.Edit1->palette().color(QPalette::Text), QColor(0, 0, 255));
+
+    QTest::keyClicks(form.Edit1, QStringLiteral("/my/project"));
+    for (QWidget *next : {static_cast<QWidget *>(form.copy_all_button), static_cast<QWidget *>(form.print_button),
+                          static_cast<QWidget *>(form.cancel_button), static_cast<QWidget *>(form.choose_button),
+                          static_cast<QWidget *>(form.go_button), static_cast<QWidget *>(form.Edit1)}) {
+        tab();
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+    }
+    // Entering the box again keeps the text and selects nothing.
+    EXPECT_EQ(form.Edit1->text(), QStringLiteral("/my/project"));
+    EXPECT_FALSE(form.Edit1->hasSelectedText());
+}
+
+TEST_F(MainWindowTest, ViewFollowsTheClientAreaAndSmallWindowsScroll)
+{
+    // Narrower than the top rows of controls: a horizontal scroll bar, and
+    // the view follows the client area left above it.
+    auto *scrollArea = form.findChild<QScrollArea *>();
+    form.resize(1000, 600 + scrollArea->horizontalScrollBar()->sizeHint().height());
+    QTest::qWait(20);
+    EXPECT_TRUE(scrollArea->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(scrollArea->viewport()->size(), QSize(1000, 600));
+    EXPECT_EQ(form.html_viewer->geometry(), QRect(12, 100, 976, 490));
+    form.resize(1300, 700);
+    QTest::qWait(20);
+    EXPECT_EQ(form.html_viewer->geometry(), QRect(12, 100, 1276, 590));
+    EXPECT_FALSE(scrollArea->horizontalScrollBar()->isVisible());
+}
+
+TEST_F(MainWindowTest, GoWithoutTopicFilesShowsTheNoFilesPage)
+{
+    // The sample path names no folder.
+    QTest::mouseClick(form.go_button, Qt::LeftButton);
+    EXPECT_EQ(shownHtml(), std::string(tavrel::no_files_html));
+    EXPECT_TRUE(form.html_viewer->toPlainText().contains(QStringLiteral("Sorry, no XML topic files found.")));
+    EXPECT_FALSE(form.jump_button->isEnabled());
+    EXPECT_TRUE(form.text_updown->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(MainWindowTest, GoBuildsAndShowsTheReport)
+{
+    FixtureProject project;
+    writeTwelveTopics(project);
+    QStringList captions;
+    struct CaptionRecorder : QObject
+    {
+        QStringList &captions;
+        QWidget *window;
+        CaptionRecorder(QStringList &c, QWidget *w) : captions(c), window(w) {}
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (watched == window && event->type() == QEvent::WindowTitleChange)
+                captions << window->windowTitle();
+            return false;
+        }
+    } recorder(captions, &form);
+    form.installEventFilter(&recorder);
+
+    go(QString::fromStdString(project.folder_text()));
+
+    ASSERT_EQ(captions.size(), 14);
+    EXPECT_EQ(captions.front(), QStringLiteral("    Tavrel        compiling  results  for  topic :  1"));
+    EXPECT_EQ(captions[11], QStringLiteral("    Tavrel        compiling  results  for  topic :  12"));
+    EXPECT_EQ(captions[12], QStringLiteral("    Tavrel        results  compiled  for  12  topics        formatting  list ..."));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("    Tavrel        results  listed  for  12  topics"));
+    EXPECT_EQ(shownHtml(), form.reportHtml());
+    EXPECT_NE(shownHtml().find("<a name=\"#12\"></a>"), std::string::npos);
+    EXPECT_TRUE(form.jump_button->isEnabled());
+    EXPECT_TRUE(form.jump_edit->isEnabled());
+    EXPECT_TRUE(form.text_updown->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), form.html_viewer);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // A second run on a missing folder disables the jump controls again.
+    go(QStringLiteral("/no/such/project"));
+    EXPECT_FALSE(form.jump_button->isEnabled());
+    EXPECT_EQ(form.inventory().size(), 0u);
+}
+
+TEST_F(MainWindowTest, UnreadableTopicFileEndsTheRunWithItsPage)
+{
+    FixtureProject project;
+    project.write_file("Topics/a.xml", tavrel::testing::topic_xml("A", {}));
+    project.make_folder("Topics/b.xml");
+    go(QString::fromStdString(project.folder_text()));
+    EXPECT_EQ(shownHtml(), tavrel::read_failure_html(project.folder_text() + tavrel::testing::native("/Topics/b.xml")));
+    EXPECT_TRUE(form.html_viewer->toPlainText().contains(QStringLiteral("Sorry, failed to read file.")));
+    EXPECT_FALSE(form.jump_button->isEnabled());
+    EXPECT_TRUE(form.text_updown->isEnabled());
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("    Tavrel"));
+}
+
+TEST_F(MainWindowTest, JumpByNumber)
+{
+    FixtureProject project;
+    writeTwelveTopics(project);
+    form.resize(1000, 400);
+    go(QString::fromStdString(project.folder_text()));
+
+    const struct { QString box; int row; QString message; } cases[] = {
+        {QStringLiteral("7"), 7, {}},
+        {QStringLiteral(" 7"), 7, {}},
+        {QStringLiteral("007"), 7, {}},
+        {QStringLiteral("$7"), 7, {}},
+        {QStringLiteral("+3"), 3, {}},
+        {QStringLiteral("0x2"), 2, {}},
+        {QStringLiteral("13"), 0, QStringLiteral("Topic 13 does not exist.")},
+        {QStringLiteral("-3"), 0, QStringLiteral("Topic -3 does not exist.")},
+        {QStringLiteral("000"), 0, QStringLiteral("Topic 000 does not exist.")},
+        {QStringLiteral("abc"), 0, QStringLiteral("Topic abc does not exist.\r\rEnter a whole number.")},
+        {QStringLiteral(""), 0, QStringLiteral("Topic  does not exist.\r\rEnter a whole number.")},
+        {QStringLiteral("7 "), 0, QStringLiteral("Topic 7  does not exist.\r\rEnter a whole number.")},
+        {QStringLiteral("2147483648"), 0, QStringLiteral("Topic 2147483648 does not exist.\r\rEnter a whole number.")},
+    };
+    for (const auto &c : cases) {
+        form.html_viewer->verticalScrollBar()->setValue(0);
+        messages.clear();
+        form.jump_edit->setText(c.box);
+        QTest::mouseClick(form.jump_button, Qt::LeftButton);
+        if (c.row > 0) {
+            EXPECT_TRUE(messages.isEmpty()) << c.box.toStdString();
+            EXPECT_EQ(anchorTop(c.row), 0) << c.box.toStdString();
+        } else {
+            EXPECT_EQ(messages, QStringList{c.message}) << c.box.toStdString();
+            EXPECT_EQ(form.html_viewer->verticalScrollBar()->value(), 0) << c.box.toStdString();
+        }
+        EXPECT_EQ(QApplication::focusWidget(), form.html_viewer) << c.box.toStdString();
+    }
+
+    // The footer rows share one anchor name; the last of them holds it, and
+    // it comes only as far up as the end of the page allows.
+    EXPECT_TRUE(form.html_viewer->positionToAnchor(QStringLiteral("#0")));
+    EXPECT_EQ(form.html_viewer->verticalScrollBar()->value(), form.html_viewer->verticalScrollBar()->maximum());
+    EXPECT_FALSE(form.html_viewer->positionToAnchor(QStringLiteral("#99")));
+    EXPECT_FALSE(form.html_viewer->positionToAnchor(QString()));
+}
+
+TEST_F(MainWindowTest, EnteringTheJumpBoxSelectsItsText)
+{
+    FixtureProject project;
+    writeTwelveTopics(project);
+    go(QString::fromStdString(project.folder_text()));
+    form.jump_edit->setText(QStringLiteral("42"));
+    QTest::mouseClick(form.jump_edit, Qt::LeftButton);
+    EXPECT_EQ(form.jump_edit->selectedText(), QStringLiteral("42"));
+}
+
+TEST_F(MainWindowTest, ClickingALinkJumpsToItsTopic)
+{
+    FixtureProject project;
+    writeTwelveTopics(project);
+    form.resize(1000, 400);
+    go(QString::fromStdString(project.folder_text()));
+
+    // Row 1 lists T9 among its outgoing links.
+    QTest::mouseClick(form.html_viewer->viewport(), Qt::LeftButton, {}, linkCentre(QStringLiteral("T09")));
+    EXPECT_EQ(anchorTop(9), 0);
+
+    // Shift extends a selection instead.
+    form.html_viewer->verticalScrollBar()->setValue(0);
+    QTest::mouseClick(form.html_viewer->viewport(), Qt::LeftButton, Qt::ShiftModifier, linkCentre(QStringLiteral("T05")));
+    EXPECT_NE(anchorTop(5), 0);
+
+    // A drag that selects text on the link does not jump either.
+    form.html_viewer->verticalScrollBar()->setValue(0);
+    const QPoint start = linkCentre(QStringLiteral("T05"));
+    QTest::mousePress(form.html_viewer->viewport(), Qt::LeftButton, {}, start - QPoint(20, 0));
+    QMouseEvent drag(QEvent::MouseMove, start + QPoint(20, 0), form.html_viewer->viewport()->mapToGlobal(start + QPoint(20, 0)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.html_viewer->viewport(), &drag);
+    QTest::mouseRelease(form.html_viewer->viewport(), Qt::LeftButton, {}, start + QPoint(20, 0));
+    EXPECT_TRUE(form.html_viewer->textCursor().hasSelection());
+    EXPECT_NE(anchorTop(5), 0);
+
+    // Ctrl is allowed, and a selection made by COPY ALL does not stop it.
+    form.html_viewer->selectAll();
+    QTest::mouseClick(form.html_viewer->viewport(), Qt::LeftButton, Qt::ControlModifier, linkCentre(QStringLiteral("T05")));
+    EXPECT_EQ(anchorTop(5), 0);
+}
+
+TEST_F(MainWindowTest, LinksFindTheFirstTopicOfTheirIdIgnoringCase)
+{
+    FixtureProject project;
+    for (int i = 0; i < 30; ++i)
+        project.write_file("Topics/m" + std::to_string(i) + ".xml", tavrel::testing::topic_xml("filler", {}));
+    project.write_file("Topics/\xC3\x84rger.xml", tavrel::testing::topic_xml("Upper", {}));
+    project.write_file("Topics/Dummy/\xC3\xA4rger.xml", tavrel::testing::topic_xml("Lower", {}));
+    form.resize(1000, 300);
+    go(QString::fromStdString(project.folder_text()));
+    ASSERT_EQ(form.inventory().topic_list[30], "\xC3\x84rger");
+
+    // The own topic link of row 32 names "ärger": row 31, "Ärger", comes first.
+    QTest::mouseClick(form.html_viewer->viewport(), Qt::LeftButton, {}, linkCentre(QString::fromUtf8("\xC3\xA4rger")));
+    EXPECT_EQ(anchorTop(31), 0);
+}
+
+TEST_F(MainWindowTest, ZoomStepsReloadTheShownPage)
+{
+    QToolButton *down = form.text_updown->downArrow();
+    QToolButton *up = form.text_updown->upArrow();
+    form.html_viewer->verticalScrollBar()->setValue(50);
+
+    QTest::mouseClick(down, Qt::LeftButton);
+    EXPECT_EQ(form.zoom_percent_label->text(), QStringLiteral("105%"));
+    EXPECT_EQ(form.html_viewer->fontPixelsPerInch(), 113);
+    EXPECT_DOUBLE_EQ(form.html_viewer->printScale(), 1.25 * 108 / 113);
+    EXPECT_EQ(QString::fromStdString(shownHtml()), terms_html());
+    EXPECT_EQ(form.html_viewer->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), form.html_viewer);
+
+    QTest::mouseClick(up, Qt::LeftButton);
+    QTest::mouseClick(up, Qt::LeftButton);
+    EXPECT_EQ(form.zoom_percent_label->text(), QStringLiteral("95%"));
+    EXPECT_EQ(form.html_viewer->fontPixelsPerInch(), 103);
+    QTest::mouseClick(down, Qt::LeftButton);
+    EXPECT_EQ(form.html_viewer->fontPixelsPerInch(), 108);
+    EXPECT_EQ(form.html_viewer->printScale(), 1.25);
+
+    for (int i = 0; i < 20; ++i)
+        QTest::mouseClick(down, Qt::LeftButton);
+    EXPECT_EQ(form.zoom_percent_label->text(), QStringLiteral("200%"));
+    EXPECT_EQ(form.html_viewer->fontPixelsPerInch(), 216);
+    form.html_viewer->verticalScrollBar()->setValue(30);
+    QTest::mouseClick(down, Qt::LeftButton); // at the end: nothing happens, no reload
+    EXPECT_EQ(form.zoom_percent_label->text(), QStringLiteral("200%"));
+    EXPECT_EQ(form.html_viewer->verticalScrollBar()->value(), 30);
+
+    for (int i = 0; i < 40; ++i)
+        QTest::mouseClick(up, Qt::LeftButton);
+    EXPECT_EQ(form.zoom_percent_label->text(), QStringLiteral("40%"));
+    EXPECT_EQ(form.html_viewer->fontPixelsPerInch(), 43);
+}
+
+TEST_F(MainWindowTest, ChooseFillsTheFolderOfTheChosenProjectFile)
+{
+    FixtureProject project;
+    project.write_file("Proj.hmxp", "<hmxp/>");
+    const QString folder = QString::fromStdString(project.folder_text());
+    auto answerDialog = [&](const QString &typed) {
+        QTimer::singleShot(0, [&, typed] {
+            EXPECT_EQ(form.open_dialog->windowTitle(), QStringLiteral("        select  HM7  project  file ..."));
+            EXPECT_EQ(form.open_dialog->nameFilters(), QStringList{QStringLiteral("HM7 project files (*.hmxp)")});
+            form.open_dialog->setDirectory(folder);
+            form.open_dialog->selectFile(typed);
+            QMetaObject::invokeMethod(form.open_dialog, "accept");
+        });
+        QTest::mouseClick(form.choose_button, Qt::LeftButton);
+    };
+
+    answerDialog(QStringLiteral("Proj")); // typed without its extension
+    EXPECT_EQ(form.Edit1->text(), folder + u'/');
+    EXPECT_EQ(form.Edit1->palette().color(QPalette::Text), QColor(0, 0, 255));
+    EXPECT_EQ(form.open_dialog->selectedFiles().value(0), folder + QStringLiteral("/Proj.hmxp"));
+
+    // Entering the box keeps the chosen folder; a cancelled dialog changes nothing.
+    form.Edit1->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(form.Edit1->text(), folder + u'/');
+    QTimer::singleShot(0, [&] { QMetaObject::invokeMethod(form.open_dialog, "reject"); });
+    QTest::mouseClick(form.choose_button, Qt::LeftButton);
+    EXPECT_EQ(form.Edit1->text(), folder + u'/');
+}
+
+} // namespace
