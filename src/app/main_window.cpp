@@ -9,13 +9,19 @@
 #include "scan/topic_reader.h"
 #include "scan/topic_scan.h"
 #include "view/html_viewer.h"
+#include "view/page_copy.h"
+#include "view/page_printer.h"
 #include "view/topic_jump.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -223,8 +229,18 @@ TForm1::TForm1(QWidget *parent)
         box.exec();
     };
 
+    selectPrinter = [](QPrinter &printer) {
+        const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
+        if (defaultPrinter.isNull())
+            return false;
+        printer.setPrinterName(defaultPrinter.printerName());
+        return true;
+    };
+
     connect(Edit1, &EntryEdit::entered, this, &TForm1::Edit1Enter);
     connect(cancel_button, &QPushButton::clicked, this, &TForm1::cancel_buttonClick);
+    connect(print_button, &QPushButton::clicked, this, &TForm1::print_buttonClick);
+    connect(copy_all_button, &QPushButton::clicked, this, &TForm1::copy_all_buttonClick);
     connect(go_button, &QPushButton::clicked, this, &TForm1::go_buttonClick);
     connect(choose_button, &QPushButton::clicked, this, &TForm1::choose_buttonClick);
     connect(text_updown, &UpDown::clicked, this, &TForm1::text_updownClick);
@@ -295,6 +311,25 @@ void TForm1::Edit1Enter()
 void TForm1::cancel_buttonClick()
 {
     close();
+}
+
+void TForm1::copy_all_buttonClick()
+{
+    if (QMimeData *data = copy_whole_page(*html_viewer, shown_html))
+        QApplication::clipboard()->setMimeData(data);
+    showMessage(QString::fromLatin1(copied_message));
+}
+
+void TForm1::print_buttonClick()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!selectPrinter(printer) || !printer.isValid()) {
+        showMessage(QStringLiteral("There is no default printer currently selected"));
+        return;
+    }
+    WaitCursor busy;
+    print_page(QString::fromUtf8(shown_html.data(), qsizetype(shown_html.size())), printer,
+               html_viewer->fontPixelsPerInch(), html_viewer->printScale());
 }
 
 void TForm1::choose_buttonClick()

@@ -10,6 +10,7 @@
 class EntryEdit;
 class QFileDialog;
 class QLabel;
+class QPrinter;
 class QPushButton;
 class QScrollArea;
 class THTMLViewer;
@@ -48,6 +49,9 @@ public:
     // Every message box goes through here, so that tests can see the
     // messages without a modal loop.
     std::function<void(const QString &text)> showMessage;
+    // Points the printer at the system's default printer; false when there
+    // is none. Tests point it at a file instead.
+    std::function<bool(QPrinter &printer)> selectPrinter;
 
     const std::string &shownHtml() const { return shown_html; }
     const std::string &reportHtml() const { return report_html; }
@@ -56,8 +60,10 @@ public:
 public slots:
     void Edit1Enter();
     void cancel_buttonClick();
+    void print_buttonClick();
     void go_buttonClick();
     void choose_buttonClick();
+    void copy_all_buttonClick();
     void text_updownClick();
     void jump_buttonClick();
     void jump_editEnter();

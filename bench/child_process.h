@@ -1,0 +1,38 @@
+#pragma once
+
+// The benchmarks' only platform-specific part (POSIX and Linux /proc):
+// starting programs and reading a process's peak memory.
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrel::bench {
+
+struct ChildOutcome
+{
+    bool started = false;
+    int exit_code = -1; // -1 when the child did not exit normally
+};
+
+// Runs program with arguments (no shell), hands whatever it writes to
+// standard output to on_output piece by piece, and waits for it to end.
+// Standard error stays the caller's.
+ChildOutcome run_child(const std::filesystem::path &program, const std::vector<std::string> &arguments,
+                       const std::function<void(std::string_view)> &on_output);
+
+// The program file of the running process.
+std::filesystem::path own_executable();
+
+// The first file named name in the folders of PATH that may be executed.
+std::optional<std::filesystem::path> find_in_path(std::string_view name);
+
+// The highest resident set size of this process so far (VmHWM), in KiB.
+// Unlike the ru_maxrss of a child, it leaves out what the parent held before exec.
+std::optional<std::size_t> peak_resident_kib();
+
+} // namespace tavrel::bench

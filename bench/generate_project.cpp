@@ -1,0 +1,46 @@
+// tavrel-generate-project OUT_FOLDER N [SEED]: writes an HM7-like project of
+// N topics for trying out and benchmarking the report.
+#include "project_generator.h"
+
+#include <charconv>
+#include <cstdint>
+#include <exception>
+#include <iostream>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view usage_text =
+    "usage: tavrel-generate-project OUT_FOLDER N [SEED]\n"
+    "Writes an HM7-like project with N topic files into OUT_FOLDER (which must not\n"
+    "hold a Topics folder yet). The same SEED (default 1) gives the same files.\n";
+
+template<typename Number>
+bool parse_number(std::string_view text, Number &number)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    return error == std::errc{} && end == text.data() + text.size();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    std::size_t topic_count = 0;
+    std::uint64_t seed = 1;
+    const bool arguments_ok = (argc == 3 || argc == 4) && parse_number(argv[2], topic_count)
+        && (argc == 3 || parse_number(argv[3], seed));
+    if (!arguments_ok) {
+        std::cerr << usage_text;
+        return 1;
+    }
+    try {
+        const auto summary = tavrel::bench::generate_project(argv[1], topic_count, seed);
+        std::cout << "wrote " << summary.topic_count << " topic files (" << summary.topic_bytes
+                  << " bytes, " << summary.topic_link_count << " topic links) to " << argv[1] << '\n';
+        return 0;
+    } catch (const std::exception &error) {
+        std::cerr << "tavrel-generate-project: " << error.what() << '\n';
+        return 2;
+    }
+}

@@ -1,0 +1,309 @@
+// tavrel-bench: how fast a GO run is, next to merely reading the topic files
+// and next to ripgrep pulling out the same links, and how much memory it
+// needs. Projects of 1,000 to 50,000 topics are generated once and kept in
+// $TAVREL_BENCH_PROJECTS (default: <temp folder>/tavrel-bench-projects).
+#include "child_process.h"
+#include "project_generator.h"
+
+#include "report/cross_reference.h"
+#include "scan/project_paths.h"
+#include "scan/topic_inventory.h"
+#include "scan/topic_reader.h"
+#include "scan/topic_scan.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tavrel::bench::find_in_path;
+using tavrel::bench::own_executable;
+using tavrel::bench::run_child;
+
+constexpr std::uint64_t project_seed = 1;
+constexpr std::array<std::int64_t, 4> project_sizes = {1'000, 10'000, 20'000, 50'000};
+// The bench program runs itself with this option to measure one GO in a fresh process.
+constexpr std::string_view peak_memory_option = "--peak-memory-of-go";
+constexpr double bytes_per_megabyte = 1e6;
+constexpr double peak_memory_headroom_mb = 64;
+
+struct BenchProject
+{
+    std::string folder_text; // as typed into the folder box
+    std::filesystem::path topics_folder;
+    std::vector<std::string> topic_paths; // in GO order
+    std::uintmax_t topic_bytes = 0;
+};
+
+std::filesystem::path projects_root()
+{
+    if (const char *folder = std::getenv("TAVREL_BENCH_PROJECTS"))
+        return folder;
+    return std::filesystem::temp_directory_path() / "tavrel-bench-projects";
+}
+
+// Generates the project unless an earlier run left a complete one of the
+// same generator version; the stamp file is written last.
+void make_sure_project_exists(const std::filesystem::path &folder, std::size_t topic_count)
+{
+    const std::filesystem::path stamp_path = folder / "generated.stamp";
+    const std::string stamp = "generator version " + std::to_string(tavrel::bench::project_generator_version);
+    std::string found_stamp;
+    std::getline(std::ifstream(stamp_path), found_stamp);
+    if (found_stamp == stamp)
+        return;
+    std::cerr << "generating " << topic_count << " topics in " << folder.string() << " ...\n";
+    std::filesystem::remove_all(folder);
+    tavrel::bench::generate_project(folder, topic_count, project_seed);
+    std::ofstream(stamp_path) << stamp << '\n';
+}
+
+BenchProject prepare_project(std::size_t topic_count)
+{
+    const std::filesystem::path folder =
+        projects_root() / ("topics-" + std::to_string(topic_count) + "-seed-" + std::to_string(project_seed));
+    make_sure_project_exists(folder, topic_count);
+
+    BenchProject project;
+    project.folder_text = folder.string();
+    project.topics_folder = folder / "Topics";
+    // The same files in the same order as a GO, listed by the core's own scan.
+    const tavrel::ProjectPaths paths = tavrel::make_project_paths(project.folder_text);
+    tavrel::TopicInventory inventory;
+    tavrel::scan_project(inventory, paths);
+    for (std::size_t i = 0; i < inventory.size(); ++i) {
+        project.topic_paths.push_back(paths.topics_root + inventory.folder_list[i] + inventory.topic_list[i]);
+        project.topic_bytes += std::filesystem::file_size(project.topic_paths.back());
+    }
+    return project;
+}
+
+const BenchProject &project_of_size(std::int64_t topic_count)
+{
+    static std::map<std::int64_t, BenchProject> projects;
+    auto [entry, added] = projects.try_emplace(topic_count);
+    if (added)
+        entry->second = prepare_project(std::size_t(topic_count));
+    return entry->second;
+}
+
+// The least any GO has to do: open, read and close every topic file.
+// Returns the number of bytes read; a file that cannot be opened adds none.
+std::uintmax_t read_files_plainly(const std::vector<std::string> &paths, std::vector<char> &buffer)
+{
+    std::uintmax_t total = 0;
+    for (const std::string &path : paths) {
+        std::FILE *file = std::fopen(path.c_str(), "rb");
+        if (!file)
+            continue;
+        for (std::size_t count; (count = std::fread(buffer.data(), 1, buffer.size(), file)) > 0;)
+            total += count;
+        std::fclose(file);
+    }
+    return total;
+}
+
+// Reads the project once so that every benchmark finds its files in the page cache.
+void warm_page_cache(const BenchProject &project)
+{
+    std::vector<char> buffer(1 << 16);
+    read_files_plainly(project.topic_paths, buffer);
+}
+
+struct GoRun
+{
+    std::string error; // empty when the page was built
+    std::size_t page_bytes = 0;
+    std::chrono::duration<double, std::milli> scan_time{};
+    std::chrono::duration<double, std::milli> read_time{};
+    std::chrono::duration<double, std::milli> report_time{};
+};
+
+// One GO as tavrel-report makes it (src/cli/report_command.cpp), minus
+// writing the page out, timed phase by phase.
+GoRun run_whole_go(const std::string &folder_text)
+{
+    using Clock = std::chrono::steady_clock;
+    GoRun run;
+    const auto start = Clock::now();
+    const tavrel::ProjectPaths paths = tavrel::make_project_paths(folder_text);
+    tavrel::TopicInventory inventory;
+    tavrel::scan_project(inventory, paths);
+    const auto scanned = Clock::now();
+    if (inventory.size() == 0) {
+        run.error = "no topic files found";
+        return run;
+    }
+    if (const auto failure = tavrel::read_topic_files(inventory, paths.topics_root)) {
+        run.error = "cannot read " + failure->path + ": " + failure->reason;
+        return run;
+    }
+    const auto read = Clock::now();
+    const std::string page = tavrel::build_report(inventory, paths.project_path_text);
+    benchmark::DoNotOptimize(page.data());
+    run.page_bytes = page.size();
+    run.scan_time = scanned - start;
+    run.read_time = read - scanned;
+    run.report_time = Clock::now() - read;
+    return run;
+}
+
+double megabytes(std::uintmax_t bytes)
+{
+    return double(bytes) / bytes_per_megabyte;
+}
+
+void set_read_counters(benchmark::State &state, const BenchProject &project)
+{
+    state.counters["topics"] = double(project.topic_paths.size());
+    state.counters["MB_read"] = megabytes(project.topic_bytes);
+    state.counters["MB_per_s"] =
+        benchmark::Counter(megabytes(project.topic_bytes), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void whole_go(benchmark::State &state)
+{
+    const BenchProject &project = project_of_size(state.range(0));
+    warm_page_cache(project);
+    GoRun run;
+    double scan_ms = 0, read_ms = 0, report_ms = 0;
+    for (auto _ : state) {
+        run = run_whole_go(project.folder_text);
+        if (!run.error.empty()) {
+            state.SkipWithError(run.error.c_str());
+            break;
+        }
+        scan_ms += run.scan_time.count();
+        read_ms += run.read_time.count();
+        report_ms += run.report_time.count();
+    }
+    set_read_counters(state, project);
+    state.counters["page_MB"] = megabytes(run.page_bytes);
+    state.counters["scan_ms"] = benchmark::Counter(scan_ms, benchmark::Counter::kAvgIterations);
+    state.counters["read_ms"] = benchmark::Counter(read_ms, benchmark::Counter::kAvgIterations);
+    state.counters["report_ms"] = benchmark::Counter(report_ms, benchmark::Counter::kAvgIterations);
+}
+
+void read_floor(benchmark::State &state)
+{
+    const BenchProject &project = project_of_size(state.range(0));
+    warm_page_cache(project);
+    std::vector<char> buffer(1 << 16);
+    for (auto _ : state) {
+        if (read_files_plainly(project.topic_paths, buffer) != project.topic_bytes) {
+            state.SkipWithError("a topic file could not be read whole");
+            break;
+        }
+    }
+    set_read_counters(state, project);
+}
+
+// ripgrep pulling the link targets out of the same files, each on a line of
+// its own. The parent reads the output through a pipe: rg stops at the first
+// match when its output is /dev/null.
+void ripgrep(benchmark::State &state, const std::optional<std::filesystem::path> &rg, bool one_thread)
+{
+    if (!rg) {
+        state.SkipWithError("ripgrep (rg) is not installed");
+        return;
+    }
+    const BenchProject &project = project_of_size(state.range(0));
+    warm_page_cache(project);
+    std::vector<std::string> arguments = {"--no-filename", "--only-matching", "--no-line-number", "-r", "$1",
+                                          R"re(type="topiclink" href="([^"]*)")re", project.topics_folder.string()};
+    if (one_thread)
+        arguments.insert(arguments.begin(), "-j1");
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        lines = 0;
+        const auto child = run_child(*rg, arguments, [&](std::string_view output) {
+            lines += std::size_t(std::count(output.begin(), output.end(), '\n'));
+        });
+        if (!child.started || child.exit_code != 0) {
+            state.SkipWithError("rg failed");
+            break;
+        }
+    }
+    set_read_counters(state, project);
+    state.counters["links"] = double(lines);
+}
+
+// Peak memory of one GO, measured in a fresh process of this program so
+// that nothing the benchmarks held before counts.
+void go_peak_memory(benchmark::State &state)
+{
+    const BenchProject &project = project_of_size(state.range(0));
+    std::string output;
+    for (auto _ : state) {
+        output.clear();
+        const auto child = run_child(own_executable(), {std::string(peak_memory_option), project.folder_text},
+                                     [&](std::string_view piece) { output += piece; });
+        if (!child.started || child.exit_code != 0) {
+            state.SkipWithError("the measuring process failed");
+            return;
+        }
+    }
+    std::size_t peak_kib = 0;
+    std::size_t page_bytes = 0;
+    std::istringstream(output) >> peak_kib >> page_bytes;
+    const double peak_mb = double(peak_kib) * 1024 / bytes_per_megabyte;
+    const double allowed_mb = megabytes(page_bytes) + peak_memory_headroom_mb;
+    state.counters["topics"] = double(project.topic_paths.size());
+    state.counters["peak_RSS_MB"] = peak_mb;
+    state.counters["page_MB"] = megabytes(page_bytes);
+    state.counters["spare_MB"] = allowed_mb - peak_mb; // negative: more than page size + 64 MB
+}
+
+// The child's side of go_peak_memory: prints "<peak KiB> <page bytes>".
+int print_peak_memory_of_go(const std::string &folder_text)
+{
+    const GoRun run = run_whole_go(folder_text);
+    const auto peak_kib = tavrel::bench::peak_resident_kib();
+    if (!run.error.empty() || !peak_kib) {
+        std::cerr << (run.error.empty() ? "cannot read the peak memory" : run.error) << '\n';
+        return 1;
+    }
+    std::cout << *peak_kib << ' ' << run.page_bytes << '\n';
+    return 0;
+}
+
+void register_benchmarks()
+{
+    const auto rg = find_in_path("rg");
+    if (!rg)
+        std::cerr << "ripgrep (rg) is not installed; its benchmarks are skipped\n";
+    for (const std::int64_t size : project_sizes) {
+        // Wall-clock time: child processes work outside this process's CPU time.
+        auto add = [size](auto *benchmark) { return benchmark->Arg(size)->UseRealTime()->Unit(benchmark::kMillisecond); };
+        add(benchmark::RegisterBenchmark("whole_GO", whole_go));
+        add(benchmark::RegisterBenchmark("read_floor", read_floor));
+        add(benchmark::RegisterBenchmark("ripgrep_j1", ripgrep, rg, true));
+        add(benchmark::RegisterBenchmark("ripgrep_default_threads", ripgrep, rg, false));
+        add(benchmark::RegisterBenchmark("GO_peak_memory", go_peak_memory))->Iterations(1);
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && argv[1] == peak_memory_option)
+        return print_peak_memory_of_go(argv[2]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    register_benchmarks();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,225 @@
+#include "app/entry_edit.h"
+#include "app/main_window.h"
+#include "app/up_down.h"
+#include "fixture_project.h"
+#include "view/html_viewer.h"
+#include "view/resolution_scaling.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString copied_text = QStringLiteral(
+    "The list contents have been copied.\r\rThey can now be pasted into any text editor or HTML editor, for "
+    "searching or printing.\r\rOr if pasted into a scratch topic in the HM7 project, the links will become "
+    "clickable\rto access the topics (Ctrl+click).");
+
+class ViewCommandsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        form.showMessage = [this](const QString &text) { messages << text; };
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    }
+
+    void zoom(QToolButton *arrow, int presses)
+    {
+        for (int i = 0; i < presses; ++i)
+            QTest::mouseClick(arrow, Qt::LeftButton);
+    }
+
+    TForm1 form;
+    QStringList messages;
+};
+
+TEST_F(ViewCommandsTest, CopyAllPutsTextAndHtmlOnTheClipboard)
+{
+    tavrel::testing::FixtureProject project;
+    project.write_file("Topics/Intro.xml", tavrel::testing::topic_xml("Welcome", {"Setup", "gone"}));
+    project.write_file("Topics/Setup.xml", tavrel::testing::topic_xml("Setting up", {"Intro"}));
+    form.Edit1->setFocus();
+    form.Edit1->setText(QString::fromStdString(project.folder_text()));
+    QTest::mouseClick(form.go_button, Qt::LeftButton);
+
+    QTest::mouseClick(form.copy_all_button, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{copied_text});
+    EXPECT_TRUE(form.html_viewer->textCursor().hasSelection());
+
+    const QMimeData *data = QApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data->hasText());
+    ASSERT_TRUE(data->hasFormat(QStringLiteral("text/html")));
+    const QString text = data->text();
+    EXPECT_TRUE(text.contains(QStringLiteral("contains outgoing links to:")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\n")));
+    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[^\r]\n"))));
+    EXPECT_FALSE(text.contains(u'<'));
+
+    const QByteArray html = data->data(QStringLiteral("text/html"));
+    const std::string &page = form.shownHtml();
+    EXPECT_TRUE(html.startsWith("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\r\n<head><style> "
+                                "body {font-size: 12pt; font-family: \"Arial\"; }</style></head><P><b><!--StartFragment-->"));
+    const QByteArray fragment =
+        html.mid(html.indexOf("<!--StartFragment-->") + 20).chopped(int(std::string_view("<!--EndFragment-->").size()));
+    EXPECT_TRUE(html.endsWith("<!--EndFragment-->"));
+    // The whole report from its first text on, its closing tags left off; the bullet in UTF-8.
+    EXPECT_EQ(fragment.toStdString(), page.substr(6, page.size() - 6 - std::string_view("</TD></TR></TABLE></P>").size()));
+    EXPECT_TRUE(fragment.contains("\xE2\x80\xA2"));
+    EXPECT_TRUE(fragment.contains("<a href=\"Setup\">"));
+
+    // A zoom step loads the page again and drops the selection.
+    QTest::mouseClick(form.text_updown->downArrow(), Qt::LeftButton);
+    EXPECT_FALSE(form.html_viewer->textCursor().hasSelection());
+}
+
+TEST_F(ViewCommandsTest, CopyAllOfTheTermsPage)
+{
+    QTest::mouseClick(form.copy_all_button, Qt::LeftButton);
+    const QByteArray html = QApplication::clipboard()->mimeData()->data(QStringLiteral("text/html"));
+    EXPECT_TRUE(html.contains("</style></head><br><b><!--StartFragment-->TERMS OF USE</b>"));
+    EXPECT_TRUE(html.endsWith("Marit.<!--EndFragment-->"));
+    EXPECT_EQ(messages, QStringList{copied_text});
+}
+
+// Lays a page out in a fresh view at a zoom and gives the line height of its
+// first line and the x of its first character.
+struct Layout
+{
+    qreal lineHeight;
+    int textLeft;
+};
+
+Layout layoutAt(int fontPixelsPerInch, const QString &html)
+{
+    THTMLViewer viewer;
+    viewer.resize(800, 600);
+    viewer.setFontPixelsPerInch(fontPixelsPerInch);
+    viewer.loadHtml(html);
+    viewer.show();
+    QTextBlock block = viewer.document()->begin();
+    while (block.isValid() && block.text().isEmpty())
+        block = block.next();
+    QTextCursor cursor(block);
+    return {block.layout()->lineAt(0).height(), viewer.cursorRect(cursor).left()};
+}
+
+TEST(ViewResolution, DefaultTextAndAbsoluteLengthsFollowTheZoom)
+{
+    const QString page = QStringLiteral("<table><tr><td style=\"PADDING-LEFT:16px;\">Text</td></tr></table>");
+    const Layout normal = layoutAt(108, page);
+    const Layout doubled = layoutAt(216, page);
+    EXPECT_NEAR(doubled.lineHeight / normal.lineHeight, 2.0, 0.1);
+    EXPECT_EQ(doubled.textLeft - normal.textLeft, 16);
+
+    // The 20-point bullet of the report note is 30 pixels at 108, 60 at 216.
+    EXPECT_EQ(scale_style_lengths(QStringLiteral("<SPAN STYLE=\"FONT-SIZE:20pt;\">"), 108),
+              QStringLiteral("<SPAN STYLE=\"FONT-SIZE:30px;\">"));
+    EXPECT_EQ(scale_style_lengths(QStringLiteral("<SPAN STYLE=\"FONT-SIZE:20pt;\">"), 216),
+              QStringLiteral("<SPAN STYLE=\"FONT-SIZE:60px;\">"));
+    EXPECT_EQ(font_pixels_for_points(12, 108), 18);
+    EXPECT_EQ(font_pixels_for_points(12, 43), 7);
+}
+
+TEST(ViewResolution, OnlyAbsoluteLengthsInStylesChange)
+{
+    const struct { const char *in, *out; } cases[] = {
+        {"<td style=\"padding:16px; width:50%\">16px</td>", "<td style=\"padding:32px; width:50%\">16px</td>"},
+        {"<p STYLE='margin:1in 2.54cm 25.4mm 6pc'>", "<p STYLE='margin:216px 216px 216px 216px'>"},
+        {"<span style=\"font-size:1.5em; color:#112233\">", "<span style=\"font-size:1.5em; color:#112233\">"},
+        {"<hr size=\"1\" style=\"COLOR:#666666;\">", "<hr size=\"1\" style=\"COLOR:#666666;\">"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(scale_style_lengths(QString::fromUtf8(c.in), 216), QString::fromUtf8(c.out)) << c.in;
+}
+
+// Words of the first page of a PDF with their boxes, as pdftotext -bbox gives them.
+struct Word
+{
+    QString text;
+    double left, top, right, bottom;
+};
+
+QList<Word> pdfWords(const QString &pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                                QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
+    process.waitForFinished(30000);
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    static const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    QList<Word> words;
+    for (auto it = word.globalMatch(out); it.hasNext();) {
+        const auto m = it.next();
+        words.append({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                      m.captured(4).toDouble()});
+    }
+    return words;
+}
+
+TEST_F(ViewCommandsTest, PrintFollowsTheZoomWithinTwoCentimetreMargins)
+{
+    QTemporaryDir folder;
+    QString output;
+    form.selectPrinter = [&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setOutputFileName(output);
+        return true;
+    };
+    auto printedTerms = [&](const QString &name) {
+        output = folder.filePath(name);
+        QTest::mouseClick(form.print_button, Qt::LeftButton);
+        const QList<Word> words = pdfWords(output);
+        EXPECT_FALSE(words.isEmpty()) << name.toStdString();
+        return words;
+    };
+
+    const QList<Word> normal = printedTerms(QStringLiteral("normal.pdf"));
+    zoom(form.text_updown->downArrow(), 20);
+    const QList<Word> doubled = printedTerms(QStringLiteral("doubled.pdf"));
+    ASSERT_FALSE(normal.isEmpty());
+    ASSERT_FALSE(doubled.isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
+
+    // 12-point default text prints 9.6 points high at 100 %, 19.2 at 200 %
+    // (a word's box is about 1.15 of the font size).
+    const Word &small = normal.front();
+    const Word &large = doubled.front();
+    EXPECT_EQ(small.text, QStringLiteral("TERMS"));
+    EXPECT_NEAR((small.bottom - small.top) / 1.15, 9.6, 1.0);
+    EXPECT_NEAR((large.bottom - large.top) / 1.15, 19.2, 2.0);
+    // Left and top margins of 2 cm (56.7 points).
+    EXPECT_NEAR(small.left, 56.7, 1.5);
+    EXPECT_NEAR(large.left, 56.7, 1.5);
+    double right = 0;
+    for (const Word &word : normal)
+        right = std::max(right, word.right);
+    EXPECT_LE(right, 595.3 - 56.7 + 0.5);
+    EXPECT_GE(right, 595.3 - 56.7 - 60);
+}
+
+TEST_F(ViewCommandsTest, PrintWithoutPrinterSaysSo)
+{
+    form.selectPrinter = [](QPrinter &) { return false; };
+    QTest::mouseClick(form.print_button, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("There is no default printer currently selected")});
+    EXPECT_TRUE(form.isVisible());
+}
+
+} // namespace
