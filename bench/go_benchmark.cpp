@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -284,7 +285,11 @@ void register_benchmarks()
         std::cerr << "ripgrep (rg) is not installed; its benchmarks are skipped\n";
     for (const std::int64_t size : project_sizes) {
         // Wall-clock time: child processes work outside this process's CPU time.
-        auto add = [size](auto *benchmark) { return benchmark->Arg(size)->UseRealTime()->Unit(benchmark::kMillisecond); };
+        // The fastest repetition is the steadiest figure on a machine shared with others.
+        auto add = [size](auto *benchmark) {
+            return benchmark->Arg(size)->UseRealTime()->Unit(benchmark::kMillisecond)->ComputeStatistics(
+                "min", [](const std::vector<double> &values) { return *std::min_element(values.begin(), values.end()); });
+        };
         add(benchmark::RegisterBenchmark("whole_GO", whole_go));
         add(benchmark::RegisterBenchmark("read_floor", read_floor));
         add(benchmark::RegisterBenchmark("ripgrep_j1", ripgrep, rg, true));

@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextCursor>
 #include <QTextTable>
 
 #include <cmath>
@@ -15,6 +16,23 @@
 namespace {
 
 constexpr double print_margin_mm = 20.0;
+
+void clearTextBackground(QTextDocument *document, const QTextTableCell &cell, const QBrush &background)
+{
+    for (auto it = cell.begin(); !it.atEnd(); ++it) {
+        for (auto fragmentIt = it.currentBlock().begin(); !fragmentIt.atEnd(); ++fragmentIt) {
+            const QTextFragment fragment = fragmentIt.fragment();
+            QTextCharFormat format = fragment.charFormat();
+            if (format.background() != background)
+                continue;
+            format.clearBackground();
+            QTextCursor cursor(document);
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(format);
+        }
+    }
+}
 
 void removeBackgrounds(QTextFrame *frame)
 {
@@ -26,8 +44,12 @@ void removeBackgrounds(QTextFrame *frame)
             for (int column = 0; column < table->columns(); ++column) {
                 QTextTableCell cell = table->cellAt(row, column);
                 QTextCharFormat cellFormat = cell.format();
+                const QBrush cellBackground = cellFormat.background();
                 cellFormat.clearBackground();
                 cell.setFormat(cellFormat);
+                // The cell's text carries the cell's background too.
+                if (cellBackground.style() != Qt::NoBrush)
+                    clearTextBackground(table->document(), cell, cellBackground);
             }
     }
     for (QTextFrame *child : frame->childFrames())
