@@ -6,8 +6,14 @@
 #include <memory>
 #include <system_error>
 
+#include <algorithm>
+
 #ifdef _WIN32
 #include <share.h> // platform-specific: the share mode of _wfsopen
+#else
+#include <fcntl.h> // platform-specific: POSIX open, fstat and read
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace tavrel {
@@ -17,11 +23,16 @@ std::filesystem::path path_from_utf8(std::string_view text)
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
+constexpr std::size_t initial_buffer_size = 1 << 16;
+
 std::string utf8_from_path(const std::filesystem::path &path)
 {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
 }
+
+// Platform-specific: opening and checking the file, and reading it.
+#ifdef _WIN32
 
 namespace {
 
@@ -29,17 +40,6 @@ struct FileCloser
 {
     void operator()(std::FILE *file) const { std::fclose(file); }
 };
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
-// Platform-specific: opening for reading while denying others write access.
-FileHandle open_for_reading(const std::filesystem::path &path)
-{
-#ifdef _WIN32
-    return FileHandle(_wfsopen(path.c_str(), L"rb", _SH_DENYWR));
-#else
-    return FileHandle(std::fopen(path.c_str(), "rb"));
-#endif
-}
 
 } // namespace
 
@@ -52,15 +52,13 @@ FileReadResult read_whole_file(const std::filesystem::path &path, std::string &b
     if (!std::filesystem::is_regular_file(status))
         return {false, 0, "not a regular file"};
 
-    errno = 0;
-    FileHandle file = open_for_reading(path);
+    // Others may read the file meanwhile but not write it.
+    std::unique_ptr<std::FILE, FileCloser> file(_wfsopen(path.c_str(), L"rb", _SH_DENYWR));
     if (!file)
-        return {false, 0, errno ? std::strerror(errno) : "cannot open the file"};
+        return {false, 0, std::strerror(errno)};
     std::setvbuf(file.get(), nullptr, _IONBF, 0);
-
-    constexpr std::size_t initial_capacity = 1 << 16;
-    if (buffer.size() < initial_capacity)
-        buffer.resize(initial_capacity);
+    if (buffer.size() < initial_buffer_size)
+        buffer.resize(initial_buffer_size);
     std::size_t size = 0;
     for (;;) {
         size += std::fread(buffer.data() + size, 1, buffer.size() - size, file.get());
@@ -72,5 +70,46 @@ FileReadResult read_whole_file(const std::filesystem::path &path, std::string &b
         return {false, 0, "read error"};
     return {true, size, {}};
 }
+
+#else
+
+// Opened without blocking, since a FIFO would block a plain open; the open
+// file is then checked, so that the path is looked up once.
+FileReadResult read_whole_file(const std::filesystem::path &path, std::string &buffer)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {false, 0, std::strerror(errno)};
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info;
+    if (::fstat(fd, &info) != 0)
+        return {false, 0, std::strerror(errno)};
+    if (!S_ISREG(info.st_mode))
+        return {false, 0, "not a regular file"};
+
+    const std::size_t expected = std::size_t(info.st_size) + 1; // one more byte sees the end
+    if (buffer.size() < std::max(initial_buffer_size, expected))
+        buffer.resize(std::max(initial_buffer_size, expected));
+    std::size_t size = 0;
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer.data() + size, buffer.size() - size);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return {false, 0, std::strerror(errno)};
+        if (count == 0)
+            break;
+        size += std::size_t(count);
+        if (size == buffer.size())
+            buffer.resize(buffer.size() * 2);
+    }
+    return {true, size, {}};
+}
+
+#endif
 
 } // namespace tavrel

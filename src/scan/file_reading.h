@@ -13,7 +13,7 @@ std::string utf8_from_path(const std::filesystem::path &path);
 // Reads a regular file whole into buffer, which is reused from call to call
 // (its size may exceed the file's). Returns the number of bytes read, or
 // fills error and returns nothing. Anything that is not a regular file (a
-// folder, a FIFO, a device, a dangling link) is refused before it is opened,
+// folder, a FIFO, a device, a dangling link) is refused without blocking,
 // so that reading never blocks. Other programs may read the file meanwhile
 // but not write it.
 struct FileReadResult
