@@ -55,6 +55,11 @@ void setTextColour(QWidget *widget, const QColor &colour)
     widget->setPalette(palette);
 }
 
+QString fromUtf8(const std::string &text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
 QColor textColour(const QWidget *widget)
 {
     return widget->palette().color(QPalette::Text);
@@ -258,8 +263,7 @@ TForm1::~TForm1() = default; // the inventory goes with the window
 void TForm1::FormCreate()
 {
     resize(1200, 800);
-    shown_html = terms_html().toStdString();
-    html_viewer->loadHtml(QString::fromStdString(shown_html));
+    showPage(terms_html().toStdString());
 }
 
 QSize TForm1::controlsExtent() const
@@ -328,7 +332,7 @@ void TForm1::print_buttonClick()
         return;
     }
     WaitCursor busy;
-    print_page(QString::fromUtf8(shown_html.data(), qsizetype(shown_html.size())), printer,
+    print_page(fromUtf8(shown_html), printer,
                html_viewer->fontPixelsPerInch(), html_viewer->printScale());
 }
 
@@ -347,7 +351,7 @@ void TForm1::choose_buttonClick()
 
 void TForm1::showPage(const std::string &html)
 {
-    html_viewer->loadHtml(QString::fromUtf8(html.data(), qsizetype(html.size())));
+    html_viewer->loadHtml(fromUtf8(html));
     shown_html = html;
 }
 
@@ -403,13 +407,12 @@ void TForm1::runGo()
     const QString count = QString::number(topics.size());
     setWindowTitle(QStringLiteral("    Tavrel        results  compiled  for  ") + count
                    + QStringLiteral("  topics        formatting  list ..."));
-    html_viewer->loadHtml(QString::fromUtf8(report_html.data(), qsizetype(report_html.size())));
+    showPage(report_html);
     if (html_viewer->isVisible())
         html_viewer->setFocus(Qt::OtherFocusReason);
     setWindowTitle(QStringLiteral("    Tavrel        results  listed  for  ") + count + QStringLiteral("  topics"));
     jump_button->setEnabled(true);
     jump_edit->setEnabled(true);
-    shown_html = report_html;
 }
 
 void TForm1::text_updownClick()
@@ -421,7 +424,7 @@ void TForm1::text_updownClick()
     zoom_percent_label->setText(QString::number(std::lround(x * 100)) + u'%');
     html_viewer->setPrintScale(1.25 / x);
     html_viewer->setFontPixelsPerInch(a);
-    html_viewer->loadHtml(QString::fromUtf8(shown_html.data(), qsizetype(shown_html.size())));
+    html_viewer->loadHtml(fromUtf8(shown_html));
     if (html_viewer->isVisible())
         html_viewer->setFocus(Qt::OtherFocusReason);
 }

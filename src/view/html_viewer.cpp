@@ -34,8 +34,6 @@ THTMLViewer::THTMLViewer(QWidget *parent)
     colours.setColor(QPalette::Link, Qt::blue);
     colours.setColor(QPalette::LinkVisited, Qt::black);
     setPalette(colours);
-    // Links are not underlined and turn red under the pointer.
-    document()->setDefaultStyleSheet(QStringLiteral("a { text-decoration: none; }"));
 
     connect(this, &QTextBrowser::anchorClicked, this, [this] { activateAnchor(); });
 }
@@ -96,9 +94,7 @@ void THTMLViewer::setPrintScale(double scale)
 
 void THTMLViewer::loadHtml(const QString &html)
 {
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(font_pixels_for_points(default_font_points, m_fontPixelsPerInch));
-    document()->setDefaultFont(font);
+    prepare_for_resolution(*document(), m_fontPixelsPerInch);
     setExtraSelections({});
     setHtml(scale_style_lengths(html, m_fontPixelsPerInch));
     registerAnchors();

@@ -61,10 +61,7 @@ void removeBackgrounds(QTextFrame *frame)
 void print_page(const QString &html, QPrinter &printer, int fontPixelsPerInch, double printScale, int first, int last)
 {
     QTextDocument document;
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(font_pixels_for_points(default_font_points, fontPixelsPerInch));
-    document.setDefaultFont(font);
-    document.setDefaultStyleSheet(QStringLiteral("a { text-decoration: none; }"));
+    prepare_for_resolution(document, fontPixelsPerInch);
     document.setHtml(scale_style_lengths(html, fontPixelsPerInch));
     removeBackgrounds(document.rootFrame());
     document.setDocumentMargin(0);

@@ -1,12 +1,23 @@
 #include "view/resolution_scaling.h"
 
+#include <QFont>
 #include <QRegularExpression>
+#include <QTextDocument>
 
 #include <cmath>
 
 int font_pixels_for_points(double points, int font_pixels_per_inch)
 {
     return int(std::lround(font_pixels_per_inch * points / 72.0));
+}
+
+void prepare_for_resolution(QTextDocument &document, int font_pixels_per_inch)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(font_pixels_for_points(default_font_points, font_pixels_per_inch));
+    document.setDefaultFont(font);
+    // Links are not underlined.
+    document.setDefaultStyleSheet(QStringLiteral("a { text-decoration: none; }"));
 }
 
 namespace {

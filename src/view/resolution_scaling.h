@@ -11,6 +11,12 @@ inline constexpr int default_font_points = 12;
 // round(fppi * points / 72): the pixel height of an s-point font.
 int font_pixels_for_points(double points, int font_pixels_per_inch);
 
+class QTextDocument;
+
+// Gives the document the view's default text (Arial, 12 points at the
+// resolution) and link style, for a page to be set into it next.
+void prepare_for_resolution(QTextDocument &document, int font_pixels_per_inch);
+
 // The page with every absolute length in its style attributes (px, pt, pc,
 // in, cm, mm) rewritten in device pixels for the given resolution.
 // Percentages and font-relative lengths stay as they are.
