@@ -2,6 +2,7 @@
 
 #include "scan/file_reading.h"
 #include "scan/project_paths.h"
+#include "scan/topic_inventory.h"
 
 #include <atomic>
 #include <fstream>
@@ -62,6 +63,16 @@ std::string native(std::string_view path)
         if (c == '/')
             c = path_separator;
     return result;
+}
+
+std::vector<std::vector<std::string>> as_vectors(const LinkLists &link_lists)
+{
+    std::vector<std::vector<std::string>> lists;
+    for (std::size_t topic = 0; topic < link_lists.size(); ++topic) {
+        const auto targets = link_lists[topic];
+        lists.emplace_back(targets.begin(), targets.end());
+    }
+    return lists;
 }
 
 } // namespace tavrel::testing

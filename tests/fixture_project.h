@@ -5,6 +5,10 @@
 #include <string_view>
 #include <vector>
 
+namespace tavrel {
+class LinkLists;
+}
+
 namespace tavrel::testing {
 
 // A project folder in the temporary directory, removed again at the end of the test.
@@ -29,6 +33,9 @@ private:
 
 // The text of an HM7-like topic file with a translatable title and topic links.
 std::string topic_xml(std::string_view title, const std::vector<std::string> &link_targets);
+
+// Every topic's link targets, for comparing with expected lists.
+std::vector<std::vector<std::string>> as_vectors(const LinkLists &link_lists);
 
 // '/' replaced by the platform's path separator.
 std::string native(std::string_view path);

@@ -1,8 +1,10 @@
 #include "report/cross_reference.h"
 
 #include "report/page_fragments.h"
+#include "report/page_memory.h"
 #include "scan/topic_inventory.h"
 
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -53,7 +55,7 @@ CrossReference::CrossReference(const TopicInventory &inventory_)
     std::vector<std::int32_t> linker_counts(count + 1, 0);
     for (std::size_t s = 0; s < count; ++s) {
         links_begin[s] = resolved.size();
-        for (const std::string &target : inventory.link_lists[s]) {
+        for (const std::string_view target : inventory.link_lists[s]) {
             const auto found = first_index.find(target);
             const std::int32_t k = found == first_index.end() ? no_topic : found->second;
             equal_id_topic.push_back(k);
@@ -85,20 +87,34 @@ CrossReference::CrossReference(const TopicInventory &inventory_)
     for_each_linker([&](std::int32_t k, std::int32_t s) { linkers[std::size_t(fill[std::size_t(k)]++)] = s; });
 }
 
+// Counts the page's length, so that the page is allocated once.
 struct LengthCounter
 {
     std::size_t size = 0;
     void append(std::string_view text) { size += text.size(); }
+    void append_number(std::uint64_t number)
+    {
+        do {
+            ++size;
+            number /= 10;
+        } while (number != 0);
+    }
 };
 
 struct PageText
 {
     std::string &text;
     void append(std::string_view text_) { text.append(text_); }
+    void append_number(std::uint64_t number)
+    {
+        char digits[20];
+        const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        text.append(digits, std::size_t(end - digits));
+    }
 };
 
-// Writes the page into a sink: run once to count its length, so that the
-// page is allocated once, and once to write it.
+// Writes the page into a sink: run once to count its length, and once to
+// write it.
 template<typename Sink>
 class ReportWriter
 {
@@ -110,19 +126,40 @@ public:
     void write(std::string_view project_path_text, const TopicProgress &on_topic);
 
 private:
+    // Entries of a cell are divided by rules.
+    class CellEntries
+    {
+    public:
+        explicit CellEntries(Sink &page) : page(page) {}
+        void next()
+        {
+            if (!first)
+                page.append(rule_html);
+            first = false;
+        }
+
+    private:
+        Sink &page;
+        bool first = true;
+    };
+
     void append_header(std::string_view project_path_text);
     void append_head_row();
-    void add_report_row(std::int64_t row_index, std::string_view topic_text,
-                        std::string_view outgoing_text, std::string_view incoming_text);
-    void make_outgoing_cell(std::size_t topic, std::string &cell);
-    void collect_incoming_links(std::size_t topic, std::string &cell);
-    void make_unmatched_links_html(std::string &list) const;
-    void append_topic_reference(std::string &text, std::size_t topic) const;
-    void append_numbered_entry(std::string &text, std::size_t topic) const;
-    static void append_entry_separator(std::string &cell);
-    std::string_view target_text(const std::string &target) const
+    template<typename TopicCell, typename OutgoingCell, typename IncomingCell>
+    void add_report_row(std::int64_t row_index, TopicCell &&write_topic, OutgoingCell &&write_outgoing,
+                        IncomingCell &&write_incoming);
+    void write_outgoing_cell(std::size_t topic);
+    void collect_incoming_links(std::size_t topic);
+    void write_unmatched_links_html();
+    void append_topic_reference(std::size_t topic);
+    void append_numbered_entry(std::size_t topic);
+    static std::string_view target_text(std::string_view target)
     {
-        return target.empty() ? blank_target_text : std::string_view(target);
+        return target.empty() ? blank_target_text : target;
+    }
+    auto text_cell(std::string_view text)
+    {
+        return [this, text] { page.append(text); };
     }
     void start_cell() { ++cell_stamp; }
     bool listed(std::int32_t first_topic) const { return listed_in_cell[std::size_t(first_topic)] == cell_stamp; }
@@ -139,38 +176,33 @@ private:
 };
 
 template<typename Sink>
-void ReportWriter<Sink>::append_topic_reference(std::string &text, std::size_t topic) const
+void ReportWriter<Sink>::append_topic_reference(std::size_t topic)
 {
     const std::string &id = inventory.topic_list[topic];
-    text.append(inventory.folder_list[topic])
-        .append(id)
-        .append("<br><a href=\"")
-        .append(id)
-        .append("\">")
-        .append(inventory.title_list[topic])
-        .append("</a>");
+    page.append(inventory.folder_list[topic]);
+    page.append(id);
+    page.append("<br><a href=\"");
+    page.append(id);
+    page.append("\">");
+    page.append(inventory.title_list[topic]);
+    page.append("</a>");
 }
 
 template<typename Sink>
-void ReportWriter<Sink>::append_numbered_entry(std::string &text, std::size_t topic) const
+void ReportWriter<Sink>::append_numbered_entry(std::size_t topic)
 {
-    text.append("<b>").append(std::to_string(topic + 1)).append("</b>  ");
-    append_topic_reference(text, topic);
+    page.append("<b>");
+    page.append_number(topic + 1);
+    page.append("</b>  ");
+    append_topic_reference(topic);
 }
 
 template<typename Sink>
-void ReportWriter<Sink>::append_entry_separator(std::string &cell)
+void ReportWriter<Sink>::write_outgoing_cell(std::size_t topic)
 {
-    if (!cell.empty())
-        cell.append(rule_html);
-}
-
-template<typename Sink>
-void ReportWriter<Sink>::make_outgoing_cell(std::size_t topic, std::string &cell)
-{
-    cell.clear();
     start_cell();
-    const auto &targets = inventory.link_lists[topic];
+    CellEntries entries(page);
+    const auto targets = inventory.link_lists[topic];
     const std::size_t first_link = xref.links_begin[topic];
     for (std::size_t l = 0; l < targets.size(); ++l) {
         const std::int32_t k = xref.resolved[first_link + l];
@@ -178,24 +210,26 @@ void ReportWriter<Sink>::make_outgoing_cell(std::size_t topic, std::string &cell
             const std::string_view text = target_text(targets[l]);
             if (text == inventory.topic_list[topic])
                 continue;
-            append_entry_separator(cell);
-            cell.append(red_entry_open_html).append(text).append(red_entry_close_html);
+            entries.next();
+            page.append(red_entry_open_html);
+            page.append(text);
+            page.append(red_entry_close_html);
         } else {
             if (k == xref.first_of_id[topic] || listed(k))
                 continue;
             note_listed(k);
-            append_entry_separator(cell);
-            append_numbered_entry(cell, std::size_t(k));
+            entries.next();
+            append_numbered_entry(std::size_t(k));
         }
         ++outgoing_total;
     }
 }
 
 template<typename Sink>
-void ReportWriter<Sink>::collect_incoming_links(std::size_t topic, std::string &cell)
+void ReportWriter<Sink>::collect_incoming_links(std::size_t topic)
 {
-    cell.clear();
     start_cell();
+    CellEntries entries(page);
     const std::int32_t id = xref.first_of_id[topic];
     for (std::int32_t at = xref.linkers_begin[std::size_t(id)]; at < xref.linkers_begin[std::size_t(id) + 1]; ++at) {
         const std::int32_t source = xref.linkers[std::size_t(at)];
@@ -203,62 +237,63 @@ void ReportWriter<Sink>::collect_incoming_links(std::size_t topic, std::string &
         if (source_id == id || listed(source_id))
             continue;
         note_listed(source_id);
-        append_entry_separator(cell);
-        append_numbered_entry(cell, std::size_t(source));
+        entries.next();
+        append_numbered_entry(std::size_t(source));
         ++incoming_total;
     }
 }
 
 template<typename Sink>
-void ReportWriter<Sink>::make_unmatched_links_html(std::string &list) const
+void ReportWriter<Sink>::write_unmatched_links_html()
 {
-    list.clear();
+    CellEntries entries(page);
     for (std::size_t topic = 0; topic < inventory.size(); ++topic) {
-        const auto &targets = inventory.link_lists[topic];
+        const auto targets = inventory.link_lists[topic];
         for (std::size_t l = 0; l < targets.size(); ++l) {
             if (xref.resolved[xref.links_begin[topic] + l] != no_topic)
                 continue;
-            append_entry_separator(list);
-            list.append("link to: &nbsp;<i>")
-                .append(target_text(targets[l]))
-                .append("</i> &nbsp;in<br><b>")
-                .append(std::to_string(topic + 1))
-                .append("</b>  <a href=\"")
-                .append(inventory.topic_list[topic])
-                .append("\">")
-                .append(inventory.title_list[topic])
-                .append("</a>");
+            entries.next();
+            page.append("link to: &nbsp;<i>");
+            page.append(target_text(targets[l]));
+            page.append("</i> &nbsp;in<br><b>");
+            page.append_number(topic + 1);
+            page.append("</b>  <a href=\"");
+            page.append(inventory.topic_list[topic]);
+            page.append("\">");
+            page.append(inventory.title_list[topic]);
+            page.append("</a>");
         }
     }
 }
 
 template<typename Sink>
-void ReportWriter<Sink>::add_report_row(std::int64_t row_index, std::string_view topic_text,
-                                        std::string_view outgoing_text, std::string_view incoming_text)
+template<typename TopicCell, typename OutgoingCell, typename IncomingCell>
+void ReportWriter<Sink>::add_report_row(std::int64_t row_index, TopicCell &&write_topic,
+                                        OutgoingCell &&write_outgoing, IncomingCell &&write_incoming)
 {
     for (std::string_view piece :
          {rule_row_open_html, rule_html, rule_topic_cell_open_html, rule_html, rule_outgoing_cell_open_html,
           rule_html, rule_incoming_cell_open_html, rule_html, rule_row_close_html})
         page.append(piece);
 
-    const std::string row_number = std::to_string(row_index + 1);
+    const std::uint64_t row_number = std::uint64_t(row_index + 1);
     page.append(row_open_html);
     page.append("<a name=\"#");
-    page.append(row_number);
+    page.append_number(row_number);
     page.append("\"></a>");
     if (row_index >= 0) {
         page.append("<b>");
-        page.append(row_number);
+        page.append_number(row_number);
         page.append("</b>");
     } else {
         page.append("&nbsp;");
     }
     page.append(topic_cell_open_html);
-    page.append(topic_text);
+    write_topic();
     page.append(outgoing_cell_open_html);
-    page.append(outgoing_text);
+    write_outgoing();
     page.append(incoming_cell_open_html);
-    page.append(incoming_text);
+    write_incoming();
     page.append(row_close_html);
 }
 
@@ -268,9 +303,9 @@ void ReportWriter<Sink>::append_header(std::string_view project_path_text)
     page.append("<P><b>");
     page.append(project_path_text);
     page.append("</b><br><br> <b>");
-    page.append(std::to_string(inventory.size()));
+    page.append_number(inventory.size());
     page.append("</b> &nbsp;topics found &nbsp; &nbsp; &nbsp; - &nbsp; &nbsp; &nbsp; <b>");
-    page.append(std::to_string(inventory.links_found));
+    page.append_number(std::uint64_t(inventory.links_found));
     page.append("</b> &nbsp;total links found");
     page.append(R"(<br><br><SPAN STYLE="COLOR:#0000FF;"><SPAN STYLE="FONT-SIZE:20pt;"><B>)"
                 "\u2022"
@@ -308,35 +343,44 @@ void ReportWriter<Sink>::write(std::string_view project_path_text, const TopicPr
     page.append(table_start_html);
     append_head_row();
 
-    std::string topic_text;
-    std::string outgoing_text;
-    std::string incoming_text;
     for (std::size_t topic = 0; topic < inventory.size(); ++topic) {
         if (on_topic)
             on_topic(topic + 1);
-        make_outgoing_cell(topic, outgoing_text);
-        collect_incoming_links(topic, incoming_text);
-        topic_text.clear();
-        append_topic_reference(topic_text, topic);
-        add_report_row(std::int64_t(topic), topic_text, outgoing_text, incoming_text);
+        add_report_row(
+            std::int64_t(topic), [&] { append_topic_reference(topic); }, [&] { write_outgoing_cell(topic); },
+            [&] { collect_incoming_links(topic); });
     }
 
     constexpr std::string_view space = "&nbsp;";
-    add_report_row(-1, space, "<b>" + std::to_string(outgoing_total) + "</b>&nbsp; outgoing links",
-                   "<b>" + std::to_string(incoming_total) + "</b>&nbsp; incoming links");
-    add_report_row(-1, space,
-                   "Multiple outgoing links in a topic to the same target topic are shown only once.<br><br>"
-                   "Links to anchors in the same topic are not shown.",
-                   space);
-    std::string unmatched_links_html;
-    make_unmatched_links_html(unmatched_links_html);
-    const std::string unmatched_note =
-        "unmatched outgoing links, showing " + std::string(red_entry_open_html) + "like this"
-        + std::string(red_entry_close_html)
-        + " in the list:<br><br>external topic file links (to CHM), empty anchor links to the same topic, broken "
-          "links<br><br>These make up the difference in number between outgoing and incoming links.";
-    add_report_row(-1, unmatched_note, unmatched_links_html, space);
-    add_report_row(-1, space, space, space);
+    add_report_row(
+        -1, text_cell(space),
+        [&] {
+            page.append("<b>");
+            page.append_number(outgoing_total);
+            page.append("</b>&nbsp; outgoing links");
+        },
+        [&] {
+            page.append("<b>");
+            page.append_number(incoming_total);
+            page.append("</b>&nbsp; incoming links");
+        });
+    add_report_row(-1, text_cell(space),
+                   text_cell("Multiple outgoing links in a topic to the same target topic are shown only once.<br><br>"
+                             "Links to anchors in the same topic are not shown."),
+                   text_cell(space));
+    add_report_row(
+        -1,
+        [&] {
+            page.append("unmatched outgoing links, showing ");
+            page.append(red_entry_open_html);
+            page.append("like this");
+            page.append(red_entry_close_html);
+            page.append(" in the list:<br><br>external topic file links (to CHM), empty anchor links to the same "
+                        "topic, broken links<br><br>These make up the difference in number between outgoing and "
+                        "incoming links.");
+        },
+        [&] { write_unmatched_links_html(); }, text_cell(space));
+    add_report_row(-1, text_cell(space), text_cell(space), text_cell(space));
     page.append(table_end_html);
 }
 
@@ -354,6 +398,7 @@ std::string build_report(const TopicInventory &inventory, std::string_view proje
 
     std::string report_html;
     report_html.reserve(length.size);
+    advise_large_pages(report_html.data(), report_html.capacity());
     PageText text{report_html};
     ReportWriter<PageText>(xref, text).write(project_path_text, on_topic);
     return report_html;

@@ -104,6 +104,10 @@ FileReadResult read_whole_file(const std::filesystem::path &path, std::string &b
         if (count == 0)
             break;
         size += std::size_t(count);
+        // Having the size fstat gave, with room left for more, ends the file
+        // without the read that would return 0; a file that grew is read on.
+        if (size == std::size_t(info.st_size))
+            break;
         if (size == buffer.size())
             buffer.resize(buffer.size() * 2);
     }

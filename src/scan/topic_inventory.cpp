@@ -1,8 +1,47 @@
 #include "scan/topic_inventory.h"
 
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
 #include <utility>
 
 namespace tavrel {
+
+namespace {
+
+constexpr std::size_t text_block_size = 1 << 16;
+
+} // namespace
+
+std::string_view LinkLists::store(std::string_view text)
+{
+    if (text.size() > block_free) {
+        // A target longer than a block gets a block of its own.
+        const std::size_t size = std::max(text_block_size, text.size());
+        blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+        block_free = size;
+        if (size > text_block_size) {
+            block_free = 0;
+            std::memcpy(blocks.back().get(), text.data(), text.size());
+            return {blocks.back().get(), text.size()};
+        }
+    }
+    char *const at = blocks.back().get() + (text_block_size - block_free);
+    std::memcpy(at, text.data(), text.size());
+    block_free -= text.size();
+    return {at, text.size()};
+}
+
+void LinkLists::add(std::size_t topic, std::string_view target)
+{
+    List &list = lists.at(topic);
+    if (list.count == 0)
+        list.first = targets.size();
+    else if (list.first + list.count != targets.size())
+        throw std::logic_error("the links of a topic must be added together");
+    targets.push_back(target.empty() ? std::string_view() : store(target));
+    ++list.count;
+}
 
 void TopicInventory::reset()
 {
@@ -12,7 +51,7 @@ void TopicInventory::reset()
 void TopicInventory::add_topic_file(std::string file_name, std::string folder_prefix)
 {
     topic_list.push_back(std::move(file_name));
-    link_lists.emplace_back();
+    link_lists.add_list();
     folder_list.push_back(std::move(folder_prefix));
     title_list.emplace_back();
 }
@@ -27,9 +66,9 @@ void TopicInventory::set_topic_id(std::size_t index, std::string topic_id)
     topic_list.at(index) = std::move(topic_id);
 }
 
-void TopicInventory::add_link(std::size_t index, std::string target)
+void TopicInventory::add_link(std::size_t index, std::string_view target)
 {
-    link_lists.at(index).push_back(std::move(target));
+    link_lists.add(index, target);
     ++links_found;
 }
 

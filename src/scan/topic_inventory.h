@@ -2,10 +2,52 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavrel {
+
+// The link targets of every topic, kept in large text blocks rather than one
+// string each: a project has hundreds of thousands of short targets.
+class LinkLists
+{
+public:
+    LinkLists() = default;
+    LinkLists(LinkLists &&) = default;
+    LinkLists &operator=(LinkLists &&) = default;
+    // The targets point into this object's blocks.
+    LinkLists(const LinkLists &) = delete;
+    LinkLists &operator=(const LinkLists &) = delete;
+
+    std::size_t size() const { return lists.size(); }
+    // The targets of one topic in file order.
+    std::span<const std::string_view> operator[](std::size_t topic) const
+    {
+        const List &list = lists.at(topic);
+        return {targets.data() + list.first, list.count};
+    }
+
+    void add_list() { lists.push_back({}); }
+    // The targets of one topic are added one after another, with no target of
+    // another topic in between.
+    void add(std::size_t topic, std::string_view target);
+
+private:
+    std::string_view store(std::string_view text);
+
+    struct List
+    {
+        std::size_t first = 0;
+        std::size_t count = 0;
+    };
+    std::vector<List> lists;
+    std::vector<std::string_view> targets;
+    std::vector<std::unique_ptr<char[]>> blocks;
+    std::size_t block_free = 0;
+};
 
 // What one GO run learns about a project's topics. Entry i of the parallel
 // lists describes the same topic file; its row number in the report is i + 1.
@@ -13,8 +55,8 @@ struct TopicInventory
 {
     // The file name after the scan, the topic ID after reading.
     std::vector<std::string> topic_list;
-    // One link_list per topic_list entry: the link targets in file order.
-    std::vector<std::vector<std::string>> link_lists;
+    // One link list per topic_list entry: the link targets in file order.
+    LinkLists link_lists;
     std::vector<std::string> title_list;
     // Folder prefix relative to the Topics folder, with a trailing separator.
     std::vector<std::string> folder_list;
@@ -26,7 +68,7 @@ struct TopicInventory
     void add_topic_file(std::string file_name, std::string folder_prefix);
     void set_title(std::size_t index, std::string title);
     void set_topic_id(std::size_t index, std::string topic_id);
-    void add_link(std::size_t index, std::string target);
+    void add_link(std::size_t index, std::string_view target);
 
     std::size_t size() const { return topic_list.size(); }
     bool lists_consistent() const;

@@ -50,17 +50,17 @@ std::size_t find_link_pattern(std::string_view text, std::size_t from)
 
 } // namespace
 
-TopicFileContents parse_topic_text(std::string_view text)
+std::string parse_topic_text(std::string_view text, const LinkVisitor &on_link)
 {
     text = text.substr(0, text.find('\0'));
-    TopicFileContents contents;
+    std::string title;
 
     std::size_t position = 0;
     if (const auto title_start = find_title_start(text)) {
         position = *title_start;
         const std::size_t title_end = text.find(closing_title_tag, position);
         if (title_end != std::string_view::npos)
-            contents.title = normalize_line_breaks(text.substr(position, title_end - position));
+            title = normalize_line_breaks(text.substr(position, title_end - position));
     }
 
     for (std::size_t handled = 0; handled < max_links_per_file; ++handled) {
@@ -72,9 +72,13 @@ TopicFileContents parse_topic_text(std::string_view text)
         if (quote == std::string_view::npos)
             break; // no later pattern can follow either
         // The next search starts at the target's first character.
-        contents.links.push_back(normalize_line_breaks(text.substr(position, quote - position)));
+        const std::string_view target = text.substr(position, quote - position);
+        if (target.find_first_of("\r\n") == std::string_view::npos)
+            on_link(target);
+        else
+            on_link(normalize_line_breaks(target));
     }
-    return contents;
+    return title;
 }
 
 std::string topic_id_from_file_name(std::string_view file_name)
@@ -99,7 +103,9 @@ std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::stri
 {
     std::string buffer;
     std::string scratch;
-    for (std::size_t i = 0; i < inventory.size(); ++i) {
+    std::size_t i = 0;
+    const LinkVisitor add_link = [&](std::string_view target) { inventory.add_link(i, target); };
+    for (; i < inventory.size(); ++i) {
         std::string path;
         path.reserve(topics_root.size() + inventory.folder_list[i].size() + inventory.topic_list[i].size());
         path.append(topics_root).append(inventory.folder_list[i]).append(inventory.topic_list[i]);
@@ -108,12 +114,9 @@ std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::stri
         if (!read.ok)
             return ReadFailure{i, std::move(path), read.error};
 
-        TopicFileContents contents =
-            parse_topic_text(decode_to_utf8(std::string_view(buffer.data(), read.size), scratch));
-        inventory.set_title(i, std::move(contents.title));
+        const std::string_view text = decode_to_utf8(std::string_view(buffer.data(), read.size), scratch);
+        inventory.set_title(i, parse_topic_text(text, add_link));
         inventory.set_topic_id(i, topic_id_from_file_name(inventory.topic_list[i]));
-        for (std::string &target : contents.links)
-            inventory.add_link(i, std::move(target));
     }
     return std::nullopt;
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tavrel {
 
@@ -12,15 +12,13 @@ struct TopicInventory;
 
 inline constexpr std::size_t max_links_per_file = 500;
 
-struct TopicFileContents
-{
-    std::string title;
-    std::vector<std::string> links;
-};
+// Receives a link target; the view is valid during the call only.
+using LinkVisitor = std::function<void(std::string_view)>;
 
-// Takes the title and up to 500 link targets from the decoded text of one
-// topic file. The text is cut at its first NUL character.
-TopicFileContents parse_topic_text(std::string_view text);
+// Takes the title and up to 500 link targets, in file order and with their
+// line breaks normalized, from the decoded text of one topic file. The text
+// is cut at its first NUL character. Returns the title.
+std::string parse_topic_text(std::string_view text, const LinkVisitor &on_link);
 
 // The file name with every ".xml" removed, letter case ignored.
 std::string topic_id_from_file_name(std::string_view file_name);

@@ -247,7 +247,8 @@ std::string reference_report(const TopicInventory &inv, const std::string &path_
     for (std::size_t t = 0; t < inv.size(); ++t) {
         Row row;
         std::vector<std::string> listed;
-        for (const std::string &target : inv.link_lists[t]) {
+        for (const std::string_view target_view : inv.link_lists[t]) {
+            const std::string target(target_view);
             const long k = target.empty() ? -1 : find_exact(target);
             const std::string text = target.empty() ? "(blank)" : target;
             if (k < 0)
@@ -265,7 +266,7 @@ std::string reference_report(const TopicInventory &inv, const std::string &path_
         cut(row.outgoing);
         std::vector<std::string> incoming_listed;
         for (std::size_t s = 0; s < inv.size(); ++s)
-            for (const std::string &target : inv.link_lists[s]) {
+            for (const std::string_view target : inv.link_lists[s]) {
                 if (target != inv.topic_list[t] || inv.topic_list[s] == inv.topic_list[t])
                     continue;
                 if (std::find(incoming_listed.begin(), incoming_listed.end(), inv.topic_list[s])

@@ -41,9 +41,10 @@ TEST(ParseTopicText, TitleAndLinks)
         {"title cut at NUL", "<title>t\0</title>"s, "", {}},
     };
     for (const auto &c : cases) {
-        const TopicFileContents contents = parse_topic_text(c.text);
-        EXPECT_EQ(contents.title, c.title) << c.name;
-        EXPECT_EQ(contents.links, c.links) << c.name;
+        Links links;
+        EXPECT_EQ(parse_topic_text(c.text, [&](std::string_view target) { links.emplace_back(target); }), c.title)
+            << c.name;
+        EXPECT_EQ(links, c.links) << c.name;
     }
 }
 
@@ -52,10 +53,11 @@ TEST(ParseTopicText, AtMost500LinkPatternsPerFile)
     std::string text = "<title>many</title>";
     for (int i = 0; i < 600; ++i)
         text += link + std::to_string(i) + "\"";
-    const TopicFileContents contents = parse_topic_text(text);
-    ASSERT_EQ(contents.links.size(), 500u);
-    EXPECT_EQ(contents.links.front(), "0");
-    EXPECT_EQ(contents.links.back(), "499");
+    Links links;
+    parse_topic_text(text, [&](std::string_view target) { links.emplace_back(target); });
+    ASSERT_EQ(links.size(), 500u);
+    EXPECT_EQ(links.front(), "0");
+    EXPECT_EQ(links.back(), "499");
 }
 
 TEST(TopicIdFromFileName, RemovesEveryXmlIgnoringCase)
@@ -97,7 +99,7 @@ TEST(ReadTopicFiles, ReadsTitlesIdsAndLinksInInventoryOrder)
     EXPECT_EQ(inventory.topic_list, (std::vector<std::string>{"Intro", "Caf\xC3\xA9", "Setup"}));
     EXPECT_EQ(inventory.title_list,
               (std::vector<std::string>{"Welcome", "Caf\xC3\xA9 \xE2\x80\xA2", "\xD0\x94\xD0\xB0"}));
-    EXPECT_EQ(inventory.link_lists, (std::vector<Links>{{"Setup", "", "Setup"}, {}, {"Intro"}}));
+    EXPECT_EQ(testing::as_vectors(inventory.link_lists), (std::vector<Links>{{"Setup", "", "Setup"}, {}, {"Intro"}}));
     EXPECT_EQ(inventory.links_found, 4);
 }
 
@@ -135,7 +137,7 @@ TEST(ReadTopicFiles, StopsAtAnEntryThatCannotBeRead)
         EXPECT_EQ(failure->path, paths.topics_root + "b.xml") << c.name;
         EXPECT_EQ(inventory.topic_list, (std::vector<std::string>{"a", "b.xml", "c.xml"})) << c.name;
         EXPECT_EQ(inventory.title_list, (std::vector<std::string>{"A", "", ""})) << c.name;
-        EXPECT_EQ(inventory.link_lists, (std::vector<Links>{{"b", "c"}, {}, {}})) << c.name;
+        EXPECT_EQ(testing::as_vectors(inventory.link_lists), (std::vector<Links>{{"b", "c"}, {}, {}})) << c.name;
         EXPECT_EQ(inventory.links_found, 2) << c.name;
     }
 }
@@ -149,7 +151,7 @@ TEST(ReadTopicFiles, LargeFileIsReadWhole)
     const ProjectPaths paths = make_project_paths(project.folder_text());
     scan_project(inventory, paths);
     ASSERT_FALSE(read_topic_files(inventory, paths.topics_root).has_value());
-    EXPECT_EQ(inventory.link_lists[0], Links{"end"});
+    EXPECT_EQ(testing::as_vectors(inventory.link_lists)[0], Links{"end"});
 }
 
 } // namespace

@@ -31,7 +31,7 @@ TEST(TopicScan, FindsXmlEntriesOfTheFiveFoldersInOrderWithoutRecursing)
     EXPECT_EQ(inventory.topic_list, names);
     EXPECT_EQ(inventory.folder_list, prefixes);
     EXPECT_EQ(inventory.title_list, std::vector<std::string>(names.size()));
-    EXPECT_EQ(inventory.link_lists, std::vector<std::vector<std::string>>(names.size()));
+    EXPECT_EQ(testing::as_vectors(inventory.link_lists), std::vector<std::vector<std::string>>(names.size()));
     EXPECT_EQ(inventory.links_found, 0);
     EXPECT_TRUE(inventory.lists_consistent());
 }
