@@ -6,8 +6,8 @@
 
 #include <charconv>
 #include <cstdint>
+#include <functional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace tavrel {
@@ -17,6 +17,63 @@ namespace {
 constexpr std::int32_t no_topic = -1;
 constexpr std::string_view blank_target_text = "(blank)";
 
+// Topic IDs to the first topic of each. Open addressing keeps a look-up to
+// a slot or two and one ID, where a node-based map chases pointers.
+class TopicIdIndex
+{
+public:
+    explicit TopicIdIndex(const std::vector<std::string> &ids);
+    // The first topic whose ID equals id, or no_topic.
+    std::int32_t find(std::string_view id) const { return slots[slot_of(id)].topic; }
+    // The first topic whose ID equals that of topic.
+    std::int32_t first_of(std::size_t topic) const { return first_of_id[topic]; }
+
+private:
+    struct Slot
+    {
+        std::uint32_t hash_bits = 0;
+        std::int32_t topic = no_topic;
+    };
+    static std::size_t hash_of(std::string_view id) { return std::hash<std::string_view>{}(id); }
+    // Kept in the slot to skip most unequal IDs; the low bits pick the slot.
+    static std::uint32_t high_bits(std::size_t hash) { return std::uint32_t(std::uint64_t(hash) >> 32); }
+    // The slot that holds id, or the empty slot where it belongs.
+    std::size_t slot_of(std::string_view id) const;
+
+    const std::vector<std::string> &ids;
+    std::vector<Slot> slots;
+    std::size_t mask = 0;
+    std::vector<std::int32_t> first_of_id;
+};
+
+TopicIdIndex::TopicIdIndex(const std::vector<std::string> &ids_)
+    : ids(ids_)
+{
+    std::size_t capacity = 16;
+    while (capacity < 2 * ids.size())
+        capacity *= 2;
+    slots.resize(capacity);
+    mask = capacity - 1;
+    first_of_id.resize(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        Slot &slot = slots[slot_of(ids[i])];
+        if (slot.topic == no_topic)
+            slot = {high_bits(hash_of(ids[i])), std::int32_t(i)};
+        first_of_id[i] = slot.topic;
+    }
+}
+
+std::size_t TopicIdIndex::slot_of(std::string_view id) const
+{
+    const std::size_t hash = hash_of(id);
+    const std::uint32_t hash_bits = high_bits(hash);
+    std::size_t at = hash & mask;
+    while (slots[at].topic != no_topic
+           && (slots[at].hash_bits != hash_bits || ids[std::size_t(slots[at].topic)] != id))
+        at = (at + 1) & mask;
+    return at;
+}
+
 // Who links to whom, resolved once with hash look-ups that give the same
 // answers as walking topic_list: a target names the first topic of its ID.
 struct CrossReference
@@ -24,8 +81,7 @@ struct CrossReference
     explicit CrossReference(const TopicInventory &inventory);
 
     const TopicInventory &inventory;
-    // For each topic, the first topic with the same ID.
-    std::vector<std::int32_t> first_of_id;
+    TopicIdIndex id_index;
     // For each link, in inventory order, the topic it names, or no_topic.
     std::vector<std::size_t> links_begin; // per topic, index into resolved
     std::vector<std::int32_t> resolved;
@@ -36,14 +92,9 @@ struct CrossReference
 };
 
 CrossReference::CrossReference(const TopicInventory &inventory_)
-    : inventory(inventory_)
+    : inventory(inventory_), id_index(inventory_.topic_list)
 {
     const std::size_t count = inventory.size();
-    std::unordered_map<std::string_view, std::int32_t> first_index;
-    first_index.reserve(count);
-    first_of_id.resize(count);
-    for (std::size_t i = 0; i < count; ++i)
-        first_of_id[i] = first_index.try_emplace(inventory.topic_list[i], std::int32_t(i)).first->second;
 
     // The incoming side compares targets with IDs as they are, so an empty
     // target counts there for a topic whose ID is empty, while the outgoing
@@ -56,8 +107,7 @@ CrossReference::CrossReference(const TopicInventory &inventory_)
     for (std::size_t s = 0; s < count; ++s) {
         links_begin[s] = resolved.size();
         for (const std::string_view target : inventory.link_lists[s]) {
-            const auto found = first_index.find(target);
-            const std::int32_t k = found == first_index.end() ? no_topic : found->second;
+            const std::int32_t k = id_index.find(target);
             equal_id_topic.push_back(k);
             resolved.push_back(target.empty() ? no_topic : k);
         }
@@ -85,6 +135,57 @@ CrossReference::CrossReference(const TopicInventory &inventory_)
     // A topic may appear twice in one ID's list when its links to it are not
     // adjacent; the cell's own check lists it once.
     for_each_linker([&](std::int32_t k, std::int32_t s) { linkers[std::size_t(fill[std::size_t(k)]++)] = s; });
+}
+
+// Every topic's numbered entry ("<b>row</b>  " and its reference), made once
+// and kept end to end: a topic is listed in many cells, and copying one piece
+// of text is far cheaper than gathering its parts from the inventory.
+class TopicEntries
+{
+public:
+    explicit TopicEntries(const TopicInventory &inventory);
+    std::string_view numbered_entry(std::size_t topic) const
+    {
+        return std::string_view(text).substr(entry_begin[topic], entry_begin[topic + 1] - entry_begin[topic]);
+    }
+    // Folder, ID, and the ID linked under the title.
+    std::string_view topic_reference(std::size_t topic) const
+    {
+        return std::string_view(text).substr(reference_begin[topic], entry_begin[topic + 1] - reference_begin[topic]);
+    }
+
+private:
+    std::string text;
+    std::vector<std::size_t> entry_begin;
+    std::vector<std::size_t> reference_begin;
+};
+
+TopicEntries::TopicEntries(const TopicInventory &inventory)
+{
+    const std::size_t count = inventory.size();
+    std::size_t size = 0;
+    for (std::size_t topic = 0; topic < count; ++topic)
+        size += 40 + inventory.folder_list[topic].size() + 2 * inventory.topic_list[topic].size()
+            + inventory.title_list[topic].size();
+    text.reserve(size);
+    entry_begin.reserve(count + 1);
+    reference_begin.reserve(count);
+    char digits[20];
+    for (std::size_t topic = 0; topic < count; ++topic) {
+        entry_begin.push_back(text.size());
+        const auto digits_end = std::to_chars(digits, digits + sizeof digits, topic + 1).ptr;
+        text.append("<b>").append(digits, digits_end).append("</b>  ");
+        reference_begin.push_back(text.size());
+        const std::string &id = inventory.topic_list[topic];
+        text.append(inventory.folder_list[topic])
+            .append(id)
+            .append("<br><a href=\"")
+            .append(id)
+            .append("\">")
+            .append(inventory.title_list[topic])
+            .append("</a>");
+    }
+    entry_begin.push_back(text.size());
 }
 
 // Counts the page's length, so that the page is allocated once.
@@ -119,8 +220,8 @@ template<typename Sink>
 class ReportWriter
 {
 public:
-    ReportWriter(const CrossReference &xref, Sink &page)
-        : xref(xref), inventory(xref.inventory), page(page), listed_in_cell(inventory.size(), 0)
+    ReportWriter(const CrossReference &xref, const TopicEntries &entries, Sink &page)
+        : xref(xref), entries(entries), inventory(xref.inventory), page(page), listed_in_cell(inventory.size(), 0)
     {}
 
     void write(std::string_view project_path_text, const TopicProgress &on_topic);
@@ -151,8 +252,6 @@ private:
     void write_outgoing_cell(std::size_t topic);
     void collect_incoming_links(std::size_t topic);
     void write_unmatched_links_html();
-    void append_topic_reference(std::size_t topic);
-    void append_numbered_entry(std::size_t topic);
     static std::string_view target_text(std::string_view target)
     {
         return target.empty() ? blank_target_text : target;
@@ -166,6 +265,7 @@ private:
     void note_listed(std::int32_t first_topic) { listed_in_cell[std::size_t(first_topic)] = cell_stamp; }
 
     const CrossReference &xref;
+    const TopicEntries &entries;
     const TopicInventory &inventory;
     Sink &page;
     std::uint64_t outgoing_total = 0;
@@ -176,32 +276,10 @@ private:
 };
 
 template<typename Sink>
-void ReportWriter<Sink>::append_topic_reference(std::size_t topic)
-{
-    const std::string &id = inventory.topic_list[topic];
-    page.append(inventory.folder_list[topic]);
-    page.append(id);
-    page.append("<br><a href=\"");
-    page.append(id);
-    page.append("\">");
-    page.append(inventory.title_list[topic]);
-    page.append("</a>");
-}
-
-template<typename Sink>
-void ReportWriter<Sink>::append_numbered_entry(std::size_t topic)
-{
-    page.append("<b>");
-    page.append_number(topic + 1);
-    page.append("</b>  ");
-    append_topic_reference(topic);
-}
-
-template<typename Sink>
 void ReportWriter<Sink>::write_outgoing_cell(std::size_t topic)
 {
     start_cell();
-    CellEntries entries(page);
+    CellEntries cell(page);
     const auto targets = inventory.link_lists[topic];
     const std::size_t first_link = xref.links_begin[topic];
     for (std::size_t l = 0; l < targets.size(); ++l) {
@@ -210,16 +288,16 @@ void ReportWriter<Sink>::write_outgoing_cell(std::size_t topic)
             const std::string_view text = target_text(targets[l]);
             if (text == inventory.topic_list[topic])
                 continue;
-            entries.next();
+            cell.next();
             page.append(red_entry_open_html);
             page.append(text);
             page.append(red_entry_close_html);
         } else {
-            if (k == xref.first_of_id[topic] || listed(k))
+            if (k == xref.id_index.first_of(topic) || listed(k))
                 continue;
             note_listed(k);
-            entries.next();
-            append_numbered_entry(std::size_t(k));
+            cell.next();
+            page.append(entries.numbered_entry(std::size_t(k)));
         }
         ++outgoing_total;
     }
@@ -229,16 +307,16 @@ template<typename Sink>
 void ReportWriter<Sink>::collect_incoming_links(std::size_t topic)
 {
     start_cell();
-    CellEntries entries(page);
-    const std::int32_t id = xref.first_of_id[topic];
+    CellEntries cell(page);
+    const std::int32_t id = xref.id_index.first_of(topic);
     for (std::int32_t at = xref.linkers_begin[std::size_t(id)]; at < xref.linkers_begin[std::size_t(id) + 1]; ++at) {
         const std::int32_t source = xref.linkers[std::size_t(at)];
-        const std::int32_t source_id = xref.first_of_id[std::size_t(source)];
+        const std::int32_t source_id = xref.id_index.first_of(std::size_t(source));
         if (source_id == id || listed(source_id))
             continue;
         note_listed(source_id);
-        entries.next();
-        append_numbered_entry(std::size_t(source));
+        cell.next();
+        page.append(entries.numbered_entry(std::size_t(source)));
         ++incoming_total;
     }
 }
@@ -246,13 +324,13 @@ void ReportWriter<Sink>::collect_incoming_links(std::size_t topic)
 template<typename Sink>
 void ReportWriter<Sink>::write_unmatched_links_html()
 {
-    CellEntries entries(page);
+    CellEntries cell(page);
     for (std::size_t topic = 0; topic < inventory.size(); ++topic) {
         const auto targets = inventory.link_lists[topic];
         for (std::size_t l = 0; l < targets.size(); ++l) {
             if (xref.resolved[xref.links_begin[topic] + l] != no_topic)
                 continue;
-            entries.next();
+            cell.next();
             page.append("link to: &nbsp;<i>");
             page.append(target_text(targets[l]));
             page.append("</i> &nbsp;in<br><b>");
@@ -347,7 +425,7 @@ void ReportWriter<Sink>::write(std::string_view project_path_text, const TopicPr
         if (on_topic)
             on_topic(topic + 1);
         add_report_row(
-            std::int64_t(topic), [&] { append_topic_reference(topic); }, [&] { write_outgoing_cell(topic); },
+            std::int64_t(topic), text_cell(entries.topic_reference(topic)), [&] { write_outgoing_cell(topic); },
             [&] { collect_incoming_links(topic); });
     }
 
@@ -392,15 +470,16 @@ std::string build_report(const TopicInventory &inventory, std::string_view proje
     if (inventory.size() == 0)
         return {};
     const CrossReference xref(inventory);
+    const TopicEntries entries(inventory);
 
     LengthCounter length;
-    ReportWriter<LengthCounter>(xref, length).write(project_path_text, {});
+    ReportWriter<LengthCounter>(xref, entries, length).write(project_path_text, {});
 
     std::string report_html;
     report_html.reserve(length.size);
     advise_large_pages(report_html.data(), report_html.capacity());
     PageText text{report_html};
-    ReportWriter<PageText>(xref, text).write(project_path_text, on_topic);
+    ReportWriter<PageText>(xref, entries, text).write(project_path_text, on_topic);
     return report_html;
 }
 
