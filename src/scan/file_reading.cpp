@@ -43,8 +43,14 @@ struct FileCloser
 
 } // namespace
 
-FileReadResult read_whole_file(const std::filesystem::path &path, std::string &buffer)
+std::string utf8_file_name(const std::filesystem::path &path)
 {
+    return utf8_from_path(path.filename());
+}
+
+FileReadResult read_whole_file(const std::string &utf8_path, std::string &buffer)
+{
+    const std::filesystem::path path = path_from_utf8(utf8_path);
     std::error_code status_error;
     const auto status = std::filesystem::status(path, status_error);
     if (status_error)
@@ -73,11 +79,19 @@ FileReadResult read_whole_file(const std::filesystem::path &path, std::string &b
 
 #else
 
+// Native paths are the UTF-8 bytes themselves, so names are taken and given
+// as they are, without building path objects for every file.
+std::string utf8_file_name(const std::filesystem::path &path)
+{
+    const std::string &text = path.native();
+    return text.substr(text.find_last_of('/') + 1);
+}
+
 // Opened without blocking, since a FIFO would block a plain open; the open
 // file is then checked, so that the path is looked up once.
-FileReadResult read_whole_file(const std::filesystem::path &path, std::string &buffer)
+FileReadResult read_whole_file(const std::string &utf8_path, std::string &buffer)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(utf8_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return {false, 0, std::strerror(errno)};
     struct Closer

@@ -9,6 +9,8 @@ namespace tavrel {
 // Paths are UTF-8 text inside the program on every platform.
 std::filesystem::path path_from_utf8(std::string_view text);
 std::string utf8_from_path(const std::filesystem::path &path);
+// The last part of a path, as UTF-8.
+std::string utf8_file_name(const std::filesystem::path &path);
 
 // Reads a regular file whole into buffer, which is reused from call to call
 // (its size may exceed the file's). Returns the number of bytes read, or
@@ -22,6 +24,6 @@ struct FileReadResult
     std::size_t size = 0;
     std::string error;
 };
-FileReadResult read_whole_file(const std::filesystem::path &path, std::string &buffer);
+FileReadResult read_whole_file(const std::string &utf8_path, std::string &buffer);
 
 } // namespace tavrel

@@ -110,7 +110,7 @@ std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::stri
         path.reserve(topics_root.size() + inventory.folder_list[i].size() + inventory.topic_list[i].size());
         path.append(topics_root).append(inventory.folder_list[i]).append(inventory.topic_list[i]);
 
-        const FileReadResult read = read_whole_file(path_from_utf8(path), buffer);
+        const FileReadResult read = read_whole_file(path, buffer);
         if (!read.ok)
             return ReadFailure{i, std::move(path), read.error};
 

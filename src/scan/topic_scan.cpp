@@ -5,6 +5,7 @@
 #include "scan/topic_inventory.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -32,7 +33,12 @@ bool has_xml_extension(std::string_view name)
 bool ntfs_name_less(std::string_view a, std::string_view b)
 {
     const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
+    // Names in a folder often share long beginnings; equal bytes stay equal
+    // upper-cased, so those are skipped eight at a time.
+    std::size_t i = 0;
+    while (i + 8 <= common && std::memcmp(a.data() + i, b.data() + i, 8) == 0)
+        i += 8;
+    for (; i < common; ++i) {
         const auto ua = static_cast<unsigned char>(ascii_upper(a[i]));
         const auto ub = static_cast<unsigned char>(ascii_upper(b[i]));
         if (ua != ub)
@@ -54,7 +60,7 @@ void scan_topic_folder(TopicInventory &inventory, std::string_view search_path,
     std::filesystem::directory_iterator entries(path_from_utf8(folder), error);
     for (const auto end = std::filesystem::directory_iterator{}; !error && entries != end;
          entries.increment(error)) {
-        std::string name = utf8_from_path(entries->path().filename());
+        std::string name = utf8_file_name(entries->path());
         if (has_xml_extension(name))
             names.push_back(std::move(name));
     }
