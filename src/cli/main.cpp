@@ -8,7 +8,41 @@
 #ifdef _WIN32
 #include <fcntl.h> // platform-specific: binary standard output
 #include <io.h>
+#include <windows.h> // platform-specific: the command line as UTF-16
+#include <shellapi.h>
 #endif
+
+namespace {
+
+// The arguments as UTF-8, as every text inside the program is.
+std::vector<std::string> utf8_arguments(int argc, char *argv[])
+{
+#ifdef _WIN32
+    // argv holds the ANSI code page's text, which cannot hold every folder
+    // name; the UTF-16 command line can.
+    (void)argc;
+    (void)argv;
+    std::vector<std::string> arguments;
+    int count = 0;
+    wchar_t **wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (!wide)
+        return arguments;
+    for (int i = 1; i < count; ++i) {
+        const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string text(std::size_t(size > 0 ? size : 1), '\0');
+        if (size > 0)
+            ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text.data(), size, nullptr, nullptr);
+        text.pop_back(); // the terminating NUL
+        arguments.push_back(std::move(text));
+    }
+    ::LocalFree(wide);
+    return arguments;
+#else
+    return std::vector<std::string>(argv + 1, argv + argc);
+#endif
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -16,6 +50,5 @@ int main(int argc, char *argv[])
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
     std::ios::sync_with_stdio(false);
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    return tavrel::run_report_command(arguments, std::cout, std::cerr);
+    return tavrel::run_report_command(utf8_arguments(argc, argv), std::cout, std::cerr);
 }
