@@ -96,7 +96,12 @@ void THTMLViewer::loadHtml(const QString &html)
 {
     prepare_for_resolution(*document(), m_fontPixelsPerInch);
     setExtraSelections({});
+    // A long page would be laid out twice: once at the full width, and again
+    // when its height brings up the vertical scroll bar. With the bar shown
+    // from the start it is laid out once; on a short page the bar goes again.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHtml(scale_style_lengths(html, m_fontPixelsPerInch));
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     registerAnchors();
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);

@@ -201,11 +201,14 @@ TEST_F(MainWindowTest, GoBuildsAndShowsTheReport)
     EXPECT_TRUE(form.text_updown->isEnabled());
     EXPECT_EQ(QApplication::focusWidget(), form.html_viewer);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(form.html_viewer->verticalScrollBar()->isVisible());
 
-    // A second run on a missing folder disables the jump controls again.
+    // A second run on a missing folder disables the jump controls again; its
+    // short page needs no scroll bar.
     go(QStringLiteral("/no/such/project"));
     EXPECT_FALSE(form.jump_button->isEnabled());
     EXPECT_EQ(form.inventory().size(), 0u);
+    EXPECT_FALSE(form.html_viewer->verticalScrollBar()->isVisible());
 }
 
 TEST_F(MainWindowTest, UnreadableTopicFileEndsTheRunWithItsPage)
