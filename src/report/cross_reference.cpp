@@ -17,6 +17,23 @@ namespace {
 constexpr std::int32_t no_topic = -1;
 constexpr std::string_view blank_target_text = "(blank)";
 
+std::size_t decimal_digits(std::uint64_t number)
+{
+    std::size_t digits = 1;
+    while (number >= 10) {
+        number /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+void append_decimal(std::string &text, std::uint64_t number)
+{
+    char digits[20];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    text.append(digits, std::size_t(end - digits));
+}
+
 // Topic IDs to the first topic of each. Open addressing keeps a look-up to
 // a slot or two and one ID, where a node-based map chases pointers.
 class TopicIdIndex
@@ -163,18 +180,19 @@ private:
 TopicEntries::TopicEntries(const TopicInventory &inventory)
 {
     const std::size_t count = inventory.size();
+    constexpr std::size_t markup_size = std::string_view("<b></b>  <br><a href=\"\"></a>").size();
     std::size_t size = 0;
     for (std::size_t topic = 0; topic < count; ++topic)
-        size += 40 + inventory.folder_list[topic].size() + 2 * inventory.topic_list[topic].size()
-            + inventory.title_list[topic].size();
+        size += markup_size + decimal_digits(topic + 1) + inventory.folder_list[topic].size()
+            + 2 * inventory.topic_list[topic].size() + inventory.title_list[topic].size();
     text.reserve(size);
     entry_begin.reserve(count + 1);
     reference_begin.reserve(count);
-    char digits[20];
     for (std::size_t topic = 0; topic < count; ++topic) {
         entry_begin.push_back(text.size());
-        const auto digits_end = std::to_chars(digits, digits + sizeof digits, topic + 1).ptr;
-        text.append("<b>").append(digits, digits_end).append("</b>  ");
+        text.append("<b>");
+        append_decimal(text, topic + 1);
+        text.append("</b>  ");
         reference_begin.push_back(text.size());
         const std::string &id = inventory.topic_list[topic];
         text.append(inventory.folder_list[topic])
@@ -193,25 +211,14 @@ struct LengthCounter
 {
     std::size_t size = 0;
     void append(std::string_view text) { size += text.size(); }
-    void append_number(std::uint64_t number)
-    {
-        do {
-            ++size;
-            number /= 10;
-        } while (number != 0);
-    }
+    void append_number(std::uint64_t number) { size += decimal_digits(number); }
 };
 
 struct PageText
 {
     std::string &text;
     void append(std::string_view text_) { text.append(text_); }
-    void append_number(std::uint64_t number)
-    {
-        char digits[20];
-        const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-        text.append(digits, std::size_t(end - digits));
-    }
+    void append_number(std::uint64_t number) { append_decimal(text, number); }
 };
 
 // Writes the page into a sink: run once to count its length, and once to
