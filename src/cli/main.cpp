@@ -1,4 +1,5 @@
 #include "cli/report_command.h"
+#include "scan/file_reading.h"
 
 #include <cstdio>
 #include <iostream>
@@ -8,6 +9,7 @@
 #ifdef _WIN32
 #include <fcntl.h> // platform-specific: binary standard output
 #include <io.h>
+#include <filesystem>
 #include <windows.h> // platform-specific: the command line as UTF-16
 #include <shellapi.h>
 #endif
@@ -27,14 +29,8 @@ std::vector<std::string> utf8_arguments(int argc, char *argv[])
     wchar_t **wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     if (!wide)
         return arguments;
-    for (int i = 1; i < count; ++i) {
-        const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string text(std::size_t(size > 0 ? size : 1), '\0');
-        if (size > 0)
-            ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text.data(), size, nullptr, nullptr);
-        text.pop_back(); // the terminating NUL
-        arguments.push_back(std::move(text));
-    }
+    for (int i = 1; i < count; ++i)
+        arguments.push_back(tavrel::utf8_from_path(std::filesystem::path(wide[i])));
     ::LocalFree(wide);
     return arguments;
 #else

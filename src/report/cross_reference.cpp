@@ -99,9 +99,17 @@ struct CrossReference
 
     const TopicInventory &inventory;
     TopicIdIndex id_index;
-    // For each link, in inventory order, the topic it names, or no_topic.
-    std::vector<std::size_t> links_begin; // per topic, index into resolved
-    std::vector<std::int32_t> resolved;
+    // For each link, in inventory order, the first topic whose ID equals its
+    // target, or no_topic.
+    std::vector<std::size_t> links_begin; // per topic, index into equal_id_topic
+    std::vector<std::int32_t> equal_id_topic;
+    // The topic a link names. The incoming side compares targets with IDs as
+    // they are, so an empty target counts there for a topic whose ID is
+    // empty, while the outgoing side never matches an empty target.
+    std::int32_t named_topic(std::size_t link, std::string_view target) const
+    {
+        return target.empty() ? no_topic : equal_id_topic[link];
+    }
     // For each first-of-ID topic, the topics with a link whose target equals
     // that ID, in list order, each once.
     std::vector<std::int32_t> linkers_begin;
@@ -113,23 +121,15 @@ CrossReference::CrossReference(const TopicInventory &inventory_)
 {
     const std::size_t count = inventory.size();
 
-    // The incoming side compares targets with IDs as they are, so an empty
-    // target counts there for a topic whose ID is empty, while the outgoing
-    // side never matches an empty target.
-    std::vector<std::int32_t> equal_id_topic;
     equal_id_topic.reserve(std::size_t(inventory.links_found));
     links_begin.resize(count + 1);
-    resolved.reserve(std::size_t(inventory.links_found));
     std::vector<std::int32_t> linker_counts(count + 1, 0);
     for (std::size_t s = 0; s < count; ++s) {
-        links_begin[s] = resolved.size();
-        for (const std::string_view target : inventory.link_lists[s]) {
-            const std::int32_t k = id_index.find(target);
-            equal_id_topic.push_back(k);
-            resolved.push_back(target.empty() ? no_topic : k);
-        }
+        links_begin[s] = equal_id_topic.size();
+        for (const std::string_view target : inventory.link_lists[s])
+            equal_id_topic.push_back(id_index.find(target));
     }
-    links_begin[count] = resolved.size();
+    links_begin[count] = equal_id_topic.size();
 
     // Count, then fill, the linking topics of each ID (compressed rows).
     auto for_each_linker = [&](auto &&visit) {
@@ -290,7 +290,7 @@ void ReportWriter<Sink>::write_outgoing_cell(std::size_t topic)
     const auto targets = inventory.link_lists[topic];
     const std::size_t first_link = xref.links_begin[topic];
     for (std::size_t l = 0; l < targets.size(); ++l) {
-        const std::int32_t k = xref.resolved[first_link + l];
+        const std::int32_t k = xref.named_topic(first_link + l, targets[l]);
         if (k == no_topic) {
             const std::string_view text = target_text(targets[l]);
             if (text == inventory.topic_list[topic])
@@ -335,7 +335,7 @@ void ReportWriter<Sink>::write_unmatched_links_html()
     for (std::size_t topic = 0; topic < inventory.size(); ++topic) {
         const auto targets = inventory.link_lists[topic];
         for (std::size_t l = 0; l < targets.size(); ++l) {
-            if (xref.resolved[xref.links_begin[topic] + l] != no_topic)
+            if (xref.named_topic(xref.links_begin[topic] + l, targets[l]) != no_topic)
                 continue;
             cell.next();
             page.append("link to: &nbsp;<i>");

@@ -1,12 +1,11 @@
 #include "scan/file_reading.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <system_error>
-
-#include <algorithm>
 
 #ifdef _WIN32
 #include <share.h> // platform-specific: the share mode of _wfsopen
@@ -23,15 +22,15 @@ std::filesystem::path path_from_utf8(std::string_view text)
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
-constexpr std::size_t initial_buffer_size = 1 << 16;
-
 std::string utf8_from_path(const std::filesystem::path &path)
 {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
 }
 
-// Platform-specific: opening and checking the file, and reading it.
+constexpr std::size_t initial_buffer_size = 1 << 16;
+
+// Platform-specific: file names, and opening, checking and reading a file.
 #ifdef _WIN32
 
 namespace {

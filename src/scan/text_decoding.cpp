@@ -148,23 +148,29 @@ std::string_view decode_to_utf8(std::string_view bytes, std::string &scratch)
     return scratch;
 }
 
-std::string normalize_line_breaks(std::string_view text)
+std::string_view normalize_line_breaks(std::string_view text, std::string &scratch)
 {
     if (text.find_first_of("\r\n") == std::string_view::npos)
-        return std::string(text);
-    std::string result;
-    result.reserve(text.size() + 16);
+        return text;
+    scratch.clear();
+    scratch.reserve(text.size() + 16);
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '\r' || c == '\n') {
-            result += "\r\n";
+            scratch += "\r\n";
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
                 ++i;
         } else {
-            result += c;
+            scratch += c;
         }
     }
-    return result;
+    return scratch;
+}
+
+std::string normalize_line_breaks(std::string_view text)
+{
+    std::string scratch;
+    return std::string(normalize_line_breaks(text, scratch));
 }
 
 } // namespace tavrel

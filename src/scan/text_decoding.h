@@ -16,5 +16,8 @@ bool is_valid_utf8(std::string_view bytes);
 // The file text rule for a piece of text: every line break (CR LF, a lone
 // CR, a lone LF) becomes CR LF.
 std::string normalize_line_breaks(std::string_view text);
+// The same without a copy: a view of text when it has no line break, else of
+// scratch.
+std::string_view normalize_line_breaks(std::string_view text, std::string &scratch);
 
 } // namespace tavrel

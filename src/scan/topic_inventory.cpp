@@ -15,20 +15,16 @@ constexpr std::size_t text_block_size = 1 << 16;
 
 std::string_view LinkLists::store(std::string_view text)
 {
-    if (text.size() > block_free) {
+    if (text.size() > std::size_t(free_end - free_begin)) {
         // A target longer than a block gets a block of its own.
         const std::size_t size = std::max(text_block_size, text.size());
         blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
-        block_free = size;
-        if (size > text_block_size) {
-            block_free = 0;
-            std::memcpy(blocks.back().get(), text.data(), text.size());
-            return {blocks.back().get(), text.size()};
-        }
+        free_begin = blocks.back().get();
+        free_end = free_begin + size;
     }
-    char *const at = blocks.back().get() + (text_block_size - block_free);
+    char *const at = free_begin;
     std::memcpy(at, text.data(), text.size());
-    block_free -= text.size();
+    free_begin += text.size();
     return {at, text.size()};
 }
 

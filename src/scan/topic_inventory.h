@@ -46,7 +46,9 @@ private:
     std::vector<List> lists;
     std::vector<std::string_view> targets;
     std::vector<std::unique_ptr<char[]>> blocks;
-    std::size_t block_free = 0;
+    // The unused end of the newest block.
+    char *free_begin = nullptr;
+    char *free_end = nullptr;
 };
 
 // What one GO run learns about a project's topics. Entry i of the parallel

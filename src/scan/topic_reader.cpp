@@ -54,6 +54,7 @@ std::string parse_topic_text(std::string_view text, const LinkVisitor &on_link)
 {
     text = text.substr(0, text.find('\0'));
     std::string title;
+    std::string scratch;
 
     std::size_t position = 0;
     if (const auto title_start = find_title_start(text)) {
@@ -72,11 +73,7 @@ std::string parse_topic_text(std::string_view text, const LinkVisitor &on_link)
         if (quote == std::string_view::npos)
             break; // no later pattern can follow either
         // The next search starts at the target's first character.
-        const std::string_view target = text.substr(position, quote - position);
-        if (target.find_first_of("\r\n") == std::string_view::npos)
-            on_link(target);
-        else
-            on_link(normalize_line_breaks(target));
+        on_link(normalize_line_breaks(text.substr(position, quote - position), scratch));
     }
     return title;
 }
@@ -103,9 +100,7 @@ std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::stri
 {
     std::string buffer;
     std::string scratch;
-    std::size_t i = 0;
-    const LinkVisitor add_link = [&](std::string_view target) { inventory.add_link(i, target); };
-    for (; i < inventory.size(); ++i) {
+    for (std::size_t i = 0; i < inventory.size(); ++i) {
         std::string path;
         path.reserve(topics_root.size() + inventory.folder_list[i].size() + inventory.topic_list[i].size());
         path.append(topics_root).append(inventory.folder_list[i]).append(inventory.topic_list[i]);
@@ -115,6 +110,7 @@ std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::stri
             return ReadFailure{i, std::move(path), read.error};
 
         const std::string_view text = decode_to_utf8(std::string_view(buffer.data(), read.size), scratch);
+        const auto add_link = [&](std::string_view target) { inventory.add_link(i, target); };
         inventory.set_title(i, parse_topic_text(text, add_link));
         inventory.set_topic_id(i, topic_id_from_file_name(inventory.topic_list[i]));
     }

@@ -52,12 +52,9 @@ bool ntfs_name_less(std::string_view a, std::string_view b)
 void scan_topic_folder(TopicInventory &inventory, std::string_view search_path,
                        std::string_view folder_prefix)
 {
-    const std::size_t folder_end = search_path.find_last_of(path_separator);
-    const std::string_view folder = search_path.substr(0, folder_end + 1);
-
     std::vector<std::string> names;
     std::error_code error;
-    std::filesystem::directory_iterator entries(path_from_utf8(folder), error);
+    std::filesystem::directory_iterator entries(path_from_utf8(folder_part(search_path)), error);
     for (const auto end = std::filesystem::directory_iterator{}; !error && entries != end;
          entries.increment(error)) {
         std::string name = utf8_file_name(entries->path());
