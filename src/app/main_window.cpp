@@ -147,15 +147,15 @@ TForm1::TForm1(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll_area);
+    const QFont windowFont = arial(13, true);
     client = new QWidget;
     client->setPalette(background);
     client->setAutoFillBackground(true);
-    client->setFont(arial(13, true)); // the window font
+    client->setFont(windowFont);
     scroll_area->setWidget(client);
     scroll_area->viewport()->installEventFilter(this);
 
     const QColor black(0, 0, 0);
-    const QFont windowFont = arial(13, true);
     Label1 = textLabel(client, "Label1", QStringLiteral("Tavrel"), 32, 8, arial(20, true), QColor(128, 0, 255));
     Label6 = textLabel(client, "Label6", QStringLiteral("for HM7 projects saved in hmxp format (xml topic files)"),
                        224, 21, windowFont, black);
@@ -167,7 +167,7 @@ TForm1::TForm1(QWidget *parent)
 
     zoom_panel = place(new QWidget(client), "zoom_panel", 596, 6, 125, 50);
     zoom_label = place(new QLabel(QStringLiteral("ZOOM :"), zoom_panel), "zoom_label", 4, 12, 51, 21);
-    zoom_label->setFont(arial(13, true));
+    zoom_label->setFont(windowFont);
     zoom_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     text_updown = place(new UpDown(0, 160, 5, 100, zoom_panel), "text_updown", 59, 4, 22, 40);
     text_updown->setToolTip(QStringLiteral(" change  text  and  print  size "));
@@ -175,14 +175,14 @@ TForm1::TForm1(QWidget *parent)
     zoom_percent_label->setFont(arial(13, false));
     zoom_percent_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    copy_all_button = button(client, "copy_all_button", QStringLiteral("COPY ALL"), 732, 4, 81, 22, arial(13, true));
-    print_button = button(client, "print_button", QStringLiteral("PRINT"), 824, 4, 57, 22, arial(13, true));
+    copy_all_button = button(client, "copy_all_button", QStringLiteral("COPY ALL"), 732, 4, 81, 22, windowFont);
+    print_button = button(client, "print_button", QStringLiteral("PRINT"), 824, 4, 57, 22, windowFont);
     cancel_button = button(client, "cancel_button", QStringLiteral("CANCEL"), 936, 4, 65, 22, arial(12, true));
     jump_button = button(client, "jump_button", QStringLiteral("JUMP TO TOPIC :"), 732, 32, 132, 22, windowFont);
     jump_button->setEnabled(false);
 
     jump_edit = place(new EntryEdit(QStringLiteral("000"), client), "jump_edit", 864, 32, 40, 20);
-    jump_edit->setFont(arial(13, true));
+    jump_edit->setFont(windowFont);
     setTextColour(jump_edit, entry_blue);
     {
         // The selection stays visible when the box loses the focus.
