@@ -5,10 +5,9 @@
 #include "child_process.h"
 #include "project_generator.h"
 
-#include "report/cross_reference.h"
+#include "go/go_run.h"
 #include "scan/project_paths.h"
 #include "scan/topic_inventory.h"
-#include "scan/topic_reader.h"
 #include "scan/topic_scan.h"
 
 #include <benchmark/benchmark.h>
@@ -130,32 +129,32 @@ struct GoRun
     std::chrono::duration<double, std::milli> report_time{};
 };
 
-// One GO as tavrel-report makes it (src/cli/report_command.cpp), minus
-// writing the page out, timed phase by phase.
+// One GO as tavrel-report makes it, minus writing the page out, timed phase
+// by phase through its progress calls.
 GoRun run_whole_go(const std::string &folder_text)
 {
     using Clock = std::chrono::steady_clock;
     GoRun run;
     const auto start = Clock::now();
-    const tavrel::ProjectPaths paths = tavrel::make_project_paths(folder_text);
-    tavrel::TopicInventory inventory;
-    tavrel::scan_project(inventory, paths);
-    const auto scanned = Clock::now();
-    if (inventory.size() == 0) {
-        run.error = "no topic files found";
+    Clock::time_point scanned, read;
+    tavrel::GoProgress progress;
+    progress.scanned = [&](const tavrel::ProjectPaths &, std::size_t) { scanned = Clock::now(); };
+    progress.topic_reported = [&](std::size_t row) {
+        if (row == 1)
+            read = Clock::now();
+    };
+    const tavrel::GoOutcome outcome = tavrel::run_go(folder_text, progress);
+    const auto end = Clock::now();
+    if (outcome.status != tavrel::GoStatus::report_built) {
+        run.error = outcome.failure ? "cannot read " + outcome.failure->path + ": " + outcome.failure->reason
+                                    : "no topic files found";
         return run;
     }
-    if (const auto failure = tavrel::read_topic_files(inventory, paths.topics_root)) {
-        run.error = "cannot read " + failure->path + ": " + failure->reason;
-        return run;
-    }
-    const auto read = Clock::now();
-    const std::string page = tavrel::build_report(inventory, paths.project_path_text);
-    benchmark::DoNotOptimize(page.data());
-    run.page_bytes = page.size();
+    benchmark::DoNotOptimize(outcome.page->html.data());
+    run.page_bytes = outcome.page->html.size();
     run.scan_time = scanned - start;
     run.read_time = read - scanned;
-    run.report_time = Clock::now() - read;
+    run.report_time = end - read;
     return run;
 }
 

@@ -2,11 +2,7 @@
 // generated project: the time between "formatting  list ..." and the report
 // on screen.
 #include "project_generator.h"
-#include "report/cross_reference.h"
-#include "scan/project_paths.h"
-#include "scan/topic_inventory.h"
-#include "scan/topic_reader.h"
-#include "scan/topic_scan.h"
+#include "go/go_run.h"
 #include "view/html_viewer.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -28,13 +24,9 @@ QString reportOf(std::size_t topicCount)
     const auto folder = std::filesystem::temp_directory_path() / ("tavrel-view-bench-" + std::to_string(topicCount));
     std::filesystem::remove_all(folder);
     tavrel::bench::generate_project(folder, topicCount, 7);
-    const tavrel::ProjectPaths paths = tavrel::make_project_paths(folder.string());
-    tavrel::TopicInventory inventory;
-    tavrel::scan_project(inventory, paths);
-    tavrel::read_topic_files(inventory, paths.topics_root);
-    const std::string page = tavrel::build_report(inventory, paths.project_path_text);
+    const tavrel::GoOutcome outcome = tavrel::run_go(folder.string());
     std::filesystem::remove_all(folder);
-    return reports[topicCount] = QString::fromStdString(page);
+    return reports[topicCount] = QString::fromStdString(outcome.page->html);
 }
 
 void BM_ViewLoadAndLayout(benchmark::State &state)

@@ -3,14 +3,14 @@
 #include "app/entry_edit.h"
 #include "app/terms_page.h"
 #include "app/up_down.h"
-#include "report/cross_reference.h"
+#include "go/go_run.h"
+#include "links/link_model.h"
 #include "report/page_fragments.h"
 #include "scan/project_paths.h"
-#include "scan/topic_reader.h"
-#include "scan/topic_scan.h"
 #include "view/html_viewer.h"
 #include "view/page_copy.h"
 #include "view/page_printer.h"
+#include "view/resolution_scaling.h"
 #include "view/topic_jump.h"
 
 #include <QApplication>
@@ -252,18 +252,27 @@ TForm1::TForm1(QWidget *parent)
     connect(jump_button, &QPushButton::clicked, this, &TForm1::jump_buttonClick);
     connect(jump_edit, &EntryEdit::entered, this, &TForm1::jump_editEnter);
     connect(html_viewer, &THTMLViewer::linkActivated, this,
-            [this](const QString &address) { jump_to_topic(*html_viewer, topics, address); });
+            [this](const QString &address) {
+                if (links)
+                    jump_to_topic(*html_viewer, *links, address);
+            });
 
     FormCreate();
     choose_button->setFocus(Qt::OtherFocusReason);
 }
 
-TForm1::~TForm1() = default; // the inventory goes with the window
+TForm1::~TForm1() = default; // the link model goes with the window
+
+const std::string &TForm1::reportHtml() const
+{
+    static const std::string none;
+    return report ? report->html : none;
+}
 
 void TForm1::FormCreate()
 {
     resize(1200, 800);
-    showPage(terms_html().toStdString());
+    showStatusPage(terms_html().toStdString());
 }
 
 QSize TForm1::controlsExtent() const
@@ -319,7 +328,7 @@ void TForm1::cancel_buttonClick()
 
 void TForm1::copy_all_buttonClick()
 {
-    if (QMimeData *data = copy_whole_page(*html_viewer, shown_html))
+    if (QMimeData *data = copy_whole_page(*html_viewer, *shown_html))
         QApplication::clipboard()->setMimeData(data);
     showMessage(QString::fromLatin1(copied_message));
 }
@@ -332,7 +341,7 @@ void TForm1::print_buttonClick()
         return;
     }
     WaitCursor busy;
-    print_page(fromUtf8(shown_html), printer,
+    print_page(fromUtf8(*shown_html), printer,
                html_viewer->fontPixelsPerInch(), html_viewer->printScale());
 }
 
@@ -349,10 +358,17 @@ void TForm1::choose_buttonClick()
     Edit1->setText(QString::fromStdString(tavrel::folder_part(chosen.toStdString())));
 }
 
-void TForm1::showPage(const std::string &html)
+void TForm1::showStatusPage(std::string html)
 {
-    html_viewer->loadHtml(fromUtf8(html));
-    shown_html = html;
+    status_html = std::move(html);
+    shown_html = &status_html;
+    html_viewer->loadHtml(fromUtf8(status_html));
+}
+
+void TForm1::showReport()
+{
+    shown_html = &report->html;
+    html_viewer->loadHtml(fromUtf8(report->html));
 }
 
 void TForm1::go_buttonClick()
@@ -378,36 +394,41 @@ void TForm1::runGo()
     text_updown->setEnabled(false);
     jump_button->setEnabled(false);
     jump_edit->setEnabled(false);
-    topics.reset();
-    report_html.clear();
+    links.reset();
+    shown_html = &status_html; // the report is dropped before the next is built
+    report.reset();
     html_viewer->clearPage();
 
-    const tavrel::ProjectPaths paths = tavrel::make_project_paths(Edit1->text().toStdString());
-    tavrel::scan_project(topics, paths);
+    tavrel::GoProgress progress;
+    progress.scanned = [this](const tavrel::ProjectPaths &paths, std::size_t topic_count) {
+        showStatusPage(tavrel::please_wait_html(paths.project_path_text, topic_count));
+        QCoreApplication::processEvents();
+    };
+    progress.topic_reported = [this](std::size_t row) {
+        setWindowTitle(QStringLiteral("    Tavrel        compiling  results  for  topic :  ") + QString::number(row));
+    };
+    tavrel::GoOutcome outcome = tavrel::run_go(Edit1->text().toStdString(), progress);
 
-    if (!topics.lists_consistent()) {
+    switch (outcome.status) {
+    case tavrel::GoStatus::lists_inconsistent:
         showMessage(QStringLiteral("error creating lists"));
         return;
-    }
-    if (topics.size() == 0) {
-        showPage(std::string(tavrel::no_files_html));
+    case tavrel::GoStatus::no_topic_files:
+        showStatusPage(tavrel::no_files_html());
         return;
-    }
-    showPage(tavrel::please_wait_html(paths.project_path_text, topics.size()));
-    QCoreApplication::processEvents();
-
-    if (const auto failure = tavrel::read_topic_files(topics, paths.topics_root)) {
-        showPage(tavrel::read_failure_html(failure->path));
+    case tavrel::GoStatus::file_unreadable:
+        showStatusPage(tavrel::read_failure_html(outcome.failure_message(), outcome.failure->path));
         return;
+    case tavrel::GoStatus::report_built:
+        break;
     }
 
-    report_html = tavrel::build_report(topics, paths.project_path_text, [this](std::size_t row) {
-        setWindowTitle(QStringLiteral("    Tavrel        compiling  results  for  topic :  ") + QString::number(row));
-    });
-    const QString count = QString::number(topics.size());
+    links = std::move(outcome.model);
+    report = std::move(outcome.page);
+    const QString count = QString::number(links->size());
     setWindowTitle(QStringLiteral("    Tavrel        results  compiled  for  ") + count
                    + QStringLiteral("  topics        formatting  list ..."));
-    showPage(report_html);
+    showReport();
     if (html_viewer->isVisible())
         html_viewer->setFocus(Qt::OtherFocusReason);
     setWindowTitle(QStringLiteral("    Tavrel        results  listed  for  ") + count + QStringLiteral("  topics"));
@@ -418,13 +439,11 @@ void TForm1::runGo()
 void TForm1::text_updownClick()
 {
     WaitCursor busy;
-    const int position = text_updown->position();
-    const int a = int(std::lround((200 - position) * 108 / 100.0));
-    const double x = a / 108.0;
-    zoom_percent_label->setText(QString::number(std::lround(x * 100)) + u'%');
-    html_viewer->setPrintScale(1.25 / x);
-    html_viewer->setFontPixelsPerInch(a);
-    html_viewer->loadHtml(fromUtf8(shown_html));
+    const int fontPixelsPerInch = font_pixels_per_inch_at_zoom(text_updown->position());
+    zoom_percent_label->setText(QString::number(zoom_percent(fontPixelsPerInch)) + u'%');
+    html_viewer->setPrintScale(print_scale_at(fontPixelsPerInch));
+    html_viewer->setFontPixelsPerInch(fontPixelsPerInch);
+    html_viewer->loadHtml(fromUtf8(*shown_html));
     if (html_viewer->isVisible())
         html_viewer->setFocus(Qt::OtherFocusReason);
 }
@@ -435,7 +454,7 @@ void TForm1::jump_buttonClick()
     const std::optional<qint32> number = parse_topic_number(boxText);
     if (!number)
         showMessage(not_a_number_message(boxText));
-    else if (*number <= 0 || std::size_t(*number) > topics.size())
+    else if (*number <= 0 || !links || std::size_t(*number) > links->size())
         showMessage(topic_missing_message(boxText));
     else
         html_viewer->positionToAnchor(row_anchor(*number));

@@ -1,11 +1,16 @@
 #pragma once
 
-#include "scan/topic_inventory.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
+
+namespace tavrel {
+class LinkModel;
+struct ReportPage;
+} // namespace tavrel
 
 class EntryEdit;
 class QFileDialog;
@@ -53,9 +58,12 @@ public:
     // is none. Tests point it at a file instead.
     std::function<bool(QPrinter &printer)> selectPrinter;
 
-    const std::string &shownHtml() const { return shown_html; }
-    const std::string &reportHtml() const { return report_html; }
-    const tavrel::TopicInventory &inventory() const { return topics; }
+    // The page last loaded into the view, and the report of the last GO
+    // (empty when it built none).
+    const std::string &shownHtml() const { return *shown_html; }
+    const std::string &reportHtml() const;
+    // The links of the last report built; null when the last GO built none.
+    const tavrel::LinkModel *linkModel() const { return links.get(); }
 
 public slots:
     void Edit1Enter();
@@ -76,14 +84,17 @@ private:
     void FormCreate();
     void FormResize();
     void runGo();
-    void showPage(const std::string &html);
+    void showStatusPage(std::string html);
+    void showReport();
     QSize controlsExtent() const;
 
     QScrollArea *scroll_area;
     QWidget *client;
-    tavrel::TopicInventory topics;
-    std::string report_html;
-    std::string shown_html;
+    std::shared_ptr<const tavrel::LinkModel> links;
+    std::shared_ptr<const tavrel::ReportPage> report; // report_html
+    std::string status_html; // the terms page and the status pages of GO
+    // Whichever of the two the view shows: the page is never copied.
+    const std::string *shown_html = &status_html;
     bool go_running = false;
     bool centred = false;
 };

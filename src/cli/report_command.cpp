@@ -1,13 +1,11 @@
 #include "cli/report_command.h"
 
-#include "report/cross_reference.h"
+#include "go/go_run.h"
 #include "report/page_fragments.h"
-#include "scan/project_paths.h"
-#include "scan/topic_inventory.h"
-#include "scan/topic_reader.h"
-#include "scan/topic_scan.h"
 
+#include <cerrno>
 #include <ostream>
+#include <system_error>
 
 namespace tavrel {
 
@@ -17,6 +15,21 @@ constexpr std::string_view usage_text =
     "usage: tavrel-report FOLDER\n"
     "Writes the links report of the HM7 project in FOLDER (the folder that holds\n"
     "the .hmxp file and the Topics folder) to standard output as HTML.\n";
+
+int write_page(const ReportPage &page, std::ostream &out, std::ostream &err)
+{
+    errno = 0;
+    out.write(page.html.data(), std::streamsize(page.html.size()));
+    out.flush();
+    if (out)
+        return report_built;
+    const int error = errno;
+    err << "Sorry, failed to write the report to standard output";
+    if (error != 0)
+        err << ": " << std::generic_category().message(error);
+    err << ".\n";
+    return output_failed;
+}
 
 } // namespace
 
@@ -31,22 +44,21 @@ int run_report_command(std::span<const std::string> arguments, std::ostream &out
         return wrong_usage;
     }
 
-    const ProjectPaths paths = make_project_paths(arguments[0]);
-    TopicInventory inventory;
-    scan_project(inventory, paths);
-    if (inventory.size() == 0) {
-        err << status_page_as_plain_text(no_files_html) << '\n';
+    const GoOutcome outcome = run_go(arguments[0]);
+    switch (outcome.status) {
+    case GoStatus::report_built:
+        return write_page(*outcome.page, out, err);
+    case GoStatus::no_topic_files:
+        err << no_files_message << "\n\n" << no_files_hint << '\n';
         return no_topic_files;
-    }
-    if (const auto failure = read_topic_files(inventory, paths.topics_root)) {
-        err << status_page_as_plain_text(read_failure_html(failure->path)) << '\n'
-            << "(" << failure->reason << ")\n";
+    case GoStatus::file_unreadable:
+        err << outcome.failure_message() << '\n' << outcome.failure->path << "\n(" << outcome.failure->reason << ")\n";
         return topic_file_unreadable;
+    case GoStatus::lists_inconsistent:
+        break;
     }
-    const std::string report_html = build_report(inventory, paths.project_path_text);
-    out.write(report_html.data(), std::streamsize(report_html.size()));
-    out.flush();
-    return out ? report_built : output_failed;
+    err << "error creating lists\n";
+    return topic_file_unreadable;
 }
 
 } // namespace tavrel

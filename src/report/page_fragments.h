@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,19 +31,28 @@ inline constexpr std::string_view rule_html = R"(<HR NOSHADE SIZE="1" STYLE="COL
 inline constexpr std::string_view red_entry_open_html = R"(<SPAN STYLE="COLOR:#FFFFFF; BACKGROUND-COLOR:#FF0000;">)";
 inline constexpr std::string_view red_entry_close_html = "</SPAN>";
 
+// A content row's anchor is named by this mark and the row number; a view
+// positions to a row by that name.
+inline constexpr char row_anchor_mark = '#';
+std::string row_anchor_name(std::uint64_t row_number);
+
 inline constexpr std::string_view table_start_html =
     R"(<P><TABLE WIDTH="100%" COLS="4" BORDER="0" CELLSPACING="0">)";
 inline constexpr std::string_view table_end_html = "</TABLE></P>";
 
-// Status pages of a GO run.
-extern const std::string_view no_files_html;
-std::string please_wait_html(std::string_view project_path_text, std::size_t topic_count);
-// A topic file that could not be read ends the run with this page.
-std::string read_failure_html(std::string_view path);
+// What the status pages say; the command line says the same in plain text.
+inline constexpr std::string_view no_files_message =
+    "Sorry, no XML topic files found. Please check the entered folder path.";
+inline constexpr std::string_view no_files_hint =
+    "The path required is to your outer HM7 project folder (containing the .hmxp project file).";
+inline constexpr std::string_view file_failure_message = "Sorry, failed to read file.";
 
-// The page's simple markup as plain text, for the command line: line breaks
-// for <br>, no tags, the few entities the status pages use decoded.
-std::string status_page_as_plain_text(std::string_view html);
+// Status pages of a GO run.
+std::string no_files_html();
+std::string please_wait_html(std::string_view project_path_text, std::size_t topic_count);
+// A run that could not read a topic file ends with this page: the message
+// and the path.
+std::string read_failure_html(std::string_view message, std::string_view path);
 
 std::string escape_html(std::string_view text);
 

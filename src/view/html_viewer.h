@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTextBrowser>
 
+#include "view/resolution_scaling.h"
+
 class QPrinter;
 
 // The report view: shows one HTML page loaded from text, laid out at its own
@@ -46,8 +48,8 @@ private:
     void registerAnchors();
     void activateAnchor();
 
-    int m_fontPixelsPerInch = 108;
-    double m_printScale = 1.25;
+    int m_fontPixelsPerInch = base_font_pixels_per_inch;
+    double m_printScale = base_print_scale;
     QHash<QString, int> m_anchorPositions; // normalised name -> document position
     QString m_releasedAnchor;              // set while a mouse release is handled
     bool m_inMouseRelease = false;

@@ -11,6 +11,22 @@ int font_pixels_for_points(double points, int font_pixels_per_inch)
     return int(std::lround(font_pixels_per_inch * points / 72.0));
 }
 
+int font_pixels_per_inch_at_zoom(int position)
+{
+    constexpr int zoom_range_end = 200;
+    return int(std::lround((zoom_range_end - position) * base_font_pixels_per_inch / 100.0));
+}
+
+int zoom_percent(int font_pixels_per_inch)
+{
+    return int(std::lround(100.0 * font_pixels_per_inch / base_font_pixels_per_inch));
+}
+
+double print_scale_at(int font_pixels_per_inch)
+{
+    return base_print_scale * base_font_pixels_per_inch / font_pixels_per_inch;
+}
+
 void prepare_for_resolution(QTextDocument &document, int font_pixels_per_inch)
 {
     QFont font(QStringLiteral("Arial"));

@@ -1,6 +1,7 @@
 #include "view/topic_jump.h"
 
-#include "scan/topic_inventory.h"
+#include "links/link_model.h"
+#include "report/page_fragments.h"
 #include "view/html_viewer.h"
 
 #include <limits>
@@ -73,24 +74,14 @@ QString not_a_number_message(const QString &boxText)
     return topic_missing_message(boxText) + QStringLiteral("\r\rEnter a whole number.");
 }
 
-int find_topic_ignoring_case(const tavrel::TopicInventory &inventory, const QString &text)
-{
-    for (std::size_t i = 0; i < inventory.size(); ++i) {
-        const std::string &id = inventory.topic_list[i];
-        if (QString::fromUtf8(id.data(), qsizetype(id.size())).compare(text, Qt::CaseInsensitive) == 0)
-            return int(i);
-    }
-    return -1;
-}
-
 QString row_anchor(qint64 rowNumber)
 {
-    return u'#' + QString::number(rowNumber);
+    return QString::fromStdString(tavrel::row_anchor_name(std::uint64_t(rowNumber)));
 }
 
-void jump_to_topic(THTMLViewer &viewer, const tavrel::TopicInventory &inventory, const QString &address)
+void jump_to_topic(THTMLViewer &viewer, const tavrel::LinkModel &model, const QString &address)
 {
-    const int index = find_topic_ignoring_case(inventory, address);
-    if (index >= 0)
-        viewer.positionToAnchor(row_anchor(index + 1));
+    const std::int32_t topic = model.topic_index().find_ignoring_case(address.toStdString());
+    if (topic != tavrel::no_topic)
+        viewer.positionToAnchor(row_anchor(topic + 1));
 }

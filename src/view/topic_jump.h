@@ -5,7 +5,7 @@
 #include <optional>
 
 namespace tavrel {
-struct TopicInventory;
+class LinkModel;
 }
 class THTMLViewer;
 
@@ -18,11 +18,9 @@ std::optional<qint32> parse_topic_number(const QString &text);
 QString topic_missing_message(const QString &boxText);
 QString not_a_number_message(const QString &boxText);
 
-// The lowest position whose topic ID equals the text, letter case ignored, or -1.
-int find_topic_ignoring_case(const tavrel::TopicInventory &inventory, const QString &text);
-
-// A link activated in the report: the first topic of that ID comes to the top.
-void jump_to_topic(THTMLViewer &viewer, const tavrel::TopicInventory &inventory, const QString &address);
+// A link activated in the report: the first topic of that ID, letter case
+// ignored, comes to the top.
+void jump_to_topic(THTMLViewer &viewer, const tavrel::LinkModel &model, const QString &address);
 
 // "#" followed by the row number: the anchor of a topic's row.
 QString row_anchor(qint64 rowNumber);

@@ -3,6 +3,7 @@
 #include "app/terms_page.h"
 #include "app/up_down.h"
 #include "fixture_project.h"
+#include "links/link_model.h"
 #include "report/page_fragments.h"
 #include "view/html_viewer.h"
 
@@ -161,7 +162,7 @@ TEST_F(MainWindowTest, GoWithoutTopicFilesShowsTheNoFilesPage)
 {
     // The sample path names no folder.
     QTest::mouseClick(form.go_button, Qt::LeftButton);
-    EXPECT_EQ(shownHtml(), std::string(tavrel::no_files_html));
+    EXPECT_EQ(shownHtml(), tavrel::no_files_html());
     EXPECT_TRUE(form.html_viewer->toPlainText().contains(QStringLiteral("Sorry, no XML topic files found.")));
     EXPECT_FALSE(form.jump_button->isEnabled());
     EXPECT_TRUE(form.text_updown->isEnabled());
@@ -207,7 +208,8 @@ TEST_F(MainWindowTest, GoBuildsAndShowsTheReport)
     // short page needs no scroll bar.
     go(QStringLiteral("/no/such/project"));
     EXPECT_FALSE(form.jump_button->isEnabled());
-    EXPECT_EQ(form.inventory().size(), 0u);
+    EXPECT_EQ(form.linkModel(), nullptr);
+    EXPECT_EQ(form.reportHtml(), "");
     EXPECT_FALSE(form.html_viewer->verticalScrollBar()->isVisible());
 }
 
@@ -217,7 +219,7 @@ TEST_F(MainWindowTest, UnreadableTopicFileEndsTheRunWithItsPage)
     project.write_file("Topics/a.xml", tavrel::testing::topic_xml("A", {}));
     project.make_folder("Topics/b.xml");
     go(QString::fromStdString(project.folder_text()));
-    EXPECT_EQ(shownHtml(), tavrel::read_failure_html(project.folder_text() + tavrel::testing::native("/Topics/b.xml")));
+    EXPECT_EQ(shownHtml(), tavrel::read_failure_html("Sorry, failed to read file.", project.folder_text() + tavrel::testing::native("/Topics/b.xml")));
     EXPECT_TRUE(form.html_viewer->toPlainText().contains(QStringLiteral("Sorry, failed to read file.")));
     EXPECT_FALSE(form.jump_button->isEnabled());
     EXPECT_TRUE(form.text_updown->isEnabled());
@@ -321,7 +323,7 @@ TEST_F(MainWindowTest, LinksFindTheFirstTopicOfTheirIdIgnoringCase)
     project.write_file("Topics/Dummy/\xC3\xA4rger.xml", tavrel::testing::topic_xml("Lower", {}));
     form.resize(1000, 300);
     go(QString::fromStdString(project.folder_text()));
-    ASSERT_EQ(form.inventory().topic_list[30], "\xC3\x84rger");
+    ASSERT_EQ(form.linkModel()->topic_id(30), "\xC3\x84rger");
 
     // The own topic link of row 32 names "ärger": row 31, "Ärger", comes first.
     QTest::mouseClick(form.html_viewer->viewport(), Qt::LeftButton, {}, linkCentre(QString::fromUtf8("\xC3\xA4rger")));

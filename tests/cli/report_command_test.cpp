@@ -58,6 +58,16 @@ TEST(ReportCommand, UnreadableTopicFile)
     EXPECT_EQ(result.err.substr(0, expected_start.size()), expected_start);
 }
 
+TEST(ReportCommand, SaysWhyThePageCouldNotBeWritten)
+{
+    testing::FixtureProject project;
+    project.write_file("Topics/a.xml", testing::topic_xml("A", {}));
+    std::ostringstream out, err;
+    out.setstate(std::ios::badbit);
+    EXPECT_EQ(run_report_command(std::vector<std::string>{project.folder_text()}, out, err), 4);
+    EXPECT_EQ(err.str().rfind("Sorry, failed to write the report to standard output", 0), 0u) << err.str();
+}
+
 TEST(ReportCommand, WritesThePageAndNothingElse)
 {
     testing::FixtureProject project;

@@ -1,6 +1,8 @@
-#include "report/cross_reference.h"
+#include "report/report_page.h"
+
+#include "links/link_model.h"
 #include "report/page_fragments.h"
-#include "scan/topic_inventory.h"
+#include "report_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -10,25 +12,12 @@
 namespace tavrel {
 namespace {
 
-using Links = std::vector<std::string>;
+using testing::make_inventory;
+using testing::TopicSpec;
 
-struct TopicSpec
+std::string page_of(TopicInventory inventory, std::string_view path_text, const TopicProgress &on_topic = {})
 {
-    std::string id, title, prefix;
-    Links links;
-};
-
-TopicInventory make_inventory(const std::vector<TopicSpec> &topics)
-{
-    TopicInventory inventory;
-    for (std::size_t i = 0; i < topics.size(); ++i) {
-        inventory.add_topic_file(topics[i].id + ".xml", topics[i].prefix);
-        inventory.set_topic_id(i, topics[i].id);
-        inventory.set_title(i, topics[i].title);
-        for (const std::string &target : topics[i].links)
-            inventory.add_link(i, target);
-    }
-    return inventory;
+    return build_report(LinkModel(std::move(inventory)), path_text, on_topic).html;
 }
 
 // The content cells of one row, cut out of the page by the fixed cell fragments.
@@ -100,7 +89,6 @@ std::string unmatched(std::string_view target_text, std::size_t row, std::string
 
 TEST(BuildReport, WholePageOfOneTopicWithoutLinks)
 {
-    const TopicInventory inventory = make_inventory({{"Intro", "Welcome", "", {}}});
     const std::string rule_row = R"(<TR><TD WIDTH="7%" STYLE="PADDING:0px;"><HR NOSHADE SIZE="1" STYLE="COLOR:#666666;">)"
                                  R"(</TD><TD WIDTH="31%" STYLE="BACKGROUND-COLOR:#FFDDEE; PADDING:0px;"><HR NOSHADE SIZE="1" STYLE="COLOR:#666666;">)"
                                  R"(</TD><TD WIDTH="31%" STYLE="BACKGROUND-COLOR:#FFFFCC; PADDING:0px;"><HR NOSHADE SIZE="1" STYLE="COLOR:#666666;">)"
@@ -150,22 +138,33 @@ TEST(BuildReport, WholePageOfOneTopicWithoutLinks)
               R"(unmatched outgoing links, showing <SPAN STYLE="COLOR:#FFFFFF; BACKGROUND-COLOR:#FF0000;">like this</SPAN> in the list:<br><br>external topic file links (to CHM), empty anchor links to the same topic, broken links<br><br>These make up the difference in number between outgoing and incoming links.)",
               "", "&nbsp;")
         + rule_row + row(footer_number, "&nbsp;", "&nbsp;", "&nbsp;") + "</TABLE></P>";
-    EXPECT_EQ(build_report(inventory, "/p/ ... ..."), expected);
+    const ReportPage report = build_report(LinkModel(make_inventory({{"Intro", "Welcome", "", {}}})), "/p/ ... ...");
+    EXPECT_EQ(report.html, expected);
+
+    // The row offsets cut the page into its header, the head row, the row
+    // pairs and the table end, with nothing lost between them.
+    ASSERT_EQ(report.row_begin.size(), 7u);
+    EXPECT_EQ(report.html.substr(report.table_begin, table_start_html.size()), table_start_html);
+    EXPECT_EQ(report.row_begin.front(), report.table_begin + table_start_html.size());
+    EXPECT_EQ(report.row(0).rfind(row_open_html, 0), 0u);
+    EXPECT_EQ(report.row(1), rule_row + row(R"(<a name="#1"></a><b>1</b>)", R"(Intro<br><a href="Intro">Welcome</a>)", "", ""));
+    EXPECT_EQ(report.html.substr(report.row_begin.back()), table_end_html);
 }
 
 TEST(BuildReport, EmptyInventoryGivesNoPage)
 {
-    EXPECT_EQ(build_report(TopicInventory{}, "/p/ ... ..."), "");
+    const ReportPage report = build_report(LinkModel(TopicInventory{}), "/p/ ... ...");
+    EXPECT_EQ(report.html, "");
+    EXPECT_TRUE(report.row_begin.empty());
 }
 
 TEST(BuildReport, OutgoingIncomingAndUnmatchedCells)
 {
-    const TopicInventory inventory = make_inventory({
+    const std::string page = page_of(make_inventory({
         {"A", "Alpha", "", {"B", "B", "B", "missing", "missing", "", "A", "b"}},
         {"B", "Beta", "Snippets/", {"A", "C"}},
         {"C", "", "", {}},
-    });
-    const std::string page = build_report(inventory, "/p/ ... ...");
+    }), "/p/ ... ...");
 
     const Row a = topic_row(page, 1);
     EXPECT_EQ(a.topic, R"(A<br><a href="A">Alpha</a>)");
@@ -194,12 +193,11 @@ TEST(BuildReport, OutgoingIncomingAndUnmatchedCells)
 
 TEST(BuildReport, TopicsSharingAnIdResolveToTheFirst)
 {
-    const TopicInventory inventory = make_inventory({
+    const std::string page = page_of(make_inventory({
         {"Intro", "First", "", {"Intro", "Other"}},
         {"Other", "O", "", {"Intro"}},
         {"Intro", "Second", "Dummy/", {"Intro", "Other"}},
-    });
-    const std::string page = build_report(inventory, "/p/ ... ...");
+    }), "/p/ ... ...");
 
     // Links between the two Intro topics count as links of a topic to itself.
     EXPECT_EQ(topic_row(page, 1).outgoing, numbered(2, "Other", "O"));
@@ -215,9 +213,9 @@ TEST(BuildReport, TopicsSharingAnIdResolveToTheFirst)
 
 TEST(BuildReport, ReportsProgressForEveryRow)
 {
-    const TopicInventory inventory = make_inventory({{"a", "", "", {}}, {"b", "", "", {}}, {"c", "", "", {}}});
     std::vector<std::size_t> rows;
-    build_report(inventory, "x", [&](std::size_t row) { rows.push_back(row); });
+    page_of(make_inventory({{"a", "", "", {}}, {"b", "", "", {}}, {"c", "", "", {}}}), "x",
+            [&](std::size_t row) { rows.push_back(row); });
     EXPECT_EQ(rows, (std::vector<std::size_t>{1, 2, 3}));
 }
 
@@ -315,7 +313,7 @@ TEST(BuildReport, AgreesWithThePlainRulesOnRandomProjects)
                 target = (random() % 5 == 0) ? "zz" : ids[random() % ids.size()];
         }
         const TopicInventory inventory = make_inventory(topics);
-        const std::string page = build_report(inventory, "P");
+        const std::string page = page_of(make_inventory(topics), "P");
         ASSERT_EQ(summary_of(page, inventory.size(), "P"), reference_report(inventory, "P")) << "round " << round;
     }
 }

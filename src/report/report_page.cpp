@@ -1,21 +1,18 @@
-#include "report/cross_reference.h"
+#include "report/report_page.h"
+
+#include "links/link_model.h"
 
 #include "report/page_fragments.h"
 #include "report/page_memory.h"
-#include "scan/topic_inventory.h"
 
 #include <charconv>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace tavrel {
 
 namespace {
-
-constexpr std::int32_t no_topic = -1;
-constexpr std::string_view blank_target_text = "(blank)";
 
 std::size_t decimal_digits(std::uint64_t number)
 {
@@ -34,133 +31,13 @@ void append_decimal(std::string &text, std::uint64_t number)
     text.append(digits, std::size_t(end - digits));
 }
 
-// Topic IDs to the first topic of each. Open addressing keeps a look-up to
-// a slot or two and one ID, where a node-based map chases pointers.
-class TopicIdIndex
-{
-public:
-    explicit TopicIdIndex(const std::vector<std::string> &ids);
-    // The first topic whose ID equals id, or no_topic.
-    std::int32_t find(std::string_view id) const { return slots[slot_of(id)].topic; }
-    // The first topic whose ID equals that of topic.
-    std::int32_t first_of(std::size_t topic) const { return first_of_id[topic]; }
-
-private:
-    struct Slot
-    {
-        std::uint32_t hash_bits = 0;
-        std::int32_t topic = no_topic;
-    };
-    static std::size_t hash_of(std::string_view id) { return std::hash<std::string_view>{}(id); }
-    // Kept in the slot to skip most unequal IDs; the low bits pick the slot.
-    static std::uint32_t high_bits(std::size_t hash) { return std::uint32_t(std::uint64_t(hash) >> 32); }
-    // The slot that holds id, or the empty slot where it belongs.
-    std::size_t slot_of(std::string_view id) const;
-
-    const std::vector<std::string> &ids;
-    std::vector<Slot> slots;
-    std::size_t mask = 0;
-    std::vector<std::int32_t> first_of_id;
-};
-
-TopicIdIndex::TopicIdIndex(const std::vector<std::string> &ids_)
-    : ids(ids_)
-{
-    std::size_t capacity = 16;
-    while (capacity < 2 * ids.size())
-        capacity *= 2;
-    slots.resize(capacity);
-    mask = capacity - 1;
-    first_of_id.resize(ids.size());
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        Slot &slot = slots[slot_of(ids[i])];
-        if (slot.topic == no_topic)
-            slot = {high_bits(hash_of(ids[i])), std::int32_t(i)};
-        first_of_id[i] = slot.topic;
-    }
-}
-
-std::size_t TopicIdIndex::slot_of(std::string_view id) const
-{
-    const std::size_t hash = hash_of(id);
-    const std::uint32_t hash_bits = high_bits(hash);
-    std::size_t at = hash & mask;
-    while (slots[at].topic != no_topic
-           && (slots[at].hash_bits != hash_bits || ids[std::size_t(slots[at].topic)] != id))
-        at = (at + 1) & mask;
-    return at;
-}
-
-// Who links to whom, resolved once with hash look-ups that give the same
-// answers as walking topic_list: a target names the first topic of its ID.
-struct CrossReference
-{
-    explicit CrossReference(const TopicInventory &inventory);
-
-    const TopicInventory &inventory;
-    TopicIdIndex id_index;
-    // For each link, in inventory order, the first topic whose ID equals its
-    // target, or no_topic.
-    std::vector<std::size_t> links_begin; // per topic, index into equal_id_topic
-    std::vector<std::int32_t> equal_id_topic;
-    // The topic a link names. The incoming side compares targets with IDs as
-    // they are, so an empty target counts there for a topic whose ID is
-    // empty, while the outgoing side never matches an empty target.
-    std::int32_t named_topic(std::size_t link, std::string_view target) const
-    {
-        return target.empty() ? no_topic : equal_id_topic[link];
-    }
-    // For each first-of-ID topic, the topics with a link whose target equals
-    // that ID, in list order, each once.
-    std::vector<std::int32_t> linkers_begin;
-    std::vector<std::int32_t> linkers;
-};
-
-CrossReference::CrossReference(const TopicInventory &inventory_)
-    : inventory(inventory_), id_index(inventory_.topic_list)
-{
-    const std::size_t count = inventory.size();
-
-    equal_id_topic.reserve(std::size_t(inventory.links_found));
-    links_begin.resize(count + 1);
-    std::vector<std::int32_t> linker_counts(count + 1, 0);
-    for (std::size_t s = 0; s < count; ++s) {
-        links_begin[s] = equal_id_topic.size();
-        for (const std::string_view target : inventory.link_lists[s])
-            equal_id_topic.push_back(id_index.find(target));
-    }
-    links_begin[count] = equal_id_topic.size();
-
-    // Count, then fill, the linking topics of each ID (compressed rows).
-    auto for_each_linker = [&](auto &&visit) {
-        for (std::size_t s = 0; s < count; ++s) {
-            std::int32_t previous = no_topic;
-            for (std::size_t l = links_begin[s]; l < links_begin[s + 1]; ++l) {
-                const std::int32_t k = equal_id_topic[l];
-                if (k != no_topic && k != previous)
-                    visit(k, std::int32_t(s));
-                previous = k;
-            }
-        }
-    };
-    for_each_linker([&](std::int32_t k, std::int32_t) { ++linker_counts[std::size_t(k) + 1]; });
-    linkers_begin.assign(count + 1, 0);
-    for (std::size_t k = 0; k < count; ++k)
-        linkers_begin[k + 1] = linkers_begin[k] + linker_counts[k + 1];
-    linkers.resize(std::size_t(linkers_begin[count]));
-    std::vector<std::int32_t> fill(linkers_begin.begin(), linkers_begin.end() - 1);
-    // A topic may appear twice in one ID's list when its links to it are not
-    // adjacent; the cell's own check lists it once.
-    for_each_linker([&](std::int32_t k, std::int32_t s) { linkers[std::size_t(fill[std::size_t(k)]++)] = s; });
-}
-
 // Every topic's numbered entry ("<b>row</b>  " and its reference), made once
 // and kept end to end: a topic is listed in many cells, and copying one piece
 // of text is far cheaper than gathering its parts from the inventory.
 class TopicEntries
 {
 public:
-    explicit TopicEntries(const TopicInventory &inventory);
+    explicit TopicEntries(const LinkModel &model);
     std::string_view numbered_entry(std::size_t topic) const
     {
         return std::string_view(text).substr(entry_begin[topic], entry_begin[topic + 1] - entry_begin[topic]);
@@ -177,8 +54,9 @@ private:
     std::vector<std::size_t> reference_begin;
 };
 
-TopicEntries::TopicEntries(const TopicInventory &inventory)
+TopicEntries::TopicEntries(const LinkModel &model)
 {
+    const TopicInventory &inventory = model.inventory();
     const std::size_t count = inventory.size();
     constexpr std::size_t markup_size = std::string_view("<b></b>  <br><a href=\"\"></a>").size();
     std::size_t size = 0;
@@ -212,13 +90,17 @@ struct LengthCounter
     std::size_t size = 0;
     void append(std::string_view text) { size += text.size(); }
     void append_number(std::uint64_t number) { size += decimal_digits(number); }
+    void start_table() {}
+    void start_row() {}
 };
 
 struct PageText
 {
-    std::string &text;
-    void append(std::string_view text_) { text.append(text_); }
-    void append_number(std::uint64_t number) { append_decimal(text, number); }
+    ReportPage &page;
+    void append(std::string_view text) { page.html.append(text); }
+    void append_number(std::uint64_t number) { append_decimal(page.html, number); }
+    void start_table() { page.table_begin = page.html.size(); }
+    void start_row() { page.row_begin.push_back(page.html.size()); }
 };
 
 // Writes the page into a sink: run once to count its length, and once to
@@ -227,8 +109,8 @@ template<typename Sink>
 class ReportWriter
 {
 public:
-    ReportWriter(const CrossReference &xref, const TopicEntries &entries, Sink &page)
-        : xref(xref), entries(entries), inventory(xref.inventory), page(page), listed_in_cell(inventory.size(), 0)
+    ReportWriter(const LinkModel &model, const TopicEntries &entries, Sink &page)
+        : model(model), entries(entries), page(page)
     {}
 
     void write(std::string_view project_path_text, const TopicProgress &on_topic);
@@ -259,72 +141,40 @@ private:
     void write_outgoing_cell(std::size_t topic);
     void collect_incoming_links(std::size_t topic);
     void write_unmatched_links_html();
-    static std::string_view target_text(std::string_view target)
-    {
-        return target.empty() ? blank_target_text : target;
-    }
     auto text_cell(std::string_view text)
     {
         return [this, text] { page.append(text); };
     }
-    void start_cell() { ++cell_stamp; }
-    bool listed(std::int32_t first_topic) const { return listed_in_cell[std::size_t(first_topic)] == cell_stamp; }
-    void note_listed(std::int32_t first_topic) { listed_in_cell[std::size_t(first_topic)] = cell_stamp; }
 
-    const CrossReference &xref;
+    const LinkModel &model;
     const TopicEntries &entries;
-    const TopicInventory &inventory;
     Sink &page;
-    std::uint64_t outgoing_total = 0;
-    std::uint64_t incoming_total = 0;
-    // listed_in_cell[k] == cell_stamp: the topic of ID k is listed in the cell being made.
-    std::vector<std::uint32_t> listed_in_cell;
-    std::uint32_t cell_stamp = 0;
 };
 
 template<typename Sink>
 void ReportWriter<Sink>::write_outgoing_cell(std::size_t topic)
 {
-    start_cell();
     CellEntries cell(page);
-    const auto targets = inventory.link_lists[topic];
-    const std::size_t first_link = xref.links_begin[topic];
-    for (std::size_t l = 0; l < targets.size(); ++l) {
-        const std::int32_t k = xref.named_topic(first_link + l, targets[l]);
-        if (k == no_topic) {
-            const std::string_view text = target_text(targets[l]);
-            if (text == inventory.topic_list[topic])
-                continue;
-            cell.next();
+    const auto targets = model.links(topic);
+    for (const OutgoingEntry &entry : model.outgoing(topic)) {
+        cell.next();
+        if (entry.topic == no_topic) {
             page.append(red_entry_open_html);
-            page.append(text);
+            page.append(LinkModel::target_text(targets[entry.link]));
             page.append(red_entry_close_html);
         } else {
-            if (k == xref.id_index.first_of(topic) || listed(k))
-                continue;
-            note_listed(k);
-            cell.next();
-            page.append(entries.numbered_entry(std::size_t(k)));
+            page.append(entries.numbered_entry(std::size_t(entry.topic)));
         }
-        ++outgoing_total;
     }
 }
 
 template<typename Sink>
 void ReportWriter<Sink>::collect_incoming_links(std::size_t topic)
 {
-    start_cell();
     CellEntries cell(page);
-    const std::int32_t id = xref.id_index.first_of(topic);
-    for (std::int32_t at = xref.linkers_begin[std::size_t(id)]; at < xref.linkers_begin[std::size_t(id) + 1]; ++at) {
-        const std::int32_t source = xref.linkers[std::size_t(at)];
-        const std::int32_t source_id = xref.id_index.first_of(std::size_t(source));
-        if (source_id == id || listed(source_id))
-            continue;
-        note_listed(source_id);
+    for (const std::int32_t source : model.incoming(topic)) {
         cell.next();
         page.append(entries.numbered_entry(std::size_t(source)));
-        ++incoming_total;
     }
 }
 
@@ -332,22 +182,18 @@ template<typename Sink>
 void ReportWriter<Sink>::write_unmatched_links_html()
 {
     CellEntries cell(page);
-    for (std::size_t topic = 0; topic < inventory.size(); ++topic) {
-        const auto targets = inventory.link_lists[topic];
-        for (std::size_t l = 0; l < targets.size(); ++l) {
-            if (xref.named_topic(xref.links_begin[topic] + l, targets[l]) != no_topic)
-                continue;
-            cell.next();
-            page.append("link to: &nbsp;<i>");
-            page.append(target_text(targets[l]));
-            page.append("</i> &nbsp;in<br><b>");
-            page.append_number(topic + 1);
-            page.append("</b>  <a href=\"");
-            page.append(inventory.topic_list[topic]);
-            page.append("\">");
-            page.append(inventory.title_list[topic]);
-            page.append("</a>");
-        }
+    for (const UnmatchedLink &link : model.unmatched_links()) {
+        const auto topic = std::size_t(link.topic);
+        cell.next();
+        page.append("link to: &nbsp;<i>");
+        page.append(LinkModel::target_text(model.target_of(link)));
+        page.append("</i> &nbsp;in<br><b>");
+        page.append_number(topic + 1);
+        page.append("</b>  <a href=\"");
+        page.append(model.topic_id(topic));
+        page.append("\">");
+        page.append(model.title(topic));
+        page.append("</a>");
     }
 }
 
@@ -356,6 +202,7 @@ template<typename TopicCell, typename OutgoingCell, typename IncomingCell>
 void ReportWriter<Sink>::add_report_row(std::int64_t row_index, TopicCell &&write_topic,
                                         OutgoingCell &&write_outgoing, IncomingCell &&write_incoming)
 {
+    page.start_row();
     for (std::string_view piece :
          {rule_row_open_html, rule_html, rule_topic_cell_open_html, rule_html, rule_outgoing_cell_open_html,
           rule_html, rule_incoming_cell_open_html, rule_html, rule_row_close_html})
@@ -363,7 +210,8 @@ void ReportWriter<Sink>::add_report_row(std::int64_t row_index, TopicCell &&writ
 
     const std::uint64_t row_number = std::uint64_t(row_index + 1);
     page.append(row_open_html);
-    page.append("<a name=\"#");
+    page.append("<a name=\"");
+    page.append(std::string_view(&row_anchor_mark, 1));
     page.append_number(row_number);
     page.append("\"></a>");
     if (row_index >= 0) {
@@ -388,9 +236,9 @@ void ReportWriter<Sink>::append_header(std::string_view project_path_text)
     page.append("<P><b>");
     page.append(project_path_text);
     page.append("</b><br><br> <b>");
-    page.append_number(inventory.size());
+    page.append_number(model.size());
     page.append("</b> &nbsp;topics found &nbsp; &nbsp; &nbsp; - &nbsp; &nbsp; &nbsp; <b>");
-    page.append_number(std::uint64_t(inventory.links_found));
+    page.append_number(model.links_found());
     page.append("</b> &nbsp;total links found");
     page.append(R"(<br><br><SPAN STYLE="COLOR:#0000FF;"><SPAN STYLE="FONT-SIZE:20pt;"><B>)"
                 "\u2022"
@@ -410,6 +258,7 @@ void ReportWriter<Sink>::append_header(std::string_view project_path_text)
 template<typename Sink>
 void ReportWriter<Sink>::append_head_row()
 {
+    page.start_row();
     page.append(row_open_html);
     page.append("&nbsp;<br>#<br>&nbsp;");
     page.append(topic_cell_open_html);
@@ -425,10 +274,11 @@ template<typename Sink>
 void ReportWriter<Sink>::write(std::string_view project_path_text, const TopicProgress &on_topic)
 {
     append_header(project_path_text);
+    page.start_table();
     page.append(table_start_html);
     append_head_row();
 
-    for (std::size_t topic = 0; topic < inventory.size(); ++topic) {
+    for (std::size_t topic = 0; topic < model.size(); ++topic) {
         if (on_topic)
             on_topic(topic + 1);
         add_report_row(
@@ -441,12 +291,12 @@ void ReportWriter<Sink>::write(std::string_view project_path_text, const TopicPr
         -1, text_cell(space),
         [&] {
             page.append("<b>");
-            page.append_number(outgoing_total);
+            page.append_number(model.outgoing_total());
             page.append("</b>&nbsp; outgoing links");
         },
         [&] {
             page.append("<b>");
-            page.append_number(incoming_total);
+            page.append_number(model.incoming_total());
             page.append("</b>&nbsp; incoming links");
         });
     add_report_row(-1, text_cell(space),
@@ -466,28 +316,28 @@ void ReportWriter<Sink>::write(std::string_view project_path_text, const TopicPr
         },
         [&] { write_unmatched_links_html(); }, text_cell(space));
     add_report_row(-1, text_cell(space), text_cell(space), text_cell(space));
+    page.start_row();
     page.append(table_end_html);
 }
 
 } // namespace
 
-std::string build_report(const TopicInventory &inventory, std::string_view project_path_text,
-                         const TopicProgress &on_topic)
+ReportPage build_report(const LinkModel &model, std::string_view project_path_text, const TopicProgress &on_topic)
 {
-    if (inventory.size() == 0)
-        return {};
-    const CrossReference xref(inventory);
-    const TopicEntries entries(inventory);
+    ReportPage report;
+    if (model.size() == 0)
+        return report;
+    const TopicEntries entries(model);
 
     LengthCounter length;
-    ReportWriter<LengthCounter>(xref, entries, length).write(project_path_text, {});
+    ReportWriter<LengthCounter>(model, entries, length).write(project_path_text, {});
 
-    std::string report_html;
-    report_html.reserve(length.size);
-    advise_large_pages(report_html.data(), report_html.capacity());
-    PageText text{report_html};
-    ReportWriter<PageText>(xref, entries, text).write(project_path_text, on_topic);
-    return report_html;
+    report.html.reserve(length.size);
+    advise_large_pages(report.html.data(), report.html.capacity());
+    report.row_begin.reserve(model.size() + 6);
+    PageText text{report};
+    ReportWriter<PageText>(model, entries, text).write(project_path_text, on_topic);
+    return report;
 }
 
 } // namespace tavrel

@@ -1,0 +1,50 @@
+#include "go/go_run.h"
+
+#include "links/link_model.h"
+#include "report/page_fragments.h"
+#include "scan/topic_inventory.h"
+#include "scan/topic_scan.h"
+
+#include <utility>
+
+namespace tavrel {
+
+std::string_view GoOutcome::failure_message() const
+{
+    return status == GoStatus::file_unreadable ? file_failure_message : std::string_view();
+}
+
+GoOutcome run_go(std::string_view folder_text, const GoProgress &progress, const GoOptions &options)
+{
+    GoOutcome outcome;
+    outcome.paths = make_project_paths(folder_text);
+    TopicInventory inventory;
+    scan_project(inventory, outcome.paths);
+    outcome.topic_count = inventory.size();
+    if (!inventory.lists_consistent()) {
+        outcome.status = GoStatus::lists_inconsistent;
+        return outcome;
+    }
+    if (inventory.size() == 0) {
+        outcome.status = GoStatus::no_topic_files;
+        return outcome;
+    }
+    if (progress.scanned)
+        progress.scanned(outcome.paths, inventory.size());
+
+    outcome.failure = read_topic_files(inventory, outcome.paths.topics_root);
+    if (outcome.failure) {
+        outcome.status = GoStatus::file_unreadable;
+        return outcome;
+    }
+
+    auto model = std::make_shared<const LinkModel>(std::move(inventory));
+    if (options.build_page)
+        outcome.page = std::make_shared<const ReportPage>(
+            build_report(*model, outcome.paths.project_path_text, progress.topic_reported));
+    outcome.model = std::move(model);
+    outcome.status = GoStatus::report_built;
+    return outcome;
+}
+
+} // namespace tavrel

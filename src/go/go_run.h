@@ -1,0 +1,59 @@
+#pragma once
+
+#include "report/report_page.h"
+#include "scan/project_paths.h"
+#include "scan/topic_reader.h"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace tavrel {
+
+class LinkModel;
+
+// How a GO run ended.
+enum class GoStatus {
+    report_built,
+    no_topic_files,
+    file_unreadable,    // a topic file could not be read
+    lists_inconsistent, // the scan left lists of unequal length
+};
+
+struct GoProgress
+{
+    // After the scan found topic files, before they are read.
+    std::function<void(const ProjectPaths &paths, std::size_t topic_count)> scanned;
+    // Before each topic's report row is written.
+    TopicProgress topic_reported;
+};
+
+struct GoOptions
+{
+    // Off when only the link model is wanted (checks).
+    bool build_page = true;
+};
+
+struct GoOutcome
+{
+    GoStatus status = GoStatus::no_topic_files;
+    ProjectPaths paths;
+    std::size_t topic_count = 0; // topic files found by the scan
+    std::optional<ReadFailure> failure; // with file_unreadable
+    // With report_built; shared, so that a view can keep them while the
+    // window goes on.
+    std::shared_ptr<const LinkModel> model;
+    std::shared_ptr<const ReportPage> page; // when the options asked for it
+
+    // The failure's first line: "Sorry, failed to read file." and the like.
+    std::string_view failure_message() const;
+};
+
+// One GO: derives the paths from the folder box text, scans the five topic
+// folders, reads every topic file, resolves the links and writes the report
+// page. The window, tavrel-report and the benchmarks all run GO through here.
+GoOutcome run_go(std::string_view folder_text, const GoProgress &progress = {}, const GoOptions &options = {});
+
+} // namespace tavrel

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrel {
+
+inline constexpr std::int32_t no_topic = -1;
+
+// The text a link target stands for. A target is an attribute value of its
+// topic file, so the authoring tool writes the topic Q&A as "Q&amp;A":
+// &lt; &gt; &amp; &quot; &apos;, &#N; and &#xH; become their characters. A
+// reference naming no character that XML allows, and any other &name;, stays
+// as written.
+std::string decode_character_references(std::string_view target);
+
+// True when the two UTF-8 texts are equal with the letter case of Latin,
+// Greek and Cyrillic letters ignored.
+bool equal_ignoring_case(std::string_view a, std::string_view b);
+
+// Finds topics by ID. Both look-ups give the first topic of the ID in list
+// order:
+// - find: the ID byte for byte. This is how a link target names a topic in
+//   the report, after its character references are decoded.
+// - find_ignoring_case: letter case ignored. This is how a clicked link or a
+//   typed name finds its row.
+class TopicIdIndex
+{
+public:
+    // The IDs' storage must outlive the index; moving the vector keeps it.
+    explicit TopicIdIndex(const std::vector<std::string> &ids);
+
+    std::int32_t find(std::string_view id) const { return table[slot_of(id)].topic; }
+    // The first topic whose ID equals that of topic.
+    std::int32_t first_of(std::size_t topic) const { return first_of_id[topic]; }
+    std::int32_t find_ignoring_case(std::string_view text) const;
+
+private:
+    struct Slot
+    {
+        std::uint32_t hash_bits = 0;
+        std::int32_t topic = no_topic;
+    };
+    // The slot that holds id, or the empty slot where it belongs.
+    std::size_t slot_of(std::string_view id) const;
+
+    const std::string *ids;
+    // Open addressing keeps a look-up to a slot or two and one ID, where a
+    // node-based map chases pointers.
+    std::vector<Slot> table;
+    std::size_t mask = 0;
+    std::vector<std::int32_t> first_of_id;
+};
+
+} // namespace tavrel
