@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QTextDocument>
+
+// A text document that loads nothing its text names: images, style sheets
+// and every other resource show as nothing, and no file or network address
+// is touched. Every view and every printout of a page lays the page out in
+// one of these, since a page can carry markup from topic files.
+class InertTextDocument : public QTextDocument
+{
+    Q_OBJECT
+
+public:
+    explicit InertTextDocument(QObject *parent = nullptr);
+
+protected:
+    QVariant loadResource(int type, const QUrl &name) override;
+};
