@@ -340,9 +340,13 @@ void TForm1::print_buttonClick()
         showMessage(QStringLiteral("There is no default printer currently selected"));
         return;
     }
-    WaitCursor busy;
-    print_page(fromUtf8(*shown_html), printer,
-               html_viewer->fontPixelsPerInch(), html_viewer->printScale());
+    bool printed = false;
+    {
+        WaitCursor busy;
+        printed = print_page(fromUtf8(*shown_html), printer, html_viewer->fontPixelsPerInch(), html_viewer->printScale());
+    }
+    if (!printed)
+        showMessage(printing_failed_message(printer));
 }
 
 void TForm1::choose_buttonClick()

@@ -1,5 +1,6 @@
 #include "view/html_viewer.h"
 
+#include "view/inert_text_document.h"
 #include "view/resolution_scaling.h"
 
 #include <QMouseEvent>
@@ -21,6 +22,7 @@ THTMLViewer::THTMLViewer(QWidget *parent)
     : QTextBrowser(parent)
 {
     setObjectName(QStringLiteral("html_viewer"));
+    setDocument(new InertTextDocument(this));
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setUndoRedoEnabled(false);
@@ -36,6 +38,11 @@ THTMLViewer::THTMLViewer(QWidget *parent)
     setPalette(colours);
 
     connect(this, &QTextBrowser::anchorClicked, this, [this] { activateAnchor(); });
+}
+
+QVariant THTMLViewer::loadResource(int, const QUrl &)
+{
+    return {};
 }
 
 void THTMLViewer::mouseMoveEvent(QMouseEvent *event)

@@ -11,6 +11,7 @@ class QPrinter;
 // The report view: shows one HTML page loaded from text, laid out at its own
 // resolution font_pixels_per_inch. Links never navigate: activating one
 // emits linkActivated with the link's address and nothing else happens.
+// It loads nothing that a page names (see InertTextDocument).
 class THTMLViewer : public QTextBrowser
 {
     Q_OBJECT
@@ -38,6 +39,9 @@ signals:
     void linkActivated(const QString &address);
 
 protected:
+    // The browser's own road to resources (sources, search paths) is closed
+    // as well as the document's.
+    QVariant loadResource(int type, const QUrl &name) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

@@ -1,5 +1,6 @@
 #include "view/page_printer.h"
 
+#include "view/inert_text_document.h"
 #include "view/resolution_scaling.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -58,9 +59,15 @@ void removeBackgrounds(QTextFrame *frame)
 
 } // namespace
 
-void print_page(const QString &html, QPrinter &printer, int fontPixelsPerInch, double printScale, int first, int last)
+QString printing_failed_message(const QPrinter &printer)
 {
-    QTextDocument document;
+    const QString destination = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+    return QStringLiteral("Printing failed.\r\r") + destination;
+}
+
+bool print_page(const QString &html, QPrinter &printer, int fontPixelsPerInch, double printScale, int first, int last)
+{
+    InertTextDocument document;
     prepare_for_resolution(document, fontPixelsPerInch);
     document.setHtml(scale_style_lengths(html, fontPixelsPerInch));
     removeBackgrounds(document.rootFrame());
@@ -79,7 +86,7 @@ void print_page(const QString &html, QPrinter &printer, int fontPixelsPerInch, d
 
     QPainter painter;
     if (!painter.begin(&printer))
-        return;
+        return false;
     const int pageCount = document.pageCount();
     for (int page = first; page <= std::min(last, pageCount); ++page) {
         if (page > first) {
@@ -98,5 +105,5 @@ void print_page(const QString &html, QPrinter &printer, int fontPixelsPerInch, d
         document.documentLayout()->draw(&painter, context);
         painter.restore();
     }
-    painter.end();
+    return painter.end();
 }

@@ -214,6 +214,21 @@ TEST_F(ViewCommandsTest, PrintFollowsTheZoomWithinTwoCentimetreMargins)
     EXPECT_GE(right, 595.3 - 56.7 - 60);
 }
 
+TEST_F(ViewCommandsTest, PrintJobThatCannotStartSaysSoWithItsPrinter)
+{
+    QTemporaryDir folder;
+    const QString output = folder.filePath(QStringLiteral("missing folder/printed.pdf"));
+    form.selectPrinter = [&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(output);
+        return true;
+    };
+    QTest::mouseClick(form.print_button, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Printing failed.\r\r") + output});
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(form.isVisible());
+}
+
 TEST_F(ViewCommandsTest, PrintWithoutPrinterSaysSo)
 {
     form.selectPrinter = [](QPrinter &) { return false; };
