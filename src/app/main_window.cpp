@@ -279,8 +279,10 @@ TForm1::TForm1(QWidget *parent)
 
 TForm1::~TForm1()
 {
-    if (go_thread)
+    if (go_thread) {
         go_thread->wait(); // the run reports to this window
+        QApplication::restoreOverrideCursor();
+    }
 }
 
 QWidget *TForm1::shownView() const
