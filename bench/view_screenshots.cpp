@@ -3,12 +3,15 @@
 #include "app/entry_edit.h"
 #include "app/main_window.h"
 #include "app/up_down.h"
+#include "view/html_viewer.h"
+#include "view/report_view.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -69,6 +72,17 @@ int main(int argc, char **argv)
         QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
         QTest::qWait(100);
         shoot(form, prefix + QStringLiteral("-%1-end.png").arg(percent));
+
+        // The end of the page in the view that lays out the whole page, beside the report view's.
+        THTMLViewer whole;
+        whole.resize(form.report_view->size());
+        whole.setFontPixelsPerInch(form.report_view->fontPixelsPerInch());
+        whole.loadHtml(QString::fromStdString(form.reportHtml()));
+        whole.show();
+        QTest::qWait(100);
+        whole.verticalScrollBar()->setValue(whole.verticalScrollBar()->maximum());
+        whole.grab().save(prefix + QStringLiteral("-%1-end-whole-page-view.png").arg(percent));
+        form.report_view->grab().save(prefix + QStringLiteral("-%1-end-report-view.png").arg(percent));
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "links/link_model.h"
 #include "links/topic_search.h"
+#include "report/page_fragments.h"
 #include "report/report_page.h"
 #include "report/report_text.h"
 #include "view/html_viewer.h"
@@ -131,9 +132,89 @@ ReportView::ReportView(QWidget *parent)
 
 ReportView::~ReportView() = default;
 
-std::size_t ReportView::pieceCount() const
+namespace {
+
+// Row pairs longer than this are cut into shares of entries_per_share
+// entries of each of their cells, so that no piece takes long to lay out
+// (the list of unmatched links can hold tens of thousands).
+constexpr std::size_t long_row_bytes = 16 * 1024;
+constexpr std::size_t entries_per_share = 50;
+
+struct Cell
 {
-    return m_page ? m_page->row_begin.size() - 1 : 0;
+    std::string_view openTag;
+    std::string_view content;
+};
+
+// The rule row and the cells of the content row of a row pair.
+std::pair<std::string_view, std::vector<Cell>> splitRowPair(std::string_view rowPair)
+{
+    const std::size_t contentRow = rowPair.find("<TR>", 1);
+    std::vector<Cell> cells;
+    for (std::size_t at = rowPair.find("<TD", contentRow); at != std::string_view::npos;
+         at = rowPair.find("<TD", at)) {
+        const std::size_t tagEnd = rowPair.find('>', at) + 1;
+        const std::size_t contentEnd = rowPair.find("</TD>", tagEnd);
+        cells.push_back({rowPair.substr(at, tagEnd - at), rowPair.substr(tagEnd, contentEnd - tagEnd)});
+        at = contentEnd;
+    }
+    return {rowPair.substr(0, contentRow), cells};
+}
+
+// Where the entry after the given number of rules begins: at that rule.
+std::size_t entryStart(std::string_view content, std::size_t rules)
+{
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < rules; ++i) {
+        at = content.find(tavrel::rule_html, i == 0 ? 0 : at + tavrel::rule_html.size());
+        if (at == std::string_view::npos)
+            return content.size();
+    }
+    return at;
+}
+
+std::string_view cellShare(std::string_view content, std::size_t share)
+{
+    const std::size_t begin = share == 0 ? 0 : entryStart(content, share * entries_per_share);
+    const std::size_t end = entryStart(content, (share + 1) * entries_per_share);
+    return content.substr(begin, end - begin);
+}
+
+std::size_t shareCount(std::string_view rowPair)
+{
+    std::size_t entries = 1;
+    for (const Cell &cell : splitRowPair(rowPair).second) {
+        std::size_t count = 1;
+        for (std::size_t at = cell.content.find(tavrel::rule_html); at != std::string_view::npos;
+             at = cell.content.find(tavrel::rule_html, at + 1))
+            ++count;
+        entries = std::max(entries, count);
+    }
+    return (entries + entries_per_share - 1) / entries_per_share;
+}
+
+} // namespace
+
+void ReportView::cutIntoPieces()
+{
+    m_pieceRow.clear();
+    m_pieceShare.clear();
+    m_rowPiece.clear();
+    if (!m_page)
+        return;
+    const std::size_t rows = m_page->row_begin.size() - 1;
+    m_pieceRow.reserve(rows);
+    m_pieceShare.reserve(rows);
+    m_rowPiece.reserve(rows);
+    for (std::size_t row = 0; row < rows; ++row) {
+        m_rowPiece.push_back(std::uint32_t(m_pieceRow.size()));
+        const std::string_view rowPair = m_page->row(row);
+        const std::size_t shares = row > 0 && rowPair.size() > long_row_bytes ? shareCount(rowPair) : 1;
+        for (std::size_t share = 0; share < shares; ++share) {
+            m_pieceRow.push_back(std::uint32_t(row));
+            m_pieceShare.push_back(std::uint32_t(share));
+        }
+    }
 }
 
 void ReportView::setPage(std::shared_ptr<const tavrel::ReportPage> page,
@@ -145,6 +226,7 @@ void ReportView::setPage(std::shared_ptr<const tavrel::ReportPage> page,
     m_page = std::move(page);
     m_model = std::move(model);
     m_projectPathText = std::move(projectPathText);
+    cutIntoPieces();
     startLayout();
     m_y = 0;
     horizontalScrollBar()->setValue(0);
@@ -157,6 +239,7 @@ void ReportView::clearPage()
     m_page.reset();
     m_model.reset();
     m_projectPathText.clear();
+    cutIntoPieces();
     m_pieces.clear();
     m_cachedPieces.clear();
     m_measured.clear();
@@ -173,12 +256,29 @@ QString ReportView::pieceHtml(std::size_t piece) const
 {
     const std::string_view html = m_page->html;
     const auto &begin = m_page->row_begin;
+    const std::size_t row = m_pieceRow[piece];
+    const std::size_t share = m_pieceShare[piece];
+    const bool cut = (piece + 1 < pieceCount() && m_pieceRow[piece + 1] == row) || share > 0;
     std::string text;
-    if (piece == 0) {
+    if (row == 0) {
         text = html.substr(0, begin[1]);
     } else {
         text = html.substr(m_page->table_begin, begin[0] - m_page->table_begin);
-        text += m_page->row(piece);
+        if (!cut) {
+            text += m_page->row(row);
+        } else {
+            // One share of the entries of each cell; the rule row goes with the first.
+            const auto [ruleRow, cells] = splitRowPair(m_page->row(row));
+            if (share == 0)
+                text += ruleRow;
+            text += "<TR>";
+            for (const Cell &cell : cells) {
+                text += cell.openTag;
+                text += cellShare(cell.content, share);
+                text += "</TD>";
+            }
+            text += "</TR>";
+        }
     }
     text += html.substr(begin.back());
     return scale_style_lengths(fromUtf8(text), m_fontPixelsPerInch);
@@ -265,6 +365,11 @@ std::size_t ReportView::topPiece() const
     return m_positions.size() ? m_positions.rowAt(m_y) : 0;
 }
 
+std::size_t ReportView::topRow() const
+{
+    return m_pieceRow.empty() ? 0 : m_pieceRow[topPiece()];
+}
+
 void ReportView::settle()
 {
     if (!m_page || m_settling)
@@ -274,6 +379,9 @@ void ReportView::settle()
         relayoutKeepingPlace();
     const double viewHeight = viewport()->height();
     const std::size_t count = pieceCount();
+    // Asked for the end: the end stays at the bottom while the pieces above it
+    // are measured.
+    const bool toEnd = m_y >= m_positions.total() - viewHeight;
     for (std::size_t round = 0; round < count + 2; ++round) {
         m_y = std::max(0.0, m_y);
         const std::size_t first = m_positions.rowAt(m_y);
@@ -295,7 +403,7 @@ void ReportView::settle()
             m_y = m_positions.top(first) + offset;
         }
         const double lowest = std::max(0.0, m_positions.total() - viewHeight);
-        if (m_y > lowest) {
+        if (m_y > lowest || (toEnd && m_y < lowest)) {
             m_y = lowest; // the end of the page stands at the bottom
             continue;
         }
@@ -389,7 +497,7 @@ void ReportView::paintEvent(QPaintEvent *event)
     const int left = horizontalScrollBar()->value();
     const TextPoint selectionStart = std::min(m_selectionAnchor, m_selectionEnd);
     const TextPoint selectionEnd = std::max(m_selectionAnchor, m_selectionEnd);
-    const std::size_t findPiece = m_findCurrent >= 0 ? m_findRows[std::size_t(m_findCurrent)] + 1 : 0;
+    const std::size_t findRow = m_findCurrent >= 0 ? m_findRows[std::size_t(m_findCurrent)] + 1 : 0;
 
     for (std::size_t piece = topPiece(); piece < pieceCount(); ++piece) {
         const double top = m_positions.top(piece) - m_y;
@@ -413,7 +521,7 @@ void ReportView::paintEvent(QPaintEvent *event)
             selection.format.setForeground(palette().brush(QPalette::HighlightedText));
             context.selections.append(selection);
         }
-        if (m_findCurrent >= 0 && piece == findPiece && !m_findText.isEmpty()) {
+        if (m_findCurrent >= 0 && m_pieceRow[piece] == findRow && !m_findText.isEmpty()) {
             for (QTextCursor found = document.find(m_findText); !found.isNull();
                  found = document.find(m_findText, found)) {
                 QAbstractTextDocumentLayout::Selection match;
@@ -632,8 +740,8 @@ std::optional<std::pair<std::size_t, int>> ReportView::anchorPlace(const QString
     const qulonglong row = wanted.toULongLong(&isNumber);
     if (!isNumber || row > m_model->size())
         return std::nullopt;
-    // Row N stands in piece N; the footer rows share #0, the last one holds it.
-    const std::size_t piece = row == 0 ? pieceCount() - 1 : std::size_t(row);
+    // The footer rows share #0; the last one holds it.
+    const std::size_t piece = m_rowPiece[row == 0 ? m_rowPiece.size() - 1 : std::size_t(row)];
     std::unique_ptr<QTextDocument> unlaid;
     const QTextDocument *document = cached(piece) ? m_pieces[piece]->document.get()
                                                   : (unlaid = pieceDocument(piece)).get();
@@ -816,7 +924,7 @@ int ReportView::find(const QString &text)
     m_findCurrent = -1;
     if (!m_findRows.empty()) {
         // The first match from the row at the top of the view on.
-        const std::size_t top = topPiece();
+        const std::size_t top = topRow();
         const auto from = std::lower_bound(m_findRows.begin(), m_findRows.end(), top > 0 ? top - 1 : 0);
         m_findCurrent = from == m_findRows.end() ? 0 : int(from - m_findRows.begin());
     }

@@ -23,10 +23,11 @@ class QTextDocument;
 
 // The report view: shows a report page of any length at once. The page is
 // cut into pieces along its rows (the header with the head row, then one
-// piece per row pair); only the pieces on screen are laid out, each in a
-// small document of its own, and a few hundred of them stay cached. Pieces
-// not laid out yet stand at an estimated height that is corrected when they
-// are. Links never navigate: activating one emits linkActivated.
+// piece per row pair, a very long row pair cut into shares of its entries);
+// only the pieces on screen are laid out, each in a small document of its
+// own, and a few hundred of them stay cached. Pieces not laid out yet stand
+// at an estimated height that is corrected when they are. Links never
+// navigate: activating one emits linkActivated.
 class ReportView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -54,8 +55,8 @@ public:
     std::optional<QRect> anchorLineRect(const QString &name) const;
     // The centre of the skip-th link to the address among the rows on screen.
     std::optional<QPoint> linkCentre(const QString &address, int skip = 0) const;
-    // The piece at the top of the view: 0 is the header, N is row N.
-    std::size_t topPiece() const;
+    // The row at the top of the view: 0 is the header, N is row N.
+    std::size_t topRow() const;
 
     void selectAll();
     bool hasSelection() const;
@@ -107,7 +108,9 @@ private:
         int end = -1;
     };
 
-    std::size_t pieceCount() const;
+    std::size_t pieceCount() const { return m_pieceRow.size(); }
+    void cutIntoPieces();
+    std::size_t topPiece() const;
     QString pieceHtml(std::size_t piece) const;
     std::unique_ptr<QTextDocument> pieceDocument(std::size_t piece) const;
     Piece &laidOut(std::size_t piece);
@@ -129,6 +132,10 @@ private:
     std::shared_ptr<const tavrel::ReportPage> m_page;
     std::shared_ptr<const tavrel::LinkModel> m_model;
     std::string m_projectPathText;
+    // Piece -> page row (0 the header, then the row pairs) and share of it.
+    std::vector<std::uint32_t> m_pieceRow;
+    std::vector<std::uint32_t> m_pieceShare;
+    std::vector<std::uint32_t> m_rowPiece; // page row -> its first piece
     int m_fontPixelsPerInch = base_font_pixels_per_inch;
 
     RowPositions m_positions;

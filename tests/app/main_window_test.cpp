@@ -393,7 +393,7 @@ TEST_F(MainWindowTest, ZoomAndResizeKeepTheRowAtTheTop)
     const int lineHeight = form.report_view->anchorLineRect(QStringLiteral("#7"))->height();
     for (QToolButton *arrow : {form.text_updown->downArrow(), form.text_updown->upArrow(), form.text_updown->upArrow()}) {
         QTest::mouseClick(arrow, Qt::LeftButton);
-        EXPECT_EQ(form.report_view->topPiece(), 7u) << form.zoom_percent_label->text().toStdString();
+        EXPECT_EQ(form.report_view->topRow(), 7u) << form.zoom_percent_label->text().toStdString();
         EXPECT_LE(std::abs(anchorTop(7)), lineHeight / 2) << form.zoom_percent_label->text().toStdString();
     }
     EXPECT_EQ(form.report_view->fontPixelsPerInch(), 103);
@@ -402,7 +402,7 @@ TEST_F(MainWindowTest, ZoomAndResizeKeepTheRowAtTheTop)
     for (const QSize size : {QSize(700, 500), QSize(1300, 300)}) {
         form.resize(size);
         QTest::qWait(20);
-        EXPECT_EQ(form.report_view->topPiece(), 7u) << size.width();
+        EXPECT_EQ(form.report_view->topRow(), 7u) << size.width();
         EXPECT_LE(std::abs(anchorTop(7)), lineHeight / 2) << size.width();
     }
     // Jumping again finds the row at its new place.
@@ -428,7 +428,7 @@ TEST_F(MainWindowTest, KeysScrollTheReport)
     EXPECT_LT(anchorTop(12), 0); // above the screen, or not laid out
     QTest::keyClick(form.report_view, Qt::Key_Home);
     EXPECT_EQ(bar->value(), 0);
-    EXPECT_EQ(form.report_view->topPiece(), 0u);
+    EXPECT_EQ(form.report_view->topRow(), 0u);
 }
 
 TEST_F(MainWindowTest, FindGoesThroughTheMatchingRows)
