@@ -431,6 +431,34 @@ TEST_F(MainWindowTest, KeysScrollTheReport)
     EXPECT_EQ(form.report_view->topRow(), 0u);
 }
 
+TEST_F(MainWindowTest, ALongRowIsShownToItsEnd)
+{
+    // 300 unmatched links make one footer row of about 30 KB, which the view
+    // lays out in shares.
+    FixtureProject project;
+    std::vector<std::string> targets;
+    for (int i = 0; i < 300; ++i)
+        targets.push_back("gone" + std::to_string(i));
+    project.write_file("Topics/A.xml", tavrel::testing::topic_xml("First", targets));
+    project.write_file("Topics/B.xml", tavrel::testing::topic_xml("Second", {"A"}));
+    form.resize(1000, 400);
+    go(QString::fromStdString(project.folder_text()));
+
+    QTest::keyClick(form.report_view, Qt::Key_End);
+    EXPECT_EQ(reportScrollBar()->value(), reportScrollBar()->maximum());
+    EXPECT_GT(anchorTop(0), 0);
+    // Up from the end through the long row, page by page, to the top.
+    for (int i = 0; i < 1000 && reportScrollBar()->value() > 0; ++i)
+        QTest::keyClick(form.report_view, Qt::Key_PageUp);
+    EXPECT_EQ(form.report_view->topRow(), 0u);
+    EXPECT_TRUE(form.report_view->positionToAnchor(QStringLiteral("#2")));
+    EXPECT_EQ(anchorTop(2), 0);
+    // Its entries link to their topic like any other.
+    form.report_view->positionToAnchor(QStringLiteral("#0"));
+    QTest::mouseClick(form.report_view->viewport(), Qt::LeftButton, {}, linkCentre(QStringLiteral("A")));
+    EXPECT_EQ(anchorTop(1), 0);
+}
+
 TEST_F(MainWindowTest, FindGoesThroughTheMatchingRows)
 {
     FixtureProject project;
