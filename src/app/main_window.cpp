@@ -10,10 +10,12 @@
 #include "view/html_viewer.h"
 #include "view/page_copy.h"
 #include "view/page_printer.h"
+#include "view/report_view.h"
 #include "view/resolution_scaling.h"
 #include "view/topic_jump.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QClipboard>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -27,9 +29,14 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
+#include <QThread>
 #include <QVBoxLayout>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 
 namespace {
@@ -125,6 +132,10 @@ struct WaitCursor
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
 
+// The caption follows GO's rows at most this often, and always at the first
+// and the last row.
+constexpr std::chrono::milliseconds caption_interval(50);
+
 } // namespace
 
 TForm1::TForm1(QWidget *parent)
@@ -211,6 +222,9 @@ TForm1::TForm1(QWidget *parent)
 
     html_viewer = new THTMLViewer(client);
     html_viewer->setGeometry(12, 100, 1176, 690);
+    report_view = new ReportView(client);
+    report_view->setGeometry(html_viewer->geometry());
+    report_view->hide();
 
     open_dialog = new QFileDialog(this);
     open_dialog->setObjectName(QStringLiteral("open_dialog"));
@@ -251,17 +265,32 @@ TForm1::TForm1(QWidget *parent)
     connect(text_updown, &UpDown::clicked, this, &TForm1::text_updownClick);
     connect(jump_button, &QPushButton::clicked, this, &TForm1::jump_buttonClick);
     connect(jump_edit, &EntryEdit::entered, this, &TForm1::jump_editEnter);
-    connect(html_viewer, &THTMLViewer::linkActivated, this,
+    connect(report_view, &ReportView::linkActivated, this,
             [this](const QString &address) {
                 if (links)
-                    jump_to_topic(*html_viewer, *links, address);
+                    jump_to_topic(*report_view, *links, address);
             });
+    auto *findShortcut = new QShortcut(QKeySequence::Find, this);
+    connect(findShortcut, &QShortcut::activated, report_view, &ReportView::openFindBar);
 
     FormCreate();
     choose_button->setFocus(Qt::OtherFocusReason);
 }
 
-TForm1::~TForm1() = default; // the link model goes with the window
+TForm1::~TForm1()
+{
+    if (go_thread) {
+        go_thread->wait(); // the run reports to this window
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+QWidget *TForm1::shownView() const
+{
+    if (report_view->isVisibleTo(client))
+        return report_view;
+    return html_viewer;
+}
 
 const std::string &TForm1::reportHtml() const
 {
@@ -279,7 +308,7 @@ QSize TForm1::controlsExtent() const
 {
     QRect extent;
     for (const QWidget *control : client->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (control != html_viewer)
+        if (control != html_viewer && control != report_view)
             extent |= control->geometry();
     }
     return {extent.right() + 1, extent.bottom() + 1};
@@ -289,6 +318,7 @@ void TForm1::FormResize()
 {
     const QSize area = scroll_area->viewport()->size();
     html_viewer->resize(std::max(0, area.width() - 24), std::max(0, area.height() - 110));
+    report_view->resize(html_viewer->size());
     client->resize(area.expandedTo(controlsExtent()));
 }
 
@@ -326,9 +356,25 @@ void TForm1::cancel_buttonClick()
     close();
 }
 
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    // A running GO cannot be stopped midway; the program ends at once instead
+    // of waiting for it.
+    if (go_running)
+        std::quick_exit(EXIT_SUCCESS);
+    QWidget::closeEvent(event);
+}
+
 void TForm1::copy_all_buttonClick()
 {
-    if (QMimeData *data = copy_whole_page(*html_viewer, *shown_html))
+    QMimeData *data = nullptr;
+    if (shownView() == report_view) {
+        report_view->selectAll();
+        data = report_view->wholePageMimeData();
+    } else {
+        data = copy_whole_page(*html_viewer, *shown_html);
+    }
+    if (data)
         QApplication::clipboard()->setMimeData(data);
     showMessage(QString::fromLatin1(copied_message));
 }
@@ -367,52 +413,113 @@ void TForm1::showStatusPage(std::string html)
     status_html = std::move(html);
     shown_html = &status_html;
     html_viewer->loadHtml(fromUtf8(status_html));
+    const bool focused = report_view->hasFocus();
+    report_view->hide();
+    html_viewer->show();
+    if (focused)
+        html_viewer->setFocus(Qt::OtherFocusReason);
 }
 
-void TForm1::showReport()
+void TForm1::showReport(const std::string &project_path_text)
 {
     shown_html = &report->html;
-    html_viewer->loadHtml(fromUtf8(report->html));
+    report_view->setPage(report, links, project_path_text);
+    report_view->show();
+    html_viewer->hide();
+    html_viewer->clearPage();
 }
 
 void TForm1::go_buttonClick()
 {
-    // A click that arrives while the please-wait page is painted is ignored.
+    // A click while a run goes on is ignored.
     if (go_running)
         return;
     go_running = true;
-    {
-        WaitCursor busy;
-        try {
-            runGo();
-        } catch (const std::exception &error) {
-            showMessage(QString::fromLocal8Bit(error.what()));
-        }
-        text_updown->setEnabled(true);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        startGo();
+    } catch (const std::exception &error) {
+        showMessage(QString::fromLocal8Bit(error.what()));
+        endGo();
     }
-    go_running = false;
 }
 
-void TForm1::runGo()
+// Scan, read and build run on a thread of their own; the window keeps
+// painting, and the run's progress reaches it as queued calls.
+void TForm1::startGo()
 {
     text_updown->setEnabled(false);
     jump_button->setEnabled(false);
     jump_edit->setEnabled(false);
     links.reset();
     shown_html = &status_html; // the report is dropped before the next is built
+    report_view->clearPage();
     report.reset();
     html_viewer->clearPage();
 
-    tavrel::GoProgress progress;
-    progress.scanned = [this](const tavrel::ProjectPaths &paths, std::size_t topic_count) {
-        showStatusPage(tavrel::please_wait_html(paths.project_path_text, topic_count));
-        QCoreApplication::processEvents();
-    };
-    progress.topic_reported = [this](std::size_t row) {
-        setWindowTitle(QStringLiteral("    Tavrel        compiling  results  for  topic :  ") + QString::number(row));
-    };
-    tavrel::GoOutcome outcome = tavrel::run_go(Edit1->text().toStdString(), progress);
+    const std::string folder_text = Edit1->text().toStdString();
+    go_thread = QThread::create([this, folder_text] {
+        auto topic_total = std::make_shared<std::size_t>(0);
+        auto last_caption = std::make_shared<std::chrono::steady_clock::time_point>();
+        tavrel::GoProgress progress;
+        progress.scanned = [this, topic_total](const tavrel::ProjectPaths &paths, std::size_t topic_count) {
+            *topic_total = topic_count;
+            QMetaObject::invokeMethod(
+                this,
+                [this, page = tavrel::please_wait_html(paths.project_path_text, topic_count)]() mutable {
+                    showStatusPage(std::move(page));
+                },
+                Qt::QueuedConnection);
+        };
+        progress.topic_reported = [this, topic_total, last_caption](std::size_t row) {
+            const auto now = std::chrono::steady_clock::now();
+            if (row != 1 && row != *topic_total && now - *last_caption < caption_interval)
+                return;
+            *last_caption = now;
+            QMetaObject::invokeMethod(
+                this,
+                [this, row] {
+                    setWindowTitle(QStringLiteral("    Tavrel        compiling  results  for  topic :  ")
+                                   + QString::number(row));
+                },
+                Qt::QueuedConnection);
+        };
+        auto outcome = std::make_shared<tavrel::GoOutcome>();
+        QString failure;
+        try {
+            *outcome = tavrel::run_go(folder_text, progress);
+        } catch (const std::exception &error) {
+            failure = QString::fromLocal8Bit(error.what());
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, outcome, failure] {
+                if (failure.isEmpty())
+                    finishGo(*outcome);
+                else
+                    showMessage(failure);
+                endGo();
+            },
+            Qt::QueuedConnection);
+    });
+    connect(go_thread, &QThread::finished, go_thread, &QObject::deleteLater);
+    go_thread->start();
+}
 
+void TForm1::endGo()
+{
+    if (go_thread) {
+        go_thread->wait();
+        go_thread = nullptr;
+    }
+    text_updown->setEnabled(true);
+    go_running = false;
+    QApplication::restoreOverrideCursor();
+    emit goFinished();
+}
+
+void TForm1::finishGo(const tavrel::GoOutcome &outcome)
+{
     switch (outcome.status) {
     case tavrel::GoStatus::lists_inconsistent:
         showMessage(QStringLiteral("error creating lists"));
@@ -427,14 +534,14 @@ void TForm1::runGo()
         break;
     }
 
-    links = std::move(outcome.model);
-    report = std::move(outcome.page);
+    links = outcome.model;
+    report = outcome.page;
     const QString count = QString::number(links->size());
     setWindowTitle(QStringLiteral("    Tavrel        results  compiled  for  ") + count
                    + QStringLiteral("  topics        formatting  list ..."));
-    showReport();
-    if (html_viewer->isVisible())
-        html_viewer->setFocus(Qt::OtherFocusReason);
+    showReport(outcome.paths.project_path_text);
+    if (report_view->isVisible())
+        report_view->setFocus(Qt::OtherFocusReason);
     setWindowTitle(QStringLiteral("    Tavrel        results  listed  for  ") + count + QStringLiteral("  topics"));
     jump_button->setEnabled(true);
     jump_edit->setEnabled(true);
@@ -447,9 +554,12 @@ void TForm1::text_updownClick()
     zoom_percent_label->setText(QString::number(zoom_percent(fontPixelsPerInch)) + u'%');
     html_viewer->setPrintScale(print_scale_at(fontPixelsPerInch));
     html_viewer->setFontPixelsPerInch(fontPixelsPerInch);
-    html_viewer->loadHtml(fromUtf8(*shown_html));
-    if (html_viewer->isVisible())
-        html_viewer->setFocus(Qt::OtherFocusReason);
+    // The report keeps the row at its top; a status page is loaded afresh.
+    report_view->setFontPixelsPerInch(fontPixelsPerInch);
+    if (shownView() == html_viewer)
+        html_viewer->loadHtml(fromUtf8(*shown_html));
+    if (shownView()->isVisible())
+        shownView()->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::jump_buttonClick()
@@ -461,9 +571,9 @@ void TForm1::jump_buttonClick()
     else if (*number <= 0 || !links || std::size_t(*number) > links->size())
         showMessage(topic_missing_message(boxText));
     else
-        html_viewer->positionToAnchor(row_anchor(*number));
-    if (html_viewer->isVisible())
-        html_viewer->setFocus(Qt::OtherFocusReason);
+        report_view->positionToAnchor(row_anchor(*number));
+    if (shownView()->isVisible())
+        shownView()->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::jump_editEnter()

@@ -9,6 +9,7 @@
 
 namespace tavrel {
 class LinkModel;
+struct GoOutcome;
 struct ReportPage;
 } // namespace tavrel
 
@@ -18,6 +19,8 @@ class QLabel;
 class QPrinter;
 class QPushButton;
 class QScrollArea;
+class QThread;
+class ReportView;
 class THTMLViewer;
 class UpDown;
 
@@ -36,7 +39,8 @@ public:
     QLabel *Label2;
     QPushButton *cancel_button;
     QPushButton *go_button;
-    THTMLViewer *html_viewer;
+    THTMLViewer *html_viewer; // the terms page and the status pages of GO
+    ReportView *report_view;  // the report, in the same place
     QLabel *Label3;
     QPushButton *print_button;
     QLabel *Label6;
@@ -64,6 +68,14 @@ public:
     const std::string &reportHtml() const;
     // The links of the last report built; null when the last GO built none.
     const tavrel::LinkModel *linkModel() const { return links.get(); }
+    // Whether GO runs; its work goes on off the window's thread meanwhile.
+    bool goRunning() const { return go_running; }
+    // Whichever of the two views shows the page.
+    QWidget *shownView() const;
+
+signals:
+    // A GO run ended, whatever its outcome.
+    void goFinished();
 
 public slots:
     void Edit1Enter();
@@ -78,14 +90,17 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate();
     void FormResize();
-    void runGo();
+    void startGo();
+    void finishGo(const tavrel::GoOutcome &outcome);
+    void endGo();
     void showStatusPage(std::string html);
-    void showReport();
+    void showReport(const std::string &project_path_text);
     QSize controlsExtent() const;
 
     QScrollArea *scroll_area;
@@ -96,5 +111,6 @@ private:
     // Whichever of the two the view shows: the page is never copied.
     const std::string *shown_html = &status_html;
     bool go_running = false;
+    QThread *go_thread = nullptr;
     bool centred = false;
 };

@@ -25,11 +25,10 @@ QString plainTextWithCrLf(const QTextDocumentFragment &selection)
 
 } // namespace
 
-QMimeData *copy_whole_page(THTMLViewer &viewer, const std::string &pageSource)
+QMimeData *page_mime_data(const std::string &pageSource, const QString &plainText)
 {
-    viewer.selectAll();
     const auto html = tavrel::clipboard_html_for_page(pageSource);
-    if (!viewer.textCursor().hasSelection() || !html)
+    if (!html)
         return nullptr;
 
     auto *data = new QMimeData;
@@ -41,7 +40,15 @@ QMimeData *copy_whole_page(THTMLViewer &viewer, const std::string &pageSource)
         data->setData(QStringLiteral("application/x-qt-windows-mime;value=\"HTML Format\""),
                       QByteArray(windowsFormat.data(), qsizetype(windowsFormat.size())));
 #endif
-    data->setText(plainTextWithCrLf(viewer.textCursor().selection()));
+    data->setText(plainText);
     data->setData(QStringLiteral("text/html"), QByteArray(html->html.data(), qsizetype(html->html.size())));
     return data;
+}
+
+QMimeData *copy_whole_page(THTMLViewer &viewer, const std::string &pageSource)
+{
+    viewer.selectAll();
+    if (!viewer.textCursor().hasSelection())
+        return nullptr;
+    return page_mime_data(pageSource, plainTextWithCrLf(viewer.textCursor().selection()));
 }

@@ -2,7 +2,7 @@
 
 #include "links/link_model.h"
 #include "report/page_fragments.h"
-#include "view/html_viewer.h"
+#include "view/report_view.h"
 
 #include <limits>
 
@@ -79,7 +79,7 @@ QString row_anchor(qint64 rowNumber)
     return QString::fromStdString(tavrel::row_anchor_name(std::uint64_t(rowNumber)));
 }
 
-void jump_to_topic(THTMLViewer &viewer, const tavrel::LinkModel &model, const QString &address)
+void jump_to_topic(ReportView &viewer, const tavrel::LinkModel &model, const QString &address)
 {
     const std::int32_t topic = model.topic_index().find_ignoring_case(address.toStdString());
     if (topic != tavrel::no_topic)

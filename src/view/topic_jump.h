@@ -7,7 +7,7 @@
 namespace tavrel {
 class LinkModel;
 }
-class THTMLViewer;
+class ReportView;
 
 // The jump box text as a signed 32-bit number: leading spaces, then an
 // optional sign and decimal digits, or "$", "x", "X", "0x", "0X" and one to
@@ -20,7 +20,7 @@ QString not_a_number_message(const QString &boxText);
 
 // A link activated in the report: the first topic of that ID, letter case
 // ignored, comes to the top.
-void jump_to_topic(THTMLViewer &viewer, const tavrel::LinkModel &model, const QString &address);
+void jump_to_topic(ReportView &viewer, const tavrel::LinkModel &model, const QString &address);
 
 // "#" followed by the row number: the anchor of a topic's row.
 QString row_anchor(qint64 rowNumber);

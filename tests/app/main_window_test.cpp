@@ -6,6 +6,7 @@
 #include "links/link_model.h"
 #include "report/page_fragments.h"
 #include "view/html_viewer.h"
+#include "view/report_view.h"
 
 #include <QFileDialog>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -48,6 +50,12 @@ protected:
     {
         typeFolder(folder);
         QTest::mouseClick(form.go_button, Qt::LeftButton);
+        waitForGo();
+    }
+
+    void waitForGo()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !form.goRunning(); }, 20000));
     }
 
     // A project of twelve topics T01 to T12 in rows 1 to 12; T01 links to
@@ -65,35 +73,24 @@ protected:
         }
     }
 
-    // Document position of the row anchor's text, and its line's top in the viewport.
+    // The top of the row anchor's line in the viewport; -1 when the row is
+    // not on screen.
     int anchorTop(int row)
     {
-        QTextDocument *document = form.html_viewer->document();
-        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
-            for (auto it = block.begin(); !it.atEnd(); ++it)
-                if (it.fragment().charFormat().anchorNames().contains(u'#' + QString::number(row))) {
-                    QTextCursor cursor(document);
-                    cursor.setPosition(it.fragment().position());
-                    return form.html_viewer->cursorRect(cursor).top();
-                }
-        ADD_FAILURE() << "no anchor #" << row;
-        return -1;
+        const std::optional<QRect> line = form.report_view->anchorLineRect(u'#' + QString::number(row));
+        return line ? line->top() : -1;
     }
 
     // Centre, in viewport coordinates, of the first link to the address.
     QPoint linkCentre(const QString &href, int skip = 0)
     {
-        QTextDocument *document = form.html_viewer->document();
-        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
-            for (auto it = block.begin(); !it.atEnd(); ++it)
-                if (it.fragment().charFormat().anchorHref() == href && skip-- == 0) {
-                    QTextCursor cursor(document);
-                    cursor.setPosition(it.fragment().position() + 1);
-                    return form.html_viewer->cursorRect(cursor).center();
-                }
-        ADD_FAILURE() << "no link to " << href.toStdString();
-        return {};
+        const std::optional<QPoint> centre = form.report_view->linkCentre(href, skip);
+        if (!centre)
+            ADD_FAILURE() << "no link to " << href.toStdString();
+        return centre.value_or(QPoint());
     }
+
+    QScrollBar *reportScrollBar() { return form.report_view->verticalScrollBar(); }
 
     std::string shownHtml() const { return form.shownHtml(); }
 
@@ -155,6 +152,7 @@ TEST_F(MainWindowTest, ViewFollowsTheClientAreaAndSmallWindowsScroll)
     form.resize(1300, 700);
     QTest::qWait(20);
     EXPECT_EQ(form.html_viewer->geometry(), QRect(12, 100, 1276, 590));
+    EXPECT_EQ(form.report_view->geometry(), form.html_viewer->geometry());
     EXPECT_FALSE(scrollArea->horizontalScrollBar()->isVisible());
 }
 
@@ -162,6 +160,7 @@ TEST_F(MainWindowTest, GoWithoutTopicFilesShowsTheNoFilesPage)
 {
     // The sample path names no folder.
     QTest::mouseClick(form.go_button, Qt::LeftButton);
+    waitForGo();
     EXPECT_EQ(shownHtml(), tavrel::no_files_html());
     EXPECT_TRUE(form.html_viewer->toPlainText().contains(QStringLiteral("Sorry, no XML topic files found.")));
     EXPECT_FALSE(form.jump_button->isEnabled());
@@ -190,19 +189,26 @@ TEST_F(MainWindowTest, GoBuildsAndShowsTheReport)
 
     go(QString::fromStdString(project.folder_text()));
 
-    ASSERT_EQ(captions.size(), 14);
+    // The rows between the first and the last show as often as the caption
+    // can follow.
+    ASSERT_GE(captions.size(), 4);
+    ASSERT_LE(captions.size(), 14);
     EXPECT_EQ(captions.front(), QStringLiteral("    Tavrel        compiling  results  for  topic :  1"));
-    EXPECT_EQ(captions[11], QStringLiteral("    Tavrel        compiling  results  for  topic :  12"));
-    EXPECT_EQ(captions[12], QStringLiteral("    Tavrel        results  compiled  for  12  topics        formatting  list ..."));
+    EXPECT_EQ(captions[captions.size() - 3], QStringLiteral("    Tavrel        compiling  results  for  topic :  12"));
+    EXPECT_EQ(captions[captions.size() - 2],
+              QStringLiteral("    Tavrel        results  compiled  for  12  topics        formatting  list ..."));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("    Tavrel        results  listed  for  12  topics"));
     EXPECT_EQ(shownHtml(), form.reportHtml());
     EXPECT_NE(shownHtml().find("<a name=\"#12\"></a>"), std::string::npos);
     EXPECT_TRUE(form.jump_button->isEnabled());
     EXPECT_TRUE(form.jump_edit->isEnabled());
     EXPECT_TRUE(form.text_updown->isEnabled());
-    EXPECT_EQ(QApplication::focusWidget(), form.html_viewer);
+    EXPECT_EQ(QApplication::focusWidget(), form.report_view);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_TRUE(form.html_viewer->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(form.report_view->isVisible());
+    EXPECT_FALSE(form.html_viewer->isVisible());
+    EXPECT_EQ(form.report_view->geometry(), form.html_viewer->geometry());
+    EXPECT_TRUE(form.report_view->verticalScrollBar()->isVisible());
 
     // A second run on a missing folder disables the jump controls again; its
     // short page needs no scroll bar.
@@ -210,6 +216,8 @@ TEST_F(MainWindowTest, GoBuildsAndShowsTheReport)
     EXPECT_FALSE(form.jump_button->isEnabled());
     EXPECT_EQ(form.linkModel(), nullptr);
     EXPECT_EQ(form.reportHtml(), "");
+    EXPECT_TRUE(form.html_viewer->isVisible());
+    EXPECT_FALSE(form.report_view->isVisible());
     EXPECT_FALSE(form.html_viewer->verticalScrollBar()->isVisible());
 }
 
@@ -249,7 +257,7 @@ TEST_F(MainWindowTest, JumpByNumber)
         {QStringLiteral("2147483648"), 0, QStringLiteral("Topic 2147483648 does not exist.\r\rEnter a whole number.")},
     };
     for (const auto &c : cases) {
-        form.html_viewer->verticalScrollBar()->setValue(0);
+        reportScrollBar()->setValue(0);
         messages.clear();
         form.jump_edit->setText(c.box);
         QTest::mouseClick(form.jump_button, Qt::LeftButton);
@@ -258,17 +266,18 @@ TEST_F(MainWindowTest, JumpByNumber)
             EXPECT_EQ(anchorTop(c.row), 0) << c.box.toStdString();
         } else {
             EXPECT_EQ(messages, QStringList{c.message}) << c.box.toStdString();
-            EXPECT_EQ(form.html_viewer->verticalScrollBar()->value(), 0) << c.box.toStdString();
+            EXPECT_EQ(reportScrollBar()->value(), 0) << c.box.toStdString();
         }
-        EXPECT_EQ(QApplication::focusWidget(), form.html_viewer) << c.box.toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), form.report_view) << c.box.toStdString();
     }
 
     // The footer rows share one anchor name; the last of them holds it, and
     // it comes only as far up as the end of the page allows.
-    EXPECT_TRUE(form.html_viewer->positionToAnchor(QStringLiteral("#0")));
-    EXPECT_EQ(form.html_viewer->verticalScrollBar()->value(), form.html_viewer->verticalScrollBar()->maximum());
-    EXPECT_FALSE(form.html_viewer->positionToAnchor(QStringLiteral("#99")));
-    EXPECT_FALSE(form.html_viewer->positionToAnchor(QString()));
+    EXPECT_TRUE(form.report_view->positionToAnchor(QStringLiteral("#0")));
+    EXPECT_EQ(reportScrollBar()->value(), reportScrollBar()->maximum());
+    EXPECT_GT(anchorTop(0), 0);
+    EXPECT_FALSE(form.report_view->positionToAnchor(QStringLiteral("#99")));
+    EXPECT_FALSE(form.report_view->positionToAnchor(QString()));
 }
 
 TEST_F(MainWindowTest, EnteringTheJumpBoxSelectsItsText)
@@ -289,28 +298,29 @@ TEST_F(MainWindowTest, ClickingALinkJumpsToItsTopic)
     go(QString::fromStdString(project.folder_text()));
 
     // Row 1 lists T9 among its outgoing links.
-    QTest::mouseClick(form.html_viewer->viewport(), Qt::LeftButton, {}, linkCentre(QStringLiteral("T09")));
+    form.report_view->positionToAnchor(QStringLiteral("#1"));
+    QTest::mouseClick(form.report_view->viewport(), Qt::LeftButton, {}, linkCentre(QStringLiteral("T09")));
     EXPECT_EQ(anchorTop(9), 0);
 
     // Shift extends a selection instead.
-    form.html_viewer->verticalScrollBar()->setValue(0);
-    QTest::mouseClick(form.html_viewer->viewport(), Qt::LeftButton, Qt::ShiftModifier, linkCentre(QStringLiteral("T05")));
+    form.report_view->positionToAnchor(QStringLiteral("#1"));
+    QTest::mouseClick(form.report_view->viewport(), Qt::LeftButton, Qt::ShiftModifier, linkCentre(QStringLiteral("T05")));
     EXPECT_NE(anchorTop(5), 0);
 
     // A drag that selects text on the link does not jump either.
-    form.html_viewer->verticalScrollBar()->setValue(0);
+    form.report_view->positionToAnchor(QStringLiteral("#1"));
     const QPoint start = linkCentre(QStringLiteral("T05"));
-    QTest::mousePress(form.html_viewer->viewport(), Qt::LeftButton, {}, start - QPoint(20, 0));
-    QMouseEvent drag(QEvent::MouseMove, start + QPoint(20, 0), form.html_viewer->viewport()->mapToGlobal(start + QPoint(20, 0)),
+    QTest::mousePress(form.report_view->viewport(), Qt::LeftButton, {}, start - QPoint(20, 0));
+    QMouseEvent drag(QEvent::MouseMove, start + QPoint(20, 0), form.report_view->viewport()->mapToGlobal(start + QPoint(20, 0)),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form.html_viewer->viewport(), &drag);
-    QTest::mouseRelease(form.html_viewer->viewport(), Qt::LeftButton, {}, start + QPoint(20, 0));
-    EXPECT_TRUE(form.html_viewer->textCursor().hasSelection());
+    QApplication::sendEvent(form.report_view->viewport(), &drag);
+    QTest::mouseRelease(form.report_view->viewport(), Qt::LeftButton, {}, start + QPoint(20, 0));
+    EXPECT_TRUE(form.report_view->hasSelection());
     EXPECT_NE(anchorTop(5), 0);
 
     // Ctrl is allowed, and a selection made by COPY ALL does not stop it.
-    form.html_viewer->selectAll();
-    QTest::mouseClick(form.html_viewer->viewport(), Qt::LeftButton, Qt::ControlModifier, linkCentre(QStringLiteral("T05")));
+    form.report_view->selectAll();
+    QTest::mouseClick(form.report_view->viewport(), Qt::LeftButton, Qt::ControlModifier, linkCentre(QStringLiteral("T05")));
     EXPECT_EQ(anchorTop(5), 0);
 }
 
@@ -326,7 +336,8 @@ TEST_F(MainWindowTest, LinksFindTheFirstTopicOfTheirIdIgnoringCase)
     ASSERT_EQ(form.linkModel()->topic_id(30), "\xC3\x84rger");
 
     // The own topic link of row 32 names "ärger": row 31, "Ärger", comes first.
-    QTest::mouseClick(form.html_viewer->viewport(), Qt::LeftButton, {}, linkCentre(QString::fromUtf8("\xC3\xA4rger")));
+    form.report_view->positionToAnchor(QStringLiteral("#32"));
+    QTest::mouseClick(form.report_view->viewport(), Qt::LeftButton, {}, linkCentre(QString::fromUtf8("\xC3\xA4rger")));
     EXPECT_EQ(anchorTop(31), 0);
 }
 
@@ -365,6 +376,144 @@ TEST_F(MainWindowTest, ZoomStepsReloadTheShownPage)
         QTest::mouseClick(up, Qt::LeftButton);
     EXPECT_EQ(form.zoom_percent_label->text(), QStringLiteral("40%"));
     EXPECT_EQ(form.html_viewer->fontPixelsPerInch(), 43);
+}
+
+TEST_F(MainWindowTest, ZoomAndResizeKeepTheRowAtTheTop)
+{
+    FixtureProject project;
+    writeTwelveTopics(project);
+    form.resize(1000, 400);
+    go(QString::fromStdString(project.folder_text()));
+    form.jump_edit->setText(QStringLiteral("7"));
+    QTest::mouseClick(form.jump_button, Qt::LeftButton);
+    ASSERT_EQ(anchorTop(7), 0);
+
+    // The row stays at the top within a few pixels (the place within the
+    // row scales with it); no reload back to the page top.
+    const int lineHeight = form.report_view->anchorLineRect(QStringLiteral("#7"))->height();
+    for (QToolButton *arrow : {form.text_updown->downArrow(), form.text_updown->upArrow(), form.text_updown->upArrow()}) {
+        QTest::mouseClick(arrow, Qt::LeftButton);
+        EXPECT_EQ(form.report_view->topRow(), 7u) << form.zoom_percent_label->text().toStdString();
+        EXPECT_LE(std::abs(anchorTop(7)), lineHeight / 2) << form.zoom_percent_label->text().toStdString();
+    }
+    EXPECT_EQ(form.report_view->fontPixelsPerInch(), 103);
+    EXPECT_EQ(QApplication::focusWidget(), form.report_view);
+
+    for (const QSize size : {QSize(700, 500), QSize(1300, 300)}) {
+        form.resize(size);
+        QTest::qWait(20);
+        EXPECT_EQ(form.report_view->topRow(), 7u) << size.width();
+        EXPECT_LE(std::abs(anchorTop(7)), lineHeight / 2) << size.width();
+    }
+    // Jumping again finds the row at its new place.
+    form.jump_edit->setText(QStringLiteral("3"));
+    QTest::mouseClick(form.jump_button, Qt::LeftButton);
+    EXPECT_EQ(anchorTop(3), 0);
+}
+
+TEST_F(MainWindowTest, KeysScrollTheReport)
+{
+    FixtureProject project;
+    writeTwelveTopics(project);
+    form.resize(1000, 400);
+    go(QString::fromStdString(project.folder_text()));
+    QScrollBar *bar = reportScrollBar();
+    QTest::keyClick(form.report_view, Qt::Key_Down);
+    EXPECT_EQ(bar->value(), bar->singleStep());
+    QTest::keyClick(form.report_view, Qt::Key_PageDown);
+    EXPECT_EQ(bar->value(), bar->singleStep() + bar->pageStep());
+    QTest::keyClick(form.report_view, Qt::Key_End);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_GT(anchorTop(0), 0); // the last footer row is on screen
+    EXPECT_LT(anchorTop(12), 0); // above the screen, or not laid out
+    QTest::keyClick(form.report_view, Qt::Key_Home);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(form.report_view->topRow(), 0u);
+}
+
+TEST_F(MainWindowTest, ALongRowIsShownToItsEnd)
+{
+    // 300 unmatched links make one footer row of about 30 KB, which the view
+    // lays out in shares.
+    FixtureProject project;
+    std::vector<std::string> targets;
+    for (int i = 0; i < 300; ++i)
+        targets.push_back("gone" + std::to_string(i));
+    project.write_file("Topics/A.xml", tavrel::testing::topic_xml("First", targets));
+    project.write_file("Topics/B.xml", tavrel::testing::topic_xml("Second", {"A"}));
+    form.resize(1000, 400);
+    go(QString::fromStdString(project.folder_text()));
+
+    QTest::keyClick(form.report_view, Qt::Key_End);
+    EXPECT_EQ(reportScrollBar()->value(), reportScrollBar()->maximum());
+    EXPECT_GT(anchorTop(0), 0);
+    // Up from the end through the long row, page by page, to the top.
+    for (int i = 0; i < 1000 && reportScrollBar()->value() > 0; ++i)
+        QTest::keyClick(form.report_view, Qt::Key_PageUp);
+    EXPECT_EQ(form.report_view->topRow(), 0u);
+    EXPECT_TRUE(form.report_view->positionToAnchor(QStringLiteral("#2")));
+    EXPECT_EQ(anchorTop(2), 0);
+    // Its entries link to their topic like any other.
+    form.report_view->positionToAnchor(QStringLiteral("#0"));
+    QTest::mouseClick(form.report_view->viewport(), Qt::LeftButton, {}, linkCentre(QStringLiteral("A")));
+    EXPECT_EQ(anchorTop(1), 0);
+}
+
+TEST_F(MainWindowTest, FindGoesThroughTheMatchingRows)
+{
+    FixtureProject project;
+    writeTwelveTopics(project);
+    form.resize(1000, 400);
+    go(QString::fromStdString(project.folder_text()));
+
+    QTest::keyClick(form.report_view, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(form.report_view->findBarOpen());
+    EXPECT_EQ(QApplication::focusWidget(), form.report_view->findEdit());
+    // T05 is row 5's ID and one of row 1's targets; letter case does not matter.
+    QTest::keyClicks(form.report_view->findEdit(), QStringLiteral("t05"));
+    EXPECT_EQ(form.report_view->findStatus(), QStringLiteral("1 of 2"));
+    EXPECT_EQ(anchorTop(1), 0);
+    QTest::keyClick(form.report_view->findEdit(), Qt::Key_Return);
+    EXPECT_EQ(form.report_view->findStatus(), QStringLiteral("2 of 2"));
+    EXPECT_EQ(anchorTop(5), 0);
+    QTest::keyClick(form.report_view->findEdit(), Qt::Key_F3);
+    EXPECT_EQ(form.report_view->findStatus(), QStringLiteral("1 of 2"));
+    QTest::keyClick(form.report_view->findEdit(), Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(form.report_view->findStatus(), QStringLiteral("2 of 2"));
+    EXPECT_EQ(anchorTop(5), 0);
+
+    // Titles are searched too; a text found nowhere gives no match.
+    EXPECT_EQ(form.report_view->find(QStringLiteral("NUMBER 1")), 4); // 1, 10, 11, 12
+    EXPECT_EQ(form.report_view->find(QStringLiteral("no such text")), 0);
+    EXPECT_EQ(form.report_view->findStatus(), QStringLiteral("0 of 0"));
+
+    QTest::keyClick(form.report_view->findEdit(), Qt::Key_Escape);
+    EXPECT_FALSE(form.report_view->findBarOpen());
+    EXPECT_EQ(QApplication::focusWidget(), form.report_view);
+}
+
+TEST_F(MainWindowTest, WindowStaysLiveWhileGoRuns)
+{
+    FixtureProject project;
+    writeTwelveTopics(project);
+    QSignalSpy finished(&form, &TForm1::goFinished);
+    typeFolder(QString::fromStdString(project.folder_text()));
+    QTest::mouseClick(form.go_button, Qt::LeftButton);
+
+    // The click returns while the run goes on; controls that the run
+    // disables take no clicks, and a second GO is ignored, not queued.
+    EXPECT_TRUE(form.goRunning());
+    EXPECT_FALSE(form.text_updown->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    QTest::mouseClick(form.go_button, Qt::LeftButton);
+    QTest::mouseClick(form.text_updown->downArrow(), Qt::LeftButton);
+    waitForGo();
+    QTest::qWait(50);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(form.zoom_percent_label->text(), QStringLiteral("100%"));
+    EXPECT_TRUE(form.text_updown->isEnabled());
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("    Tavrel        results  listed  for  12  topics"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(MainWindowTest, ChooseFillsTheFolderOfTheChosenProjectFile)

@@ -6,6 +6,7 @@
 #include "app/up_down.h"
 #include "fixture_project.h"
 #include "view/html_viewer.h"
+#include "view/report_view.h"
 #include "view/inert_text_document.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -161,9 +162,12 @@ protected:
         form.Edit1->setFocus();
         form.Edit1->setText(QString::fromStdString(project.folder_text()));
         QTest::mouseClick(form.go_button, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !form.goRunning(); }, 20000));
         ASSERT_EQ(form.shownHtml(), form.reportHtml());
         ASSERT_NE(form.reportHtml().find(title), std::string::npos); // the markup reached the page
-        EXPECT_TRUE(form.html_viewer->toPlainText().contains(QStringLiteral("Plain topic")));
+        form.report_view->repaint(); // lays out the rows on screen
+        form.report_view->selectAll();
+        EXPECT_TRUE(form.report_view->selectedText().contains(QStringLiteral("Plain topic")));
     }
 
     FixtureProject project;
@@ -197,13 +201,11 @@ TEST_F(InertWindowTest, ImageNamingAReadableFileIsNeitherOpenedNorSized)
     goWithTitle("Pictured <img src=\"" + png.string() + "\"><img src=\"" + address.toString().toStdString()
                 + "\"> title");
 
-    QTextDocument *document = form.html_viewer->document();
-    EXPECT_TRUE(document->resource(QTextDocument::ImageResource, QUrl(QString::fromStdString(png.string()))).isNull());
-    EXPECT_TRUE(document->resource(QTextDocument::ImageResource, address).isNull());
-    // The title's line keeps the height of text.
-    const QTextBlock titleBlock = document->find(QStringLiteral("Pictured")).block();
-    ASSERT_TRUE(titleBlock.isValid());
-    EXPECT_LT(titleBlock.layout()->boundingRect().height(), 100);
+    // Row 1, Marked with the pictures in its title, keeps the height of text.
+    const auto first = form.report_view->anchorLineRect(QStringLiteral("#1"));
+    const auto second = form.report_view->anchorLineRect(QStringLiteral("#2"));
+    ASSERT_TRUE(first && second);
+    EXPECT_LT(second->top() - first->top(), 100);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/up_down.h"
 #include "fixture_project.h"
 #include "view/html_viewer.h"
+#include "view/report_view.h"
 #include "view/resolution_scaling.h"
 
 #include <QApplication>
@@ -56,19 +57,25 @@ TEST_F(ViewCommandsTest, CopyAllPutsTextAndHtmlOnTheClipboard)
     form.Edit1->setFocus();
     form.Edit1->setText(QString::fromStdString(project.folder_text()));
     QTest::mouseClick(form.go_button, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form.goRunning(); }, 20000));
 
     QTest::mouseClick(form.copy_all_button, Qt::LeftButton);
     EXPECT_EQ(messages, QStringList{copied_text});
-    EXPECT_TRUE(form.html_viewer->textCursor().hasSelection());
+    EXPECT_TRUE(form.report_view->allSelected());
 
     const QMimeData *data = QApplication::clipboard()->mimeData();
     ASSERT_TRUE(data->hasText());
     ASSERT_TRUE(data->hasFormat(QStringLiteral("text/html")));
+    // The plain text is a table: one tab-separated line per row, the
+    // outgoing and incoming entries in cells of their own.
     const QString text = data->text();
-    EXPECT_TRUE(text.contains(QStringLiteral("contains outgoing links to:")));
-    EXPECT_TRUE(text.contains(QStringLiteral("\r\n")));
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
     EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[^\r]\n"))));
     EXPECT_FALSE(text.contains(u'<'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("#\tthis topic\tcontains outgoing links to\tis the target of incoming links from")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("1\tIntro (Welcome)\t2 Setup (Setting up); (unmatched) gone\t2 Setup (Setting up)")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("2\tSetup (Setting up)\t1 Intro (Welcome)\t1 Intro (Welcome)")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("(unmatched) gone\tin\t1 Intro (Welcome)")));
 
     const QByteArray html = data->data(QStringLiteral("text/html"));
     const std::string &page = form.shownHtml();
@@ -82,9 +89,15 @@ TEST_F(ViewCommandsTest, CopyAllPutsTextAndHtmlOnTheClipboard)
     EXPECT_TRUE(fragment.contains("\xE2\x80\xA2"));
     EXPECT_TRUE(fragment.contains("<a href=\"Setup\">"));
 
-    // A zoom step loads the page again and drops the selection.
+    // Ctrl+C of the whole page copies the same.
+    QApplication::clipboard()->clear();
+    QTest::keyClick(form.report_view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->text(), text);
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->data(QStringLiteral("text/html")), html);
+
+    // A zoom step lays the page out again and drops the selection.
     QTest::mouseClick(form.text_updown->downArrow(), Qt::LeftButton);
-    EXPECT_FALSE(form.html_viewer->textCursor().hasSelection());
+    EXPECT_FALSE(form.report_view->hasSelection());
 }
 
 TEST_F(ViewCommandsTest, CopyAllOfTheTermsPage)

@@ -1,0 +1,115 @@
+// The report view in the real window (offscreen): GO from the click to the
+// first screen painted, then zoom, resize, jump, End, scrolling and find,
+// each until its screen is painted, and the process's peak memory after GO.
+// One project per run, so that the peak belongs to that project alone:
+//   tavrel-window-bench PROJECT_FOLDER
+#include "child_process.h"
+
+#include "app/entry_edit.h"
+#include "app/main_window.h"
+#include "app/up_down.h"
+#include "go/go_run.h"
+#include "links/link_model.h"
+#include "view/report_view.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Milliseconds from the action to its screen painted.
+double timed(ReportView &view, const std::function<void()> &action)
+{
+    QElapsedTimer clock;
+    clock.start();
+    action();
+    QCoreApplication::processEvents();
+    view.viewport()->repaint();
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: tavrel-window-bench PROJECT_FOLDER\n");
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+
+    TForm1 form;
+    form.showMessage = [](const QString &) {};
+    form.show();
+    QTest::qWaitForWindowExposed(&form);
+    ReportView &view = *form.report_view;
+    form.Edit1->setFocus();
+    form.Edit1->setText(folder);
+
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(form.go_button, Qt::LeftButton);
+    while (form.goRunning())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    view.viewport()->repaint();
+    const double goMs = double(clock.nsecsElapsed()) / 1e6;
+    const double peakMb = double(tavrel::bench::peak_resident_kib().value_or(0)) * 1024 / 1e6;
+    const std::size_t topics = form.linkModel()->size();
+
+    const double zoomMs = timed(view, [&] { QTest::mouseClick(form.text_updown->downArrow(), Qt::LeftButton); });
+    const double zoomBackMs = timed(view, [&] { QTest::mouseClick(form.text_updown->upArrow(), Qt::LeftButton); });
+    const double resizeMs = timed(view, [&] {
+        form.resize(1100, 760);
+        QCoreApplication::processEvents();
+    });
+    std::vector<double> jumps;
+    for (const std::size_t row : {topics / 2, topics / 3, topics - 1, std::size_t(7), topics * 3 / 4})
+        jumps.push_back(timed(view, [&] {
+            form.jump_edit->setText(QString::number(row));
+            QTest::mouseClick(form.jump_button, Qt::LeftButton);
+        }));
+    const double endMs = timed(view, [&] { QTest::keyClick(&view, Qt::Key_End); });
+    const double homeMs = timed(view, [&] { QTest::keyClick(&view, Qt::Key_Home); });
+    std::vector<double> steps;
+    for (int i = 0; i < 60; ++i)
+        steps.push_back(timed(view, [&] { QTest::keyClick(&view, i < 30 ? Qt::Key_Down : Qt::Key_PageDown); }));
+    view.openFindBar();
+    std::vector<double> finds;
+    finds.push_back(timed(view, [&] { view.find(QStringLiteral("backup")); }));
+    for (int i = 0; i < 5; ++i)
+        finds.push_back(timed(view, [&] { view.findNext(); }));
+    const int matches = view.find(QStringLiteral("backup"));
+
+    clock.restart();
+    const tavrel::GoOutcome core = tavrel::run_go(folder.toStdString());
+    const double coreMs = double(clock.nsecsElapsed()) / 1e6;
+
+    std::printf("topics %zu  page_MB %.1f  core_GO_ms %.0f  window_GO_to_first_paint_ms %.0f  peak_MB_after_GO %.0f\n",
+                topics, double(core.page->html.size()) / 1e6, coreMs, goMs, peakMb);
+    std::printf("zoom_step_ms %.1f / %.1f  resize_ms %.1f  jump_ms median %.1f max %.1f  end_ms %.1f  home_ms %.1f\n",
+                zoomMs, zoomBackMs, resizeMs, median(jumps), *std::max_element(jumps.begin(), jumps.end()), endMs,
+                homeMs);
+    std::printf("scroll_step_ms median %.1f max %.1f  find_first_ms %.1f  find_next_ms median %.1f (%d matches)\n",
+                median(steps), *std::max_element(steps.begin(), steps.end()), finds.front(),
+                median(std::vector<double>(finds.begin() + 1, finds.end())), matches);
+    return 0;
+}
