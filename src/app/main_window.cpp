@@ -384,8 +384,11 @@ void TForm1::choose_buttonClick()
 {
     open_dialog->setWindowTitle(QStringLiteral("        select  HM7  project  file ..."));
     open_dialog->setNameFilter(QStringLiteral("HM7 project files (*.hmxp)"));
-    if (!open_dialog->selectedFiles().isEmpty())
-        open_dialog->selectFile(open_dialog->selectedFiles().constFirst());
+    // The file chosen last, in this run or an earlier one, is filled in;
+    // before any choice the name is left empty.
+    const QString lastChosen = remembered(Remembered::project_file);
+    if (!lastChosen.isEmpty())
+        open_dialog->selectFile(lastChosen);
     const bool confirmed = open_dialog->exec() == QDialog::Accepted;
     // A file name typed and confirmed with Enter can leave the name
     // completion's list open after the dialog has gone.

@@ -100,7 +100,7 @@ private:
     // window_keys.cpp: the keys beside the buttons and their hints.
     void addWindowKeys();
     bool passTabOn(QEvent *event);
-    // window_files.cpp: remembered entries, saving, the print dialog, drops.
+    // window_files.cpp: the remembered folder, saving, the print dialog, drops.
     void restoreRememberedEntries();
     void noteGoFolder();
     void saveShownPage();

@@ -1,5 +1,5 @@
 // What the window keeps and hands out beyond the buttons: the remembered
-// folder and project file, saving the page, the print dialog, and drops of
+// folder, saving the page, the print dialog, and drops of
 // a project on the window.
 
 #include "app/main_window.h"
@@ -31,9 +31,6 @@ void TForm1::restoreRememberedEntries()
     const QString folder = remembered(Remembered::project_folder);
     if (!folder.isEmpty())
         enterFolder(folder);
-    const QString projectFile = remembered(Remembered::project_file);
-    if (!projectFile.isEmpty())
-        open_dialog->selectFile(projectFile);
 }
 
 // The folder GO runs on names the saved page, and the user's own folder is

@@ -78,6 +78,20 @@ protected:
         poll->start(10);
     }
 
+    // The file name that the CHOOSE ... dialog shows when it opens.
+    QString fileNameInDialog(TForm1 *window = nullptr)
+    {
+        if (!window)
+            window = &form;
+        QString shown;
+        onNextModal([&](QWidget *) {
+            shown = window->open_dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+            QMetaObject::invokeMethod(window->open_dialog, "reject");
+        });
+        QTest::mouseClick(window->choose_button, Qt::LeftButton);
+        return shown;
+    }
+
     // Pixels of the widget drawn in a strong blue, as the entry text is.
     static int bluePixels(QWidget *widget)
     {
@@ -347,12 +361,14 @@ TEST_F(WindowConventionsTest, RemembersTheFolderAndTheChosenFileBetweenRuns)
     project.write_file("Proj.hmxp", "<hmxp/>");
     const QString folder = QString::fromStdString(project.folder_text());
 
-    // GO on the grey sample remembers nothing.
+    // GO on the grey sample remembers nothing, and before any choice the
+    // dialog's file name is empty.
     QTest::mouseClick(form.go_button, Qt::LeftButton);
     {
         TForm1 next;
         EXPECT_EQ(next.Edit1->text(), QStringLiteral(" C:\\...........\\my_hm7_project\\"));
     }
+    EXPECT_EQ(fileNameInDialog(), QString());
 
     QTimer::singleShot(0, [&] {
         form.open_dialog->setDirectory(folder);
@@ -371,7 +387,8 @@ TEST_F(WindowConventionsTest, RemembersTheFolderAndTheChosenFileBetweenRuns)
     EXPECT_EQ(QApplication::focusWidget(), next.choose_button);
     next.Edit1->setFocus(Qt::MouseFocusReason); // the first entry keeps it
     EXPECT_EQ(next.Edit1->text(), folder);
-    EXPECT_EQ(next.open_dialog->selectedFiles().value(0), folder + QStringLiteral("/Proj.hmxp"));
+    EXPECT_EQ(fileNameInDialog(&next), QStringLiteral("Proj.hmxp"));
+    EXPECT_EQ(next.open_dialog->directory(), QDir(folder));
 }
 
 TEST_F(WindowConventionsTest, CtrlSSavesThePageByteForByte)
