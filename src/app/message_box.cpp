@@ -13,6 +13,7 @@ void show_message_box(QWidget *parent, const QString &text)
     // the text's own line breaks; this box keeps the lines as written.
     QDialog box(parent);
     box.setWindowTitle(QStringLiteral("Tavrel"));
+    box.setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     auto *label = new QLabel(QString(text).replace(u'\r', u'\n'), &box);
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -20,7 +21,9 @@ namespace {
 // The project folder's own name, from the folder box text as GO took it.
 QString projectName(const QString &folderText)
 {
-    const QStringList parts = QDir::fromNativeSeparators(folderText.trimmed()).split(u'/', Qt::SkipEmptyParts);
+    // Either separator: the box may hold a Windows path on any system.
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    const QStringList parts = folderText.trimmed().split(separators, Qt::SkipEmptyParts);
     return parts.isEmpty() ? QStringLiteral("Tavrel") : parts.constLast();
 }
 
@@ -45,9 +48,14 @@ void TForm1::noteGoFolder()
 // Writes the page shown, byte for byte, to an .html file the user chooses.
 void TForm1::saveShownPage()
 {
+    // The folder saved to last, else the user's documents or home folder.
     QString folder = remembered(Remembered::save_folder);
-    if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    for (const QString &fallback :
+         {QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QDir::homePath()}) {
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            break;
+        folder = fallback;
+    }
     const QString path = chooseSaveFile(QDir(folder).filePath(projectName(go_folder) + QStringLiteral(".html")));
     if (path.isEmpty())
         return;
