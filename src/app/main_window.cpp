@@ -276,7 +276,7 @@ TForm1::TForm1(QWidget *parent)
 
     addWindowKeys();
     acceptProjectDrops();
-    restoreRememberedEntries();
+    restoreRememberedFolder();
 
     FormCreate();
     choose_button->setFocus(Qt::OtherFocusReason);

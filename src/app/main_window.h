@@ -101,7 +101,7 @@ private:
     void addWindowKeys();
     bool passTabOn(QEvent *event);
     // window_files.cpp: the remembered folder, saving, the print dialog, drops.
-    void restoreRememberedEntries();
+    void restoreRememberedFolder();
     void noteGoFolder();
     void saveShownPage();
     void printWithDialog();

@@ -29,7 +29,7 @@ QString projectName(const QString &folderText)
 
 } // namespace
 
-void TForm1::restoreRememberedEntries()
+void TForm1::restoreRememberedFolder()
 {
     const QString folder = remembered(Remembered::project_folder);
     if (!folder.isEmpty())

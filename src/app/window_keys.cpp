@@ -68,9 +68,10 @@ void TForm1::addWindowKeys()
                                    + QStringLiteral(": save the page as an HTML file"));
     addToHint(print_button, QStringLiteral("prints on the default printer\n") + keyNames(printDialog)
                                 + QStringLiteral(": choose the printer, or print to a PDF file"));
-    addToHint(text_updown, QStringLiteral("bigger ") + keyNames(zoomIn).section(u',', 0, 0) + QStringLiteral(", smaller ")
+    addToHint(text_updown, QStringLiteral("bigger ") + keyNames({zoomIn.front()}) + QStringLiteral(", smaller ")
                                + keyNames(zoomOut) + QStringLiteral(", 100% ") + keyNames(zoomReset));
-    addToHint(choose_button, QStringLiteral("or drop the project folder or its .hmxp file on the window"));
+    addToHint(choose_button, QStringLiteral("choose the project's .hmxp file\n"
+                                            "or drop the project folder or the file on the window"));
 
     // The report view takes the focus by click only, and Tab leaves it.
     html_viewer->setFocusPolicy(Qt::ClickFocus);

@@ -322,9 +322,12 @@ TEST_F(WindowConventionsTest, KeysBesideTheButtons)
     EXPECT_EQ(form.html_viewer->fontPixelsPerInch(), 108);
     EXPECT_EQ(form.shownHtml(), form.reportHtml());
 
-    // Ctrl+Shift+C is COPY ALL.
+    // Ctrl+Shift+C is COPY ALL, from a box and from the view.
     press(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
-    ASSERT_EQ(messages.size(), 1);
+    form.html_viewer->setFocus(Qt::MouseFocusReason);
+    press(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages.front(), messages.back());
     EXPECT_TRUE(messages.front().startsWith(QStringLiteral("The list contents have been copied.")));
     EXPECT_TRUE(form.html_viewer->textCursor().hasSelection());
 
