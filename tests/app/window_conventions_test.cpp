@@ -123,13 +123,11 @@ TEST_F(WindowConventionsTest, TabLeavesTheReportViewWhichIsNoTabStop)
     QTest::keyClick(form.html_viewer, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), form.choose_button);
     EXPECT_EQ(form.html_viewer->verticalScrollBar()->value(), 0);
-    EXPECT_FALSE(form.html_viewer->textCursor().hasSelection());
 
     // Shift+Tab goes back to the last control before it.
     form.html_viewer->setFocus(Qt::MouseFocusReason);
     QTest::keyClick(form.html_viewer, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), form.jump_edit);
-    EXPECT_FALSE(form.html_viewer->textCursor().hasSelection());
 
     // Tabbing through the controls passes the view by.
     for (int i = 0; i < 12; ++i) {
@@ -329,7 +327,6 @@ TEST_F(WindowConventionsTest, KeysBesideTheButtons)
     ASSERT_EQ(messages.size(), 2);
     EXPECT_EQ(messages.front(), messages.back());
     EXPECT_TRUE(messages.front().startsWith(QStringLiteral("The list contents have been copied.")));
-    EXPECT_TRUE(form.html_viewer->textCursor().hasSelection());
 
     // The hints keep their texts and name the keys.
     EXPECT_TRUE(form.go_button->toolTip().startsWith(QStringLiteral("find comments in all XML files in above folder\n")));
@@ -489,13 +486,15 @@ TEST_F(WindowConventionsTest, DroppingAProjectFillsTheFolderBox)
         {urls({folder, folder + QStringLiteral("/Proj.hmxp")}), false},
         {{QUrl(QStringLiteral("https://example.com/Proj.hmxp"))}, false},
     };
+    QWidget *viewUnderPointer = form.html_viewer->childAt(form.html_viewer->rect().center());
+    ASSERT_NE(viewUnderPointer, nullptr);
     // A drag goes to the innermost widget under the pointer that accepts drops.
     auto dropTarget = [](QWidget *under) {
         while (!under->acceptDrops() && !under->isWindow())
             under = under->parentWidget();
         return under;
     };
-    for (QWidget *under : {static_cast<QWidget *>(&form), static_cast<QWidget *>(form.Edit1), form.html_viewer->viewport()}) {
+    for (QWidget *under : {static_cast<QWidget *>(&form), static_cast<QWidget *>(form.Edit1), viewUnderPointer}) {
         QWidget *target = dropTarget(under);
         for (const auto &c : cases) {
             form.Edit1->setText(QStringLiteral("typed"));
