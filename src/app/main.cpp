@@ -1,3 +1,4 @@
+#include "app/application.h"
 #include "app/main_window.h"
 
 #include <QApplication>
@@ -5,8 +6,7 @@
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tavrel"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tavrel"));
+    set_up_application();
     TForm1 Form1;
     Form1.show();
     return application.exec();

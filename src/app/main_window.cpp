@@ -1,6 +1,8 @@
 #include "app/main_window.h"
 
 #include "app/entry_edit.h"
+#include "app/message_box.h"
+#include "app/remembered_entries.h"
 #include "app/terms_page.h"
 #include "app/up_down.h"
 #include "go/go_run.h"
@@ -14,17 +16,20 @@
 #include "view/resolution_scaling.h"
 #include "view/topic_jump.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QClipboard>
-#include <QPrinter>
-#include <QPrinterInfo>
+#include <QCompleter>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -53,12 +58,14 @@ QFont arial(int pixelHeight, bool bold)
     return font;
 }
 
+// The colour of an enabled control's text; disabled, it keeps the style's
+// disabled colour and so looks disabled.
 void setTextColour(QWidget *widget, const QColor &colour)
 {
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::Text, colour);
-    palette.setColor(QPalette::ButtonText, colour);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(group, role, colour);
     widget->setPalette(palette);
 }
 
@@ -97,7 +104,7 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption, i
 {
     auto *pushButton = place(new QPushButton(caption, parent), name, left, top, width, height);
     pushButton->setFont(font);
-    pushButton->setAutoDefault(false);
+    pushButton->setAutoDefault(true); // Enter presses the focused button
     return pushButton;
 }
 
@@ -242,11 +249,7 @@ TForm1::TForm1(QWidget *parent)
     QWidget::setTabOrder(cancel_button, jump_button);
     QWidget::setTabOrder(jump_button, jump_edit);
 
-    showMessage = [this](const QString &text) {
-        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tavrel"), QString(text).replace(u'\r', u'\n'),
-                        QMessageBox::Ok, this);
-        box.exec();
-    };
+    showMessage = [this](const QString &text) { show_message_box(this, text); };
 
     selectPrinter = [](QPrinter &printer) {
         const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
@@ -254,6 +257,20 @@ TForm1::TForm1(QWidget *parent)
             return false;
         printer.setPrinterName(defaultPrinter.printerName());
         return true;
+    };
+    runPrintDialog = [this](QPrinter &printer) {
+        QPrintDialog dialog(&printer, this);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    chooseSaveFile = [this](const QString &suggestedPath) {
+        QFileDialog dialog(this, QStringLiteral("save the page as HTML"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilter(QStringLiteral("HTML files (*.html *.htm)"));
+        dialog.setDefaultSuffix(QStringLiteral("html"));
+        const QFileInfo suggested(suggestedPath);
+        dialog.setDirectory(suggested.absolutePath());
+        dialog.selectFile(suggested.fileName());
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
 
     connect(Edit1, &EntryEdit::entered, this, &TForm1::Edit1Enter);
@@ -272,6 +289,10 @@ TForm1::TForm1(QWidget *parent)
             });
     auto *findShortcut = new QShortcut(QKeySequence::Find, this);
     connect(findShortcut, &QShortcut::activated, report_view, &ReportView::openFindBar);
+
+    addWindowKeys();
+    acceptProjectDrops();
+    restoreRememberedFolder();
 
     FormCreate();
     choose_button->setFocus(Qt::OtherFocusReason);
@@ -326,6 +347,8 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == scroll_area->viewport() && event->type() == QEvent::Resize)
         FormResize();
+    if ((watched == html_viewer || watched == report_view) && passTabOn(event))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 
@@ -343,9 +366,14 @@ void TForm1::showEvent(QShowEvent *event)
     }
 }
 
+bool TForm1::folderBoxShowsSample() const
+{
+    return textColour(Edit1) == sample_grey;
+}
+
 void TForm1::Edit1Enter()
 {
-    if (textColour(Edit1) != sample_grey)
+    if (!folderBoxShowsSample())
         return;
     Edit1->clear();
     setTextColour(Edit1, entry_blue);
@@ -386,10 +414,22 @@ void TForm1::print_buttonClick()
         showMessage(QStringLiteral("There is no default printer currently selected"));
         return;
     }
+    printShownPage(printer);
+}
+
+// All pages, or the range a print dialog set on the printer.
+void TForm1::printShownPage(QPrinter &printer)
+{
     bool printed = false;
     {
         WaitCursor busy;
-        printed = print_page(fromUtf8(*shown_html), printer, html_viewer->fontPixelsPerInch(), html_viewer->printScale());
+        const QString page = fromUtf8(*shown_html);
+        const int fontPixelsPerInch = html_viewer->fontPixelsPerInch();
+        if (printer.printRange() == QPrinter::PageRange)
+            printed = print_page(page, printer, fontPixelsPerInch, html_viewer->printScale(), printer.fromPage(),
+                                 printer.toPage());
+        else
+            printed = print_page(page, printer, fontPixelsPerInch, html_viewer->printScale());
     }
     if (!printed)
         showMessage(printing_failed_message(printer));
@@ -399,13 +439,35 @@ void TForm1::choose_buttonClick()
 {
     open_dialog->setWindowTitle(QStringLiteral("        select  HM7  project  file ..."));
     open_dialog->setNameFilter(QStringLiteral("HM7 project files (*.hmxp)"));
-    if (!open_dialog->selectedFiles().isEmpty())
-        open_dialog->selectFile(open_dialog->selectedFiles().constFirst());
-    if (open_dialog->exec() != QDialog::Accepted || open_dialog->selectedFiles().isEmpty())
+    // The file chosen last, in this run or an earlier one, is filled in;
+    // before any choice the name is left empty.
+    const QString lastChosen = remembered(Remembered::project_file);
+    if (!lastChosen.isEmpty())
+        open_dialog->selectFile(lastChosen);
+    const bool confirmed = open_dialog->exec() == QDialog::Accepted;
+    // A file name typed and confirmed with Enter can leave the name
+    // completion's list open after the dialog has gone.
+    for (QCompleter *completer : open_dialog->findChildren<QCompleter *>())
+        completer->popup()->hide();
+    if (!confirmed || open_dialog->selectedFiles().isEmpty())
         return;
-    const QString chosen = QDir::toNativeSeparators(open_dialog->selectedFiles().constFirst());
+    const QString chosen = open_dialog->selectedFiles().constFirst();
+    remember(Remembered::project_file, chosen);
+    enterFolderOfProjectFile(chosen);
+}
+
+// The folder text as CHOOSE ... gives it: the file's name up to its last separator.
+void TForm1::enterFolderOfProjectFile(const QString &file)
+{
+    const QString native = QDir::toNativeSeparators(file);
+    enterFolder(QString::fromStdString(tavrel::folder_part(native.toStdString())));
+}
+
+// The box holds the user's own folder: blue, and entering it keeps the text.
+void TForm1::enterFolder(const QString &folder)
+{
     setTextColour(Edit1, entry_blue);
-    Edit1->setText(QString::fromStdString(tavrel::folder_part(chosen.toStdString())));
+    Edit1->setText(folder);
 }
 
 void TForm1::showStatusPage(std::string html)
@@ -434,6 +496,7 @@ void TForm1::go_buttonClick()
     // A click while a run goes on is ignored.
     if (go_running)
         return;
+    noteGoFolder();
     go_running = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {

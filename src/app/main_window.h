@@ -61,6 +61,11 @@ public:
     // Points the printer at the system's default printer; false when there
     // is none. Tests point it at a file instead.
     std::function<bool(QPrinter &printer)> selectPrinter;
+    // Runs the print dialog on the printer; false when the user cancels it.
+    std::function<bool(QPrinter &printer)> runPrintDialog;
+    // Asks where to save the page, starting at the suggested path; empty when
+    // the user cancels.
+    std::function<QString(const QString &suggestedPath)> chooseSaveFile;
 
     // The page last loaded into the view, and the report of the last GO
     // (empty when it built none).
@@ -102,6 +107,20 @@ private:
     void showStatusPage(std::string html);
     void showReport(const std::string &project_path_text);
     QSize controlsExtent() const;
+    void printShownPage(QPrinter &printer);
+    bool folderBoxShowsSample() const;
+    void enterFolder(const QString &folder);
+    void enterFolderOfProjectFile(const QString &file);
+
+    // window_keys.cpp: the keys beside the buttons and their hints.
+    void addWindowKeys();
+    bool passTabOn(QEvent *event);
+    // window_files.cpp: the remembered folder, saving, the print dialog, drops.
+    void restoreRememberedFolder();
+    void noteGoFolder();
+    void saveShownPage();
+    void printWithDialog();
+    void acceptProjectDrops();
 
     QScrollArea *scroll_area;
     QWidget *client;
@@ -110,6 +129,7 @@ private:
     std::string status_html; // the terms page and the status pages of GO
     // Whichever of the two the view shows: the page is never copied.
     const std::string *shown_html = &status_html;
+    QString go_folder; // the folder box text of the last GO
     bool go_running = false;
     QThread *go_thread = nullptr;
     bool centred = false;

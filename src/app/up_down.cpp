@@ -11,6 +11,7 @@ UpDown::UpDown(int minimum, int maximum, int increment, int position, QWidget *p
     , m_maximum(maximum)
     , m_increment(increment)
     , m_position(position)
+    , m_start(position)
 {
     for (QToolButton *arrow : {m_up, m_down}) {
         arrow->setAutoRepeat(true);
@@ -20,6 +21,12 @@ UpDown::UpDown(int minimum, int maximum, int increment, int position, QWidget *p
     m_down->setArrowType(Qt::DownArrow);
     connect(m_up, &QToolButton::clicked, this, [this] { step(m_increment); });
     connect(m_down, &QToolButton::clicked, this, [this] { step(-m_increment); });
+}
+
+void UpDown::returnToStart()
+{
+    if (isEnabled())
+        step(m_start - m_position);
 }
 
 void UpDown::step(int delta)

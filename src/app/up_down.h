@@ -16,6 +16,9 @@ public:
     UpDown(int minimum, int maximum, int increment, int position, QWidget *parent = nullptr);
 
     int position() const { return m_position; }
+    // Back to the position it was made with, as a press would: only when
+    // enabled, and clicked only when the position changes.
+    void returnToStart();
     QToolButton *upArrow() const { return m_up; }
     QToolButton *downArrow() const { return m_down; }
 
@@ -35,4 +38,5 @@ private:
     int m_maximum;
     int m_increment;
     int m_position;
+    const int m_start;
 };

@@ -1,0 +1,9 @@
+#pragma once
+
+class QString;
+class QWidget;
+
+// A modal box captioned "Tavrel" with the text and one OK button. Lines
+// break where the text has a line break (CR or LF) and nowhere else, unless
+// a line is wider than the screen.
+void show_message_box(QWidget *parent, const QString &text);

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// What the window remembers between runs, in the user's settings.
+enum class Remembered {
+    project_folder, // the folder box text of the last GO
+    project_file,   // the file last chosen with CHOOSE ...
+    save_folder,    // where the page was last saved
+};
+
+// Empty when nothing is remembered.
+QString remembered(Remembered entry);
+void remember(Remembered entry, const QString &value);

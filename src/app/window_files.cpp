@@ -1,0 +1,100 @@
+// What the window keeps and hands out beyond the buttons: the remembered
+// folder, saving the page, the print dialog, and drops of
+// a project on the window.
+
+#include "app/main_window.h"
+
+#include "app/entry_edit.h"
+#include "app/project_drop.h"
+#include "app/remembered_entries.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+// The project folder's own name, from the folder box text as GO took it.
+QString projectName(const QString &folderText)
+{
+    // Either separator: the box may hold a Windows path on any system.
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    const QStringList parts = folderText.trimmed().split(separators, Qt::SkipEmptyParts);
+    return parts.isEmpty() ? QStringLiteral("Tavrel") : parts.constLast();
+}
+
+} // namespace
+
+void TForm1::restoreRememberedFolder()
+{
+    const QString folder = remembered(Remembered::project_folder);
+    if (!folder.isEmpty())
+        enterFolder(folder);
+}
+
+// The folder GO runs on names the saved page, and the user's own folder is
+// remembered for the next start; the grey sample is not.
+void TForm1::noteGoFolder()
+{
+    go_folder = Edit1->text();
+    if (!folderBoxShowsSample())
+        remember(Remembered::project_folder, go_folder);
+}
+
+// Writes the page shown, byte for byte, to an .html file the user chooses.
+void TForm1::saveShownPage()
+{
+    // The folder saved to last, else the user's documents or home folder.
+    QString folder = remembered(Remembered::save_folder);
+    for (const QString &fallback :
+         {QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QDir::homePath()}) {
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            break;
+        folder = fallback;
+    }
+    const QString path = chooseSaveFile(QDir(folder).filePath(projectName(go_folder) + QStringLiteral(".html")));
+    if (path.isEmpty())
+        return;
+    const std::string &page = *shown_html;
+    QSaveFile file(path);
+    const bool saved = file.open(QIODevice::WriteOnly)
+                       && file.write(page.data(), qint64(page.size())) == qint64(page.size()) && file.commit();
+    if (!saved) {
+        showMessage(QStringLiteral("The page could not be saved as ") + QDir::toNativeSeparators(path)
+                    + QStringLiteral("\r\r") + file.errorString());
+        return;
+    }
+    remember(Remembered::save_folder, QFileInfo(path).absolutePath());
+}
+
+void TForm1::printWithDialog()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (runPrintDialog(printer))
+        printShownPage(printer);
+}
+
+// A project folder or .hmxp file dropped anywhere on the window fills the
+// folder box as CHOOSE ... does.
+void TForm1::acceptProjectDrops()
+{
+    auto *drop = new ProjectDrop(this);
+    drop->watch(this);
+    for (QWidget *control : findChildren<QWidget *>())
+        if (control->acceptDrops() && control->window() == this)
+            drop->watch(control);
+    connect(drop, &ProjectDrop::dropped, this, [this](const QString &path) {
+        if (QFileInfo(path).isDir()) {
+            QString folder = QDir::cleanPath(path);
+            if (!folder.endsWith(u'/'))
+                folder += u'/';
+            enterFolder(QDir::toNativeSeparators(folder));
+        } else {
+            enterFolderOfProjectFile(path);
+        }
+    });
+}

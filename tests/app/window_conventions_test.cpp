@@ -1,0 +1,528 @@
+// The window behaves as people expect of a desktop program: its captions,
+// the keyboard, remembered entries, saving, the print dialog and dropping.
+
+#include "app/application.h"
+#include "app/entry_edit.h"
+#include "app/main_window.h"
+#include "fixture_project.h"
+#include "links/link_model.h"
+#include "app/up_down.h"
+#include "view/html_viewer.h"
+#include "view/report_view.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using tavrel::testing::FixtureProject;
+
+class WindowConventionsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        realShowMessage = form.showMessage;
+        form.showMessage = [this](const QString &text) { messages << text; };
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        form.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+
+    // Three topics that link to each other, in a project of their own.
+    void writeProject(const FixtureProject &project)
+    {
+        project.write_file("Topics/A.xml", tavrel::testing::topic_xml("Alpha", {"B", "C"}));
+        project.write_file("Topics/B.xml", tavrel::testing::topic_xml("Beta", {"A"}));
+        project.write_file("Topics/C.xml", tavrel::testing::topic_xml("Gamma", {"A", "B"}));
+    }
+
+    void go(const FixtureProject &project)
+    {
+        form.Edit1->setFocus(Qt::MouseFocusReason);
+        form.Edit1->setText(QString::fromStdString(project.folder_text()));
+        QTest::mouseClick(form.go_button, Qt::LeftButton);
+        waitForGo();
+        ASSERT_NE(form.linkModel(), nullptr);
+    }
+
+    void waitForGo()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !form.goRunning(); }, 20000));
+    }
+
+    // Runs the action on the next modal window to open, once it is active.
+    void onNextModal(std::function<void(QWidget *modal)> action)
+    {
+        auto *poll = new QTimer(&form);
+        QObject::connect(poll, &QTimer::timeout, [poll, action] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || QApplication::activeWindow() != modal)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            action(modal);
+        });
+        poll->start(10);
+    }
+
+    // The file name that the CHOOSE ... dialog shows when it opens.
+    QString fileNameInDialog(TForm1 *window = nullptr)
+    {
+        if (!window)
+            window = &form;
+        QString shown;
+        onNextModal([&](QWidget *) {
+            shown = window->open_dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+            QMetaObject::invokeMethod(window->open_dialog, "reject");
+        });
+        QTest::mouseClick(window->choose_button, Qt::LeftButton);
+        return shown;
+    }
+
+    // Pixels of the widget drawn in a strong blue, as the entry text is.
+    static int bluePixels(QWidget *widget)
+    {
+        const QImage image = widget->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                count += pixel.blue() > 200 && pixel.red() < 80 && pixel.green() < 80;
+            }
+        return count;
+    }
+
+    TForm1 form;
+    std::function<void(const QString &)> realShowMessage;
+    QStringList messages;
+};
+
+TEST_F(WindowConventionsTest, TabLeavesTheReportViewWhichIsNoTabStop)
+{
+    FixtureProject project;
+    writeProject(project);
+    form.resize(900, 300);
+    go(project);
+    ASSERT_EQ(QApplication::focusWidget(), form.report_view);
+    EXPECT_FALSE(form.report_view->focusPolicy() & Qt::TabFocus);
+
+    // Tab goes on to the first control, the page stays where it was.
+    QTest::keyClick(form.report_view, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form.choose_button);
+    EXPECT_EQ(form.report_view->verticalScrollBar()->value(), 0);
+
+    // Shift+Tab goes back to the last control before it.
+    form.report_view->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(form.report_view, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), form.jump_edit);
+
+    // Tabbing through the controls passes the view by.
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), form.report_view);
+    }
+}
+
+TEST_F(WindowConventionsTest, ChoosingByTypingLeavesNoCompletionPopup)
+{
+    FixtureProject project;
+    project.write_file("Proj.hmxp", "<hmxp/>");
+    project.write_file("Other.hmxp", "<hmxp/>");
+    const QString folder = QString::fromStdString(project.folder_text());
+    bool popupSeen = false;
+    onNextModal([&](QWidget *) {
+        auto *nameBox = form.open_dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(nameBox, nullptr);
+        nameBox->setFocus();
+        QTest::keyClicks(nameBox, folder + QStringLiteral("/Proj.hmxp"));
+        QCompleter *completer = nameBox->completer();
+        ASSERT_NE(completer, nullptr);
+        popupSeen = QTest::qWaitFor([&] { return completer->popup()->isVisible(); }, 3000);
+        // Keys go to the open popup, which hands them to the box.
+        auto enter = [&] {
+            QWidget *popup = completer->popup();
+            QTest::keyClick(popup->isVisible() ? popup : static_cast<QWidget *>(nameBox), Qt::Key_Return);
+        };
+        enter();
+        if (form.open_dialog->isVisible()) // the first Enter may only take the completion
+            enter();
+        if (form.open_dialog->isVisible())
+            QMetaObject::invokeMethod(form.open_dialog, "reject");
+    });
+    QTest::mouseClick(form.choose_button, Qt::LeftButton);
+    EXPECT_TRUE(popupSeen);
+    EXPECT_EQ(form.Edit1->text(), folder + u'/');
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    for (QCompleter *completer : form.open_dialog->findChildren<QCompleter *>())
+        EXPECT_FALSE(completer->popup()->isVisible());
+}
+
+TEST_F(WindowConventionsTest, DisabledJumpBoxIsNotDrawnInTheEntryBlue)
+{
+    ASSERT_FALSE(form.jump_edit->isEnabled());
+    EXPECT_EQ(bluePixels(form.jump_edit), 0);
+
+    FixtureProject project;
+    writeProject(project);
+    go(project);
+    ASSERT_TRUE(form.jump_edit->isEnabled());
+    EXPECT_GT(bluePixels(form.jump_edit), 0);
+}
+
+TEST_F(WindowConventionsTest, MessageBoxBreaksLinesOnlyWhereTheTextDoes)
+{
+    form.showMessage = realShowMessage;
+    QStringList shownLines;
+    int widestLine = 0;
+    int labelWidth = 0;
+    int labelHeight = 0;
+    int lineSpacing = 0;
+    QString caption;
+    onNextModal([&](QWidget *box) {
+        caption = box->windowTitle();
+        for (QLabel *label : box->findChildren<QLabel *>()) {
+            if (!label->text().contains(QStringLiteral("copied")))
+                continue;
+            shownLines = label->text().split(u'\n');
+            for (const QString &line : shownLines)
+                widestLine = std::max(widestLine, label->fontMetrics().horizontalAdvance(line));
+            labelWidth = label->contentsRect().width();
+            labelHeight = label->contentsRect().height();
+            lineSpacing = label->fontMetrics().lineSpacing();
+        }
+        // Enter presses the box's OK button.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (box->isVisible())
+            box->close();
+    });
+    QTest::mouseClick(form.copy_all_button, Qt::LeftButton);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(caption, QStringLiteral("Tavrel"));
+    ASSERT_EQ(shownLines.size(), 6);
+    EXPECT_EQ(shownLines[4], QStringLiteral("Or if pasted into a scratch topic in the HM7 project, the links will become clickable"));
+    EXPECT_GE(labelWidth, widestLine);
+    EXPECT_LT(labelHeight, 7 * lineSpacing);
+}
+
+TEST_F(WindowConventionsTest, EnterPressesTheFocusedButton)
+{
+    FixtureProject project;
+    writeProject(project);
+    go(project);
+    form.selectPrinter = [](QPrinter &) { return false; }; // PRINT only reports
+    QTimer closeChooseDialog;
+    QObject::connect(&closeChooseDialog, &QTimer::timeout, [&] {
+        if (form.open_dialog->isVisible())
+            QMetaObject::invokeMethod(form.open_dialog, "reject");
+    });
+    closeChooseDialog.start(10);
+
+    for (QPushButton *button : {form.go_button, form.choose_button, form.jump_button, form.copy_all_button,
+                                form.print_button, form.cancel_button}) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            if (button == form.cancel_button && key == Qt::Key_Enter)
+                continue; // closes the window: once is enough
+            form.show();
+            QSignalSpy clicked(button, &QPushButton::clicked);
+            button->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(button, key);
+            EXPECT_EQ(clicked.count(), 1) << button->objectName().toStdString() << ' ' << key;
+        }
+    }
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST(ApplicationSetUp, LeavesTheCaptionsAsTheWindowSetsThem)
+{
+    // Once an application display name is set, Qt appends it to every
+    // caption that does not end with it. Without one, the display name
+    // follows the application name: that is what shows none was set.
+    set_up_application();
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Tavrel"));
+    QCoreApplication::setApplicationName(QStringLiteral("probe"));
+    const QString displayName = QGuiApplication::applicationDisplayName();
+    set_up_application();
+    EXPECT_EQ(displayName, QStringLiteral("probe"));
+}
+
+TEST_F(WindowConventionsTest, EnterInTheBoxesRunsGoAndJumps)
+{
+    FixtureProject project;
+    writeProject(project);
+    form.resize(900, 250);
+    form.Edit1->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(form.Edit1, QString::fromStdString(project.folder_text()));
+    QTest::keyClick(form.Edit1, Qt::Key_Return);
+    waitForGo();
+    ASSERT_NE(form.linkModel(), nullptr);
+    EXPECT_EQ(form.shownHtml(), form.reportHtml());
+
+    form.jump_edit->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(form.jump_edit, QStringLiteral("3"));
+    QTest::keyClick(form.jump_edit, Qt::Key_Enter);
+    EXPECT_GT(form.report_view->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), form.report_view);
+    form.jump_edit->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(form.jump_edit, QStringLiteral("4"));
+    QTest::keyClick(form.jump_edit, Qt::Key_Return);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Topic 4 does not exist.")});
+}
+
+TEST_F(WindowConventionsTest, KeysBesideTheButtons)
+{
+    FixtureProject project;
+    writeProject(project);
+    auto press = [&](QKeyCombination key) {
+        QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+    };
+
+    // F5 runs GO again on the folder in the box.
+    form.Edit1->setFocus(Qt::MouseFocusReason);
+    form.Edit1->setText(QString::fromStdString(project.folder_text()));
+    press(Qt::Key_F5);
+    waitForGo();
+    ASSERT_NE(form.linkModel(), nullptr);
+    EXPECT_EQ(form.linkModel()->size(), 3u);
+    project.write_file("Topics/D.xml", tavrel::testing::topic_xml("Delta", {"A"}));
+    press(Qt::Key_F5);
+    waitForGo();
+    ASSERT_NE(form.linkModel(), nullptr);
+    EXPECT_EQ(form.linkModel()->size(), 4u);
+    EXPECT_EQ(QApplication::focusWidget(), form.report_view);
+
+    // Zoom in, out and back to 100%, from the view and from a box.
+    const struct { QKeyCombination key; QString percent; } zooms[] = {
+        {Qt::CTRL | Qt::Key_Plus, QStringLiteral("105%")},
+        {Qt::CTRL | Qt::Key_Equal, QStringLiteral("110%")},
+        {Qt::CTRL | Qt::Key_Minus, QStringLiteral("105%")},
+        {Qt::CTRL | Qt::Key_Minus, QStringLiteral("100%")},
+        {Qt::CTRL | Qt::Key_Minus, QStringLiteral("95%")},
+        {Qt::CTRL | Qt::Key_0, QStringLiteral("100%")},
+        {Qt::CTRL | Qt::Key_Plus, QStringLiteral("105%")},
+        {Qt::CTRL | Qt::Key_0, QStringLiteral("100%")},
+    };
+    for (const auto &zoom : zooms) {
+        press(zoom.key);
+        EXPECT_EQ(form.zoom_percent_label->text(), zoom.percent) << zoom.key.toCombined();
+        form.jump_edit->setFocus(Qt::MouseFocusReason);
+    }
+    EXPECT_EQ(form.report_view->fontPixelsPerInch(), 108);
+    EXPECT_EQ(form.shownHtml(), form.reportHtml());
+
+    // Ctrl+Shift+C is COPY ALL, from a box and from the view.
+    press(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
+    form.report_view->setFocus(Qt::MouseFocusReason);
+    press(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages.front(), messages.back());
+    EXPECT_TRUE(messages.front().startsWith(QStringLiteral("The list contents have been copied.")));
+
+    // The hints keep their texts and name the keys.
+    EXPECT_TRUE(form.go_button->toolTip().startsWith(QStringLiteral("find comments in all XML files in above folder\n")));
+    EXPECT_TRUE(form.go_button->toolTip().contains(QStringLiteral("F5")));
+    EXPECT_TRUE(form.go_button->toolTip().contains(QStringLiteral("Enter in the folder box")));
+    EXPECT_TRUE(form.text_updown->toolTip().startsWith(QStringLiteral(" change  text  and  print  size \n")));
+    EXPECT_TRUE(form.text_updown->toolTip().contains(QStringLiteral("Ctrl+0")));
+    EXPECT_TRUE(form.copy_all_button->toolTip().contains(QStringLiteral("Ctrl+Shift+C")));
+    EXPECT_TRUE(form.copy_all_button->toolTip().contains(QStringLiteral("Ctrl+S")));
+    EXPECT_TRUE(form.print_button->toolTip().contains(QStringLiteral("Ctrl+P")));
+    EXPECT_TRUE(form.jump_button->toolTip().contains(QStringLiteral("Enter")));
+}
+
+TEST_F(WindowConventionsTest, ZoomKeysWaitWhileTheZoomIsDisabled)
+{
+    form.text_updown->setEnabled(false);
+    for (const QKeyCombination key : {Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Minus}) {
+        QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+        EXPECT_EQ(form.zoom_percent_label->text(), QStringLiteral("100%"));
+    }
+    form.text_updown->setEnabled(true);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Minus, Qt::ControlModifier);
+    form.text_updown->setEnabled(false);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(form.zoom_percent_label->text(), QStringLiteral("95%"));
+}
+
+TEST_F(WindowConventionsTest, RemembersTheFolderAndTheChosenFileBetweenRuns)
+{
+    FixtureProject project;
+    writeProject(project);
+    project.write_file("Proj.hmxp", "<hmxp/>");
+    const QString folder = QString::fromStdString(project.folder_text());
+
+    // GO on the grey sample remembers nothing, and before any choice the
+    // dialog's file name is empty.
+    QTest::mouseClick(form.go_button, Qt::LeftButton);
+    {
+        TForm1 next;
+        EXPECT_EQ(next.Edit1->text(), QStringLiteral(" C:\\...........\\my_hm7_project\\"));
+    }
+    EXPECT_EQ(fileNameInDialog(), QString());
+
+    QTimer::singleShot(0, [&] {
+        form.open_dialog->setDirectory(folder);
+        form.open_dialog->selectFile(QStringLiteral("Proj.hmxp"));
+        QMetaObject::invokeMethod(form.open_dialog, "accept");
+    });
+    QTest::mouseClick(form.choose_button, Qt::LeftButton);
+    form.Edit1->setText(folder); // typed over after choosing
+    QTest::mouseClick(form.go_button, Qt::LeftButton);
+
+    TForm1 next;
+    next.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
+    EXPECT_EQ(next.Edit1->text(), folder);
+    EXPECT_EQ(next.Edit1->palette().color(QPalette::Text), QColor(0, 0, 255));
+    EXPECT_EQ(QApplication::focusWidget(), next.choose_button);
+    next.Edit1->setFocus(Qt::MouseFocusReason); // the first entry keeps it
+    EXPECT_EQ(next.Edit1->text(), folder);
+    EXPECT_EQ(fileNameInDialog(&next), QStringLiteral("Proj.hmxp"));
+    EXPECT_EQ(next.open_dialog->directory(), QDir(folder));
+}
+
+TEST_F(WindowConventionsTest, CtrlSSavesThePageByteForByte)
+{
+    FixtureProject project;
+    writeProject(project);
+    project.write_file("Topics/D.xml", tavrel::testing::topic_xml("D\xC3\xA9lta \xE2\x80\xA2", {"A"}));
+    go(project);
+    QTemporaryDir saveFolder;
+    QStringList suggested;
+    QString answer = saveFolder.filePath(QStringLiteral("report.html"));
+    form.chooseSaveFile = [&](const QString &path) {
+        suggested << path;
+        return answer;
+    };
+
+    QTest::keyClick(form.report_view, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(suggested.size(), 1);
+    EXPECT_EQ(QFileInfo(suggested.front()).fileName(), QDir(QString::fromStdString(project.folder_text())).dirName() + QStringLiteral(".html"));
+    QFile saved(answer);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    EXPECT_EQ(std::string(bytes.constData(), std::size_t(bytes.size())), form.reportHtml());
+    EXPECT_TRUE(messages.isEmpty());
+
+    // The next save starts in the folder saved to; a cancelled one writes nothing.
+    answer.clear();
+    QTest::keyClick(form.report_view, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(suggested.size(), 2);
+    EXPECT_EQ(QFileInfo(suggested.back()).absolutePath(), QFileInfo(saveFolder.path()).absoluteFilePath());
+    EXPECT_TRUE(messages.isEmpty());
+
+    // A file that cannot be written is reported.
+    answer = saveFolder.filePath(QStringLiteral("no/such/folder/report.html"));
+    QTest::keyClick(form.report_view, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.front().startsWith(QStringLiteral("The page could not be saved as ")));
+    EXPECT_FALSE(QFileInfo::exists(answer));
+}
+
+TEST_F(WindowConventionsTest, CtrlPPrintsThroughThePrintDialog)
+{
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(QStringLiteral("page.pdf"));
+    int dialogs = 0;
+    int defaultPrinters = 0;
+    form.runPrintDialog = [&](QPrinter &printer) {
+        ++dialogs;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    form.selectPrinter = [&](QPrinter &) {
+        ++defaultPrinters;
+        return false;
+    };
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(dialogs, 1);
+    QFile printed(pdf);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(printed.readAll().startsWith("%PDF"));
+
+    // PRINT keeps to the default printer, without a dialog.
+    QTest::mouseClick(form.print_button, Qt::LeftButton);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(defaultPrinters, 1);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("There is no default printer currently selected")});
+
+    // A cancelled dialog prints nothing.
+    printed.close();
+    QFile::remove(pdf);
+    form.runPrintDialog = [](QPrinter &) { return false; };
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+}
+
+TEST_F(WindowConventionsTest, DroppingAProjectFillsTheFolderBox)
+{
+    FixtureProject project;
+    project.write_file("Proj.hmxp", "<hmxp/>");
+    project.write_file("notes.txt", "notes");
+    const QString folder = QString::fromStdString(project.folder_text());
+    const QString withSeparator = QDir::toNativeSeparators(folder + u'/');
+    auto urls = [](const QStringList &paths) {
+        QList<QUrl> list;
+        for (const QString &path : paths)
+            list << QUrl::fromLocalFile(path);
+        return list;
+    };
+    const struct { QList<QUrl> dropped; bool taken; } cases[] = {
+        {urls({folder}), true},
+        {urls({folder + QStringLiteral("/Proj.hmxp")}), true},
+        {urls({folder + QStringLiteral("/notes.txt")}), false},
+        {urls({folder, folder + QStringLiteral("/Proj.hmxp")}), false},
+        {{QUrl(QStringLiteral("https://example.com/Proj.hmxp"))}, false},
+    };
+    QWidget *viewUnderPointer = form.html_viewer->childAt(form.html_viewer->rect().center());
+    ASSERT_NE(viewUnderPointer, nullptr);
+    // A drag goes to the innermost widget under the pointer that accepts drops.
+    auto dropTarget = [](QWidget *under) {
+        while (!under->acceptDrops() && !under->isWindow())
+            under = under->parentWidget();
+        return under;
+    };
+    for (QWidget *under : {static_cast<QWidget *>(&form), static_cast<QWidget *>(form.Edit1), viewUnderPointer}) {
+        QWidget *target = dropTarget(under);
+        for (const auto &c : cases) {
+            form.Edit1->setText(QStringLiteral("typed"));
+            QMimeData data;
+            data.setUrls(c.dropped);
+            const QPoint at = target->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &enter);
+            EXPECT_EQ(enter.isAccepted(), c.taken) << target->objectName().toStdString();
+            if (!c.taken)
+                continue;
+            EXPECT_EQ(enter.dropAction(), Qt::CopyAction); // never a move of the user's files
+            QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &drop);
+            EXPECT_EQ(form.Edit1->text(), withSeparator) << target->objectName().toStdString();
+            EXPECT_EQ(form.Edit1->palette().color(QPalette::Text), QColor(0, 0, 255));
+        }
+    }
+}
+
+} // namespace
