@@ -48,7 +48,12 @@ namespace {
 
 const QColor sample_grey(160, 160, 160);
 const QColor entry_blue(0, 0, 255);
+// The grey sample in the folder box shows a path as this system writes one.
+#ifdef _WIN32
 const QString sample_path = QStringLiteral(" C:\\...........\\my_hm7_project\\");
+#else
+const QString sample_path = QStringLiteral(" /home/.../my_hm7_project/");
+#endif
 
 QFont arial(int pixelHeight, bool bold)
 {

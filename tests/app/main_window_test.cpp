@@ -1,5 +1,6 @@
 #include "app/entry_edit.h"
 #include "app/main_window.h"
+#include "sample_folder_text.h"
 #include "app/terms_page.h"
 #include "app/up_down.h"
 #include "fixture_project.h"
@@ -105,7 +106,7 @@ TEST_F(MainWindowTest, StartsWithTheTermsPageAndItsControls)
     EXPECT_EQ(form.html_viewer->geometry(), QRect(12, 100, 1176, 690));
     EXPECT_EQ(QString::fromStdString(shownHtml()), terms_html());
     EXPECT_TRUE(form.html_viewer->toPlainText().startsWith(QStringLiteral("\nTERMS OF USE")));
-    EXPECT_EQ(form.Edit1->text(), QStringLiteral(" C:\\...........\\my_hm7_project\\"));
+    EXPECT_EQ(form.Edit1->text(), sampleFolderText());
     EXPECT_EQ(form.zoom_percent_label->text(), QStringLiteral("100%"));
     EXPECT_FALSE(form.jump_button->isEnabled());
     EXPECT_FALSE(form.jump_edit->isEnabled());

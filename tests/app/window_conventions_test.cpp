@@ -4,6 +4,7 @@
 #include "app/application.h"
 #include "app/entry_edit.h"
 #include "app/main_window.h"
+#include "sample_folder_text.h"
 #include "fixture_project.h"
 #include "links/link_model.h"
 #include "app/up_down.h"
@@ -376,7 +377,7 @@ TEST_F(WindowConventionsTest, RemembersTheFolderAndTheChosenFileBetweenRuns)
     QTest::mouseClick(form.go_button, Qt::LeftButton);
     {
         TForm1 next;
-        EXPECT_EQ(next.Edit1->text(), QStringLiteral(" C:\\...........\\my_hm7_project\\"));
+        EXPECT_EQ(next.Edit1->text(), sampleFolderText());
     }
     EXPECT_EQ(fileNameInDialog(), QString());
 
