@@ -11,6 +11,7 @@
 #include "scan/text_decoding.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <ostream>
@@ -38,6 +39,11 @@ struct CheckCommand
 struct UsageError
 {
     std::string problem;
+};
+
+// --help among the check's options.
+struct HelpAsked
+{
 };
 
 std::vector<std::string_view> split_at_commas(std::string_view text)
@@ -69,6 +75,8 @@ CheckCommand parse_arguments(std::span<const std::string> arguments)
         std::string_view argument = arguments[i];
         if (argument == "--check")
             continue;
+        if (argument == "--help" || argument == "-h")
+            throw HelpAsked{};
         if (argument.substr(0, 1) != "-" || argument == "-") {
             if (has_folder)
                 throw UsageError{"more than one FOLDER"};
@@ -193,6 +201,9 @@ int run_check_command(std::span<const std::string> arguments, std::ostream &out,
     } catch (const UsageError &usage) {
         err << "tavrel-report: " << usage.problem << "\n\n" << report_usage_text;
         return wrong_usage;
+    } catch (const HelpAsked &) {
+        out << report_usage_text;
+        return report_built;
     }
 
     const GoOutcome outcome = run_go(command.folder, {}, GoOptions{.build_page = false, .record_locations = true});
