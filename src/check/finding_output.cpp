@@ -156,12 +156,8 @@ void write_junit(const CheckResults &results, std::ostream &out)
     pugi::xml_node suites = document.append_child("testsuites");
     pugi::xml_node suite = suites.append_child("testsuite");
     suite.append_attribute("name") = "tavrel";
-    const std::size_t errors = results.counts[std::size_t(Severity::error)];
-    for (pugi::xml_node node : {suites, suite}) {
-        node.append_attribute("tests") = std::to_string(results.checked_files.size()).c_str();
-        node.append_attribute("failures") = std::to_string(errors).c_str();
-        node.append_attribute("errors") = "0";
-    }
+    // Test cases with a failure, as test reports count them.
+    std::size_t failed_cases = 0;
     for (const std::string &file : results.checked_files) {
         pugi::xml_node test_case = suite.append_child("testcase");
         test_case.append_attribute("classname") = "tavrel";
@@ -170,8 +166,10 @@ void write_junit(const CheckResults &results, std::ostream &out)
         if (found == findings_of_file.end())
             continue;
         std::string other_findings;
+        bool failed = false;
         for (const Finding *finding : found->second) {
             if (finding->severity == Severity::error) {
+                failed = true;
                 pugi::xml_node failure = test_case.append_child("failure");
                 failure.append_attribute("type") = std::string(info(finding->check).name).c_str();
                 failure.append_attribute("message") = finding->message.c_str();
@@ -182,6 +180,12 @@ void write_junit(const CheckResults &results, std::ostream &out)
         }
         if (!other_findings.empty())
             test_case.append_child("system-out").text() = other_findings.c_str();
+        failed_cases += failed ? 1 : 0;
+    }
+    for (pugi::xml_node node : {suites, suite}) {
+        node.append_attribute("tests") = std::to_string(results.checked_files.size()).c_str();
+        node.append_attribute("failures") = std::to_string(failed_cases).c_str();
+        node.append_attribute("errors") = "0";
     }
     document.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
 }
