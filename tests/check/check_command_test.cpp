@@ -1,4 +1,5 @@
 #include "cli/report_command.h"
+#include "links/topic_lookup.h"
 #include "fixture_project.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,39 @@ TEST(CheckCommand, EachCheckFoundAndNotFound)
         EXPECT_EQ(result.err, "") << c.name;
         EXPECT_EQ(findings_of(result.out), c.expected) << c.name;
     }
+}
+
+TEST(CheckCommand, LinkFindingsAreTheReportsUnmatchedList)
+{
+    testing::FixtureProject project;
+    project.write_file("Topics/a.xml", testing::topic_xml("A", {"gone", "", "b", "x.chm::/y.htm", "gone", "a"}));
+    project.write_file("Topics/Snippets/b.xml", testing::topic_xml("B", {"Q&amp;A", "A", "help.HLP"}));
+    project.write_file("Topics/Dummy/c.xml", testing::topic_xml("C", {"", "c", "gone"}));
+
+    // The page's unmatched list: "link to: &nbsp;<i>TARGET</i> &nbsp;in<br><b>ROW</b>  <a href="ID">".
+    const std::string page = run({project.folder_text()}).out;
+    Strings unmatched;
+    const std::string entry_start = "link to: &nbsp;<i>";
+    for (std::size_t at = page.find(entry_start); at != std::string::npos; at = page.find(entry_start, at + 1)) {
+        const std::size_t target = at + entry_start.size();
+        const std::size_t href = page.find("<a href=\"", target) + 9;
+        // The page holds the target as written in the file; findings name it decoded.
+        std::string target_text = decode_character_references(page.substr(target, page.find("</i>", target) - target));
+        if (target_text == "(blank)")
+            target_text.clear();
+        unmatched.push_back(page.substr(href, page.find('"', href) - href) + " -> " + target_text);
+    }
+
+    const nlohmann::json json =
+        nlohmann::json::parse(run({"--check", "--all", "--format", "json", project.folder_text()}).out);
+    Strings link_findings;
+    for (const auto &finding : json.at("findings")) {
+        const std::string check = finding.at("check");
+        if (check == "broken-link" || check == "anchor-link" || check == "external-link")
+            link_findings.push_back(finding.at("topic").get<std::string>() + " -> " + finding.at("target").get<std::string>());
+    }
+    EXPECT_EQ(unmatched.size(), 9u);
+    EXPECT_EQ(link_findings, unmatched);
 }
 
 TEST(CheckCommand, TextOutputLikeACompilerInReportOrder)
