@@ -37,7 +37,8 @@ int main(int argc, char *argv[])
     try {
         const auto summary = tavrel::bench::generate_project(argv[1], topic_count, seed);
         std::cout << "wrote " << summary.topic_count << " topic files (" << summary.topic_bytes
-                  << " bytes, " << summary.topic_link_count << " topic links) to " << argv[1] << '\n';
+                  << " bytes, " << summary.topic_link_count << " topic links) and a table of contents of "
+                  << summary.table_of_contents_entries << " entries to " << argv[1] << '\n';
         return 0;
     } catch (const std::exception &error) {
         std::cerr << "tavrel-generate-project: " << error.what() << '\n';

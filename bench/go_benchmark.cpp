@@ -1,10 +1,11 @@
-// tavrel-bench: how fast a GO run is, next to merely reading the topic files
-// and next to ripgrep pulling out the same links, and how much memory it
-// needs. Projects of 1,000 to 50,000 topics are generated once and kept in
+// tavrel-bench: how fast a GO run is, next to merely reading the topic files,
+// next to ripgrep pulling out the same links and next to tavrel-report
+// --check, and how much memory GO and the check need. Projects of 1,000 to 50,000 topics are generated once and kept in
 // $TAVREL_BENCH_PROJECTS (default: <temp folder>/tavrel-bench-projects).
 #include "child_process.h"
 #include "project_generator.h"
 
+#include "cli/report_command.h"
 #include "go/go_run.h"
 #include "scan/project_paths.h"
 #include "scan/topic_inventory.h"
@@ -32,8 +33,10 @@ using tavrel::bench::run_child;
 
 constexpr std::uint64_t project_seed = 1;
 constexpr std::array<std::int64_t, 4> project_sizes = {1'000, 10'000, 20'000, 50'000};
-// The bench program runs itself with this option to measure one GO in a fresh process.
+// The bench program runs itself with these options to measure one GO, or one
+// check, in a fresh process.
 constexpr std::string_view peak_memory_option = "--peak-memory-of-go";
+constexpr std::string_view check_peak_memory_option = "--peak-memory-of-check";
 constexpr double bytes_per_megabyte = 1e6;
 constexpr double peak_memory_headroom_mb = 64;
 
@@ -194,6 +197,32 @@ void whole_go(benchmark::State &state)
     state.counters["report_ms"] = benchmark::Counter(report_ms, benchmark::Counter::kAvgIterations);
 }
 
+// tavrel-report --check as the command line runs it, its text output kept in
+// memory instead of being written out. Returns the exit code.
+int run_check(const std::string &folder_text, std::size_t &output_bytes)
+{
+    std::ostringstream out, err;
+    const std::vector<std::string> arguments = {"--check", "--fail-on", "never", folder_text};
+    const int exit_code = tavrel::run_report_command(arguments, out, err);
+    output_bytes = out.view().size();
+    return exit_code;
+}
+
+void check(benchmark::State &state)
+{
+    const BenchProject &project = project_of_size(state.range(0));
+    warm_page_cache(project);
+    std::size_t output_bytes = 0;
+    for (auto _ : state) {
+        if (run_check(project.folder_text, output_bytes) != 0) {
+            state.SkipWithError("tavrel-report --check failed");
+            break;
+        }
+    }
+    set_read_counters(state, project);
+    state.counters["output_MB"] = megabytes(output_bytes);
+}
+
 void read_floor(benchmark::State &state)
 {
     const BenchProject &project = project_of_size(state.range(0));
@@ -238,15 +267,15 @@ void ripgrep(benchmark::State &state, const std::optional<std::filesystem::path>
     state.counters["links"] = double(lines);
 }
 
-// Peak memory of one GO, measured in a fresh process of this program so
-// that nothing the benchmarks held before counts.
-void go_peak_memory(benchmark::State &state)
+// Peak memory of one GO, or one check, measured in a fresh process of this
+// program so that nothing the benchmarks held before counts.
+void peak_memory(benchmark::State &state, std::string_view option)
 {
     const BenchProject &project = project_of_size(state.range(0));
     std::string output;
     for (auto _ : state) {
         output.clear();
-        const auto child = run_child(own_executable(), {std::string(peak_memory_option), project.folder_text},
+        const auto child = run_child(own_executable(), {std::string(option), project.folder_text},
                                      [&](std::string_view piece) { output += piece; });
         if (!child.started || child.exit_code != 0) {
             state.SkipWithError("the measuring process failed");
@@ -254,17 +283,21 @@ void go_peak_memory(benchmark::State &state)
         }
     }
     std::size_t peak_kib = 0;
-    std::size_t page_bytes = 0;
-    std::istringstream(output) >> peak_kib >> page_bytes;
+    std::size_t written_bytes = 0; // the page, or the check's output
+    std::istringstream(output) >> peak_kib >> written_bytes;
     const double peak_mb = double(peak_kib) * 1024 / bytes_per_megabyte;
-    const double allowed_mb = megabytes(page_bytes) + peak_memory_headroom_mb;
     state.counters["topics"] = double(project.topic_paths.size());
     state.counters["peak_RSS_MB"] = peak_mb;
-    state.counters["page_MB"] = megabytes(page_bytes);
+    if (option == check_peak_memory_option) {
+        state.counters["output_MB"] = megabytes(written_bytes);
+        return;
+    }
+    const double allowed_mb = megabytes(written_bytes) + peak_memory_headroom_mb;
+    state.counters["page_MB"] = megabytes(written_bytes);
     state.counters["spare_MB"] = allowed_mb - peak_mb; // negative: more than page size + 64 MB
 }
 
-// The child's side of go_peak_memory: prints "<peak KiB> <page bytes>".
+// The child's side of peak_memory for GO: prints "<peak KiB> <page bytes>".
 int print_peak_memory_of_go(const std::string &folder_text)
 {
     const GoRun run = run_whole_go(folder_text);
@@ -274,6 +307,20 @@ int print_peak_memory_of_go(const std::string &folder_text)
         return 1;
     }
     std::cout << *peak_kib << ' ' << run.page_bytes << '\n';
+    return 0;
+}
+
+// The child's side of peak_memory for the check: prints "<peak KiB> <output bytes>".
+int print_peak_memory_of_check(const std::string &folder_text)
+{
+    std::size_t output_bytes = 0;
+    const int exit_code = run_check(folder_text, output_bytes);
+    const auto peak_kib = tavrel::bench::peak_resident_kib();
+    if (exit_code != 0 || !peak_kib) {
+        std::cerr << (exit_code != 0 ? "tavrel-report --check failed" : "cannot read the peak memory") << '\n';
+        return 1;
+    }
+    std::cout << *peak_kib << ' ' << output_bytes << '\n';
     return 0;
 }
 
@@ -290,10 +337,12 @@ void register_benchmarks()
                 "min", [](const std::vector<double> &values) { return *std::min_element(values.begin(), values.end()); });
         };
         add(benchmark::RegisterBenchmark("whole_GO", whole_go));
+        add(benchmark::RegisterBenchmark("check", check));
         add(benchmark::RegisterBenchmark("read_floor", read_floor));
         add(benchmark::RegisterBenchmark("ripgrep_j1", ripgrep, rg, true));
         add(benchmark::RegisterBenchmark("ripgrep_default_threads", ripgrep, rg, false));
-        add(benchmark::RegisterBenchmark("GO_peak_memory", go_peak_memory))->Iterations(1);
+        add(benchmark::RegisterBenchmark("GO_peak_memory", peak_memory, peak_memory_option))->Iterations(1);
+        add(benchmark::RegisterBenchmark("check_peak_memory", peak_memory, check_peak_memory_option))->Iterations(1);
     }
 }
 
@@ -303,6 +352,8 @@ int main(int argc, char *argv[])
 {
     if (argc == 3 && argv[1] == peak_memory_option)
         return print_peak_memory_of_go(argv[2]);
+    if (argc == 3 && argv[1] == check_peak_memory_option)
+        return print_peak_memory_of_check(argv[2]);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -273,6 +273,48 @@ std::string project_file_text(std::size_t topic_count)
           "</helpproject>\n";
 }
 
+// The table of contents lists 90 % of the topics of the Topics folder itself,
+// 20 to a chapter heading that names no topic, and a few entries whose topic
+// is gone; the other folders' topics are not listed, as in real projects.
+std::string table_of_contents_text(const std::vector<PlannedTopic> &topics, Random &random,
+                                   std::size_t &entry_count)
+{
+    constexpr std::size_t entries_per_chapter = 20;
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<map xmlns:xsi=\"http://www.w3.org/2001/XInclude\">\n";
+    const auto entry = [&](std::string_view href, std::string_view caption) {
+        xml.append("    <topicref type=\"topic\" id=\"")
+            .append(std::to_string(100000 + entry_count))
+            .append("\" build=\"ALL\" icon=\"0\" href=\"")
+            .append(href)
+            .append("\">\n      <caption translate=\"true\">")
+            .append(caption)
+            .append("</caption>\n    </topicref>\n");
+        ++entry_count;
+    };
+    std::size_t in_chapter = entries_per_chapter;
+    std::size_t chapter = 0;
+    for (const PlannedTopic &topic : topics) {
+        if (topic.folder != 0 || !random.percent(90))
+            continue;
+        if (in_chapter == entries_per_chapter) {
+            if (chapter > 0)
+                xml += "  </topicref>\n";
+            xml.append("  <topicref type=\"topic\" build=\"ALL\" icon=\"0\">\n    <caption translate=\"true\">Chapter ")
+                .append(std::to_string(++chapter))
+                .append("</caption>\n");
+            in_chapter = 0;
+        }
+        if (random.percent(1))
+            entry("Removed_Topic_" + std::to_string(random.below(1000)), "An old topic");
+        entry(topic.id, topic.title);
+        ++in_chapter;
+    }
+    if (chapter > 0)
+        xml += "  </topicref>\n";
+    return xml + "</map>\n";
+}
+
 } // namespace
 
 GeneratedProjectSummary generate_project(const std::filesystem::path &folder, std::size_t topic_count,
@@ -296,6 +338,9 @@ GeneratedProjectSummary generate_project(const std::filesystem::path &folder, st
         summary.topic_link_count += text.topic_link_count;
         summary.topic_bytes += text.xml.size();
     }
+    std::filesystem::create_directories(folder / "Maps");
+    write_file(folder / "Maps" / "table_of_contents.xml",
+               table_of_contents_text(topics, random, summary.table_of_contents_entries));
     return summary;
 }
 

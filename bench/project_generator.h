@@ -7,19 +7,21 @@
 namespace tavrel::bench {
 
 // Raised whenever the generated files change, so that cached projects are remade.
-inline constexpr int project_generator_version = 1;
+inline constexpr int project_generator_version = 2;
 
 struct GeneratedProjectSummary
 {
     std::size_t topic_count = 0;
     std::size_t topic_link_count = 0; // every type="topiclink" written
     std::uintmax_t topic_bytes = 0;   // all topic files together
+    std::size_t table_of_contents_entries = 0;
 };
 
 // Writes an HM7-like project into folder: project.hmxp and topic_count topic
 // files spread over the five topic folders, most of them in Topics/. Topic
 // files average about 3.5 KB and hold about 8 topic links each, among them
-// repeated targets, self links, broken targets and empty targets. The same
+// repeated targets, self links, broken targets and empty targets.
+// Maps/table_of_contents.xml lists most topics of the Topics folder itself. The same
 // seed always gives the same files. Throws std::runtime_error when the folder
 // already holds a Topics folder or a file cannot be written.
 GeneratedProjectSummary generate_project(const std::filesystem::path &folder, std::size_t topic_count,

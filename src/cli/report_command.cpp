@@ -1,8 +1,10 @@
 #include "cli/report_command.h"
 
+#include "cli/check_command.h"
 #include "go/go_run.h"
 #include "report/page_fragments.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ostream>
 #include <system_error>
@@ -10,11 +12,6 @@
 namespace tavrel {
 
 namespace {
-
-constexpr std::string_view usage_text =
-    "usage: tavrel-report FOLDER\n"
-    "Writes the links report of the HM7 project in FOLDER (the folder that holds\n"
-    "the .hmxp file and the Topics folder) to standard output as HTML.\n";
 
 int write_page(const ReportPage &page, std::ostream &out, std::ostream &err)
 {
@@ -33,21 +30,43 @@ int write_page(const ReportPage &page, std::ostream &out, std::ostream &err)
 
 } // namespace
 
-int run_report_command(std::span<const std::string> arguments, std::ostream &out, std::ostream &err)
-{
-    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
-        out << usage_text;
-        return report_built;
-    }
-    if (arguments.size() != 1) {
-        err << usage_text;
-        return wrong_usage;
-    }
+const std::string_view report_usage_text =
+    "usage: tavrel-report FOLDER\n"
+    "       tavrel-report --check [OPTIONS] FOLDER\n"
+    "\n"
+    "Writes the links report of the HM7 project in FOLDER (the folder that holds\n"
+    "the .hmxp file and the Topics folder) to standard output as HTML.\n"
+    "\n"
+    "With --check it reports findings instead, like a compiler:\n"
+    "  broken-link (error), anchor-link (note, off), external-link (note, off),\n"
+    "  duplicate-topic (error), duplicate-topic-case (warning),\n"
+    "  toc-missing-topic (error), toc-unreadable (error), orphan-topic (warning),\n"
+    "  unlinked-topic (note), empty-title (warning), link-limit (warning).\n"
+    "\n"
+    "Options of --check:\n"
+    "  --format text|json|sarif|junit  output format (default text)\n"
+    "  --output FILE                   write to FILE instead of standard output\n"
+    "  --fail-on error|warning|note|never\n"
+    "                                  exit with 5 on a finding at or above this\n"
+    "                                  severity (default error)\n"
+    "  --only CHECK[,CHECK]            run only these checks (repeatable)\n"
+    "  --all                           run every check, those off by default too\n"
+    "  --severity CHECK=LEVEL          LEVEL error|warning|note, or off (repeatable);\n"
+    "                                  turns the check on unless --only leaves it out\n"
+    "  --ignore GLOB                   drop findings whose topic ID or target matches\n"
+    "                                  GLOB (\"*\" any text, \"?\" one character; repeatable)\n"
+    "  --ignore-file FILE              globs, one a line, \"#\" comments; without it\n"
+    "                                  FOLDER/.tavrelignore is read when present\n"
+    "\n"
+    "Exit codes: 0 report written or no finding at or above --fail-on; 1 wrong\n"
+    "usage; 2 no topic files; 3 a topic file could not be read; 4 the output\n"
+    "could not be written; 5 findings at or above --fail-on.\n";
 
-    const GoOutcome outcome = run_go(arguments[0]);
+int report_go_failure(const GoOutcome &outcome, std::ostream &err)
+{
     switch (outcome.status) {
     case GoStatus::report_built:
-        return write_page(*outcome.page, out, err);
+        break;
     case GoStatus::no_topic_files:
         err << no_files_message << "\n\n" << no_files_hint << '\n';
         return no_topic_files;
@@ -55,10 +74,29 @@ int run_report_command(std::span<const std::string> arguments, std::ostream &out
         err << outcome.failure_message() << '\n' << outcome.failure->path << "\n(" << outcome.failure->reason << ")\n";
         return topic_file_unreadable;
     case GoStatus::lists_inconsistent:
-        break;
+        err << "error creating lists\n";
+        return topic_file_unreadable;
     }
-    err << "error creating lists\n";
-    return topic_file_unreadable;
+    return report_built;
+}
+
+int run_report_command(std::span<const std::string> arguments, std::ostream &out, std::ostream &err)
+{
+    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+        out << report_usage_text;
+        return report_built;
+    }
+    if (std::find(arguments.begin(), arguments.end(), "--check") != arguments.end())
+        return run_check_command(arguments, out, err);
+    if (arguments.size() != 1) {
+        err << report_usage_text;
+        return wrong_usage;
+    }
+
+    const GoOutcome outcome = run_go(arguments[0]);
+    if (outcome.status != GoStatus::report_built)
+        return report_go_failure(outcome, err);
+    return write_page(*outcome.page, out, err);
 }
 
 } // namespace tavrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <string_view>
 #include <span>
 #include <string>
 
@@ -12,10 +13,20 @@ enum ReportExitCode : int {
     no_topic_files = 2,
     topic_file_unreadable = 3,
     output_failed = 4,
+    findings_at_fail_level = 5, // --check found something at or above --fail-on
 };
 
+struct GoOutcome;
+
 // tavrel-report FOLDER: one GO run without a window. The report page goes to
-// out byte for byte; messages go to err.
+// out byte for byte; messages go to err. With --check among the arguments it
+// runs the checks instead (check_command.h).
 int run_report_command(std::span<const std::string> arguments, std::ostream &out, std::ostream &err);
+
+// The usage text of --help, both forms.
+extern const std::string_view report_usage_text;
+
+// Says on err why a GO run built no report, and gives the exit code for it.
+int report_go_failure(const GoOutcome &outcome, std::ostream &err);
 
 } // namespace tavrel

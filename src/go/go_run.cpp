@@ -32,11 +32,13 @@ GoOutcome run_go(std::string_view folder_text, const GoProgress &progress, const
     if (progress.scanned)
         progress.scanned(outcome.paths, inventory.size());
 
-    outcome.failure = read_topic_files(inventory, outcome.paths.topics_root);
+    auto locations = options.record_locations ? std::make_shared<TopicLocations>() : nullptr;
+    outcome.failure = read_topic_files(inventory, outcome.paths.topics_root, locations.get());
     if (outcome.failure) {
         outcome.status = GoStatus::file_unreadable;
         return outcome;
     }
+    outcome.locations = std::move(locations);
 
     auto model = std::make_shared<const LinkModel>(std::move(inventory));
     if (options.build_page)

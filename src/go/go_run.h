@@ -2,6 +2,7 @@
 
 #include "report/report_page.h"
 #include "scan/project_paths.h"
+#include "scan/topic_locations.h"
 #include "scan/topic_reader.h"
 
 #include <cstddef>
@@ -34,6 +35,8 @@ struct GoOptions
 {
     // Off when only the link model is wanted (checks).
     bool build_page = true;
+    // On when findings must name a file, line and column (checks).
+    bool record_locations = false;
 };
 
 struct GoOutcome
@@ -46,6 +49,7 @@ struct GoOutcome
     // window goes on.
     std::shared_ptr<const LinkModel> model;
     std::shared_ptr<const ReportPage> page; // when the options asked for it
+    std::shared_ptr<const TopicLocations> locations; // when the options asked for them
 
     // The failure's first line: "Sorry, failed to read file." and the like.
     std::string_view failure_message() const;

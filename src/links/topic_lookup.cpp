@@ -138,6 +138,22 @@ bool equal_ignoring_case(std::string_view a, std::string_view b)
     return i == a.size() && j == b.size();
 }
 
+std::string fold_case(std::string_view text)
+{
+    std::string folded_text;
+    folded_text.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t start = i;
+        const std::uint32_t c = next_character(text, i);
+        if (c >= 0x80 && i == start + 1)
+            folded_text += text[start]; // a byte that starts no valid sequence stays itself
+        else
+            append_utf8(folded_text, folded(c));
+    }
+    return folded_text;
+}
+
 TopicIdIndex::TopicIdIndex(const std::vector<std::string> &ids_)
     : ids(ids_.data())
 {

@@ -19,6 +19,9 @@ std::string decode_character_references(std::string_view target);
 // True when the two UTF-8 texts are equal with the letter case of Latin,
 // Greek and Cyrillic letters ignored.
 bool equal_ignoring_case(std::string_view a, std::string_view b);
+// The text with those letters in lower case: texts equal ignoring case fold
+// to the same text, for use as a key.
+std::string fold_case(std::string_view text);
 
 // Finds topics by ID. Both look-ups give the first topic of the ID in list
 // order:

@@ -2,6 +2,7 @@
 
 #include "scan/file_reading.h"
 #include "scan/text_decoding.h"
+#include "scan/topic_locations.h"
 #include "scan/topic_inventory.h"
 
 #include <algorithm>
@@ -48,9 +49,10 @@ std::size_t find_link_pattern(std::string_view text, std::size_t from)
     return hit == text.end() ? std::string_view::npos : std::size_t(hit - text.begin());
 }
 
-} // namespace
-
-std::string parse_topic_text(std::string_view text, const LinkVisitor &on_link)
+// The one reading rule behind both parse_topic_text forms. on_link gets each
+// target and the offset of its opening quote.
+template <typename OnLink>
+std::string walk_topic_text(std::string_view text, const OnLink &on_link, TopicTextLandmarks *landmarks)
 {
     text = text.substr(0, text.find('\0'));
     std::string title;
@@ -59,12 +61,15 @@ std::string parse_topic_text(std::string_view text, const LinkVisitor &on_link)
     std::size_t position = 0;
     if (const auto title_start = find_title_start(text)) {
         position = *title_start;
+        if (landmarks)
+            landmarks->title_tag = text.rfind(opening_title_start, position);
         const std::size_t title_end = text.find(closing_title_tag, position);
         if (title_end != std::string_view::npos)
             title = normalize_line_breaks(text.substr(position, title_end - position));
     }
 
-    for (std::size_t handled = 0; handled < max_links_per_file; ++handled) {
+    std::size_t handled = 0;
+    for (; handled < max_links_per_file; ++handled) {
         const std::size_t hit = find_link_pattern(text, position);
         if (hit == std::string_view::npos)
             break;
@@ -73,9 +78,24 @@ std::string parse_topic_text(std::string_view text, const LinkVisitor &on_link)
         if (quote == std::string_view::npos)
             break; // no later pattern can follow either
         // The next search starts at the target's first character.
-        on_link(normalize_line_breaks(text.substr(position, quote - position), scratch));
+        on_link(normalize_line_breaks(text.substr(position, quote - position), scratch), position - 1);
     }
+    if (landmarks && handled == max_links_per_file)
+        landmarks->links_cut = find_link_pattern(text, position) != std::string_view::npos;
     return title;
+}
+
+} // namespace
+
+std::string parse_topic_text(std::string_view text, const LinkVisitor &on_link)
+{
+    return walk_topic_text(text, [&](std::string_view target, std::size_t) { on_link(target); }, nullptr);
+}
+
+std::string parse_topic_text(std::string_view text, const LocatedLinkVisitor &on_link, TopicTextLandmarks &landmarks)
+{
+    landmarks = {};
+    return walk_topic_text(text, on_link, &landmarks);
 }
 
 std::string topic_id_from_file_name(std::string_view file_name)
@@ -96,10 +116,47 @@ std::string topic_id_from_file_name(std::string_view file_name)
     return id;
 }
 
-std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::string_view topics_root)
+namespace {
+
+// Parses one topic file's text into entry topic, recording where its parts stand.
+std::string parse_located_topic_text(std::string_view text, std::size_t topic, TopicInventory &inventory,
+                                     TopicLocations &locations)
+{
+    // The title tag stands in front of every link the reader takes, so the
+    // offsets arrive in ascending order, as the counter needs them.
+    TextPositionCounter counter(text);
+    TopicTextLandmarks landmarks;
+    std::optional<TextPosition> title_tag;
+    const auto count_title_tag = [&] {
+        if (!title_tag)
+            title_tag = landmarks.title_tag ? counter.position_of(*landmarks.title_tag) : TextPosition{};
+    };
+    std::string title = parse_topic_text(
+        text,
+        [&](std::string_view target, std::size_t quote) {
+            count_title_tag();
+            inventory.add_link(topic, target);
+            locations.link_targets.push_back(counter.position_of(quote));
+        },
+        landmarks);
+    count_title_tag();
+    locations.title_tags.push_back(*title_tag);
+    locations.first_link.push_back(locations.link_targets.size());
+    locations.links_cut.push_back(landmarks.links_cut);
+    return title;
+}
+
+} // namespace
+
+std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::string_view topics_root,
+                                            TopicLocations *locations)
 {
     std::string buffer;
     std::string scratch;
+    if (locations) {
+        *locations = {};
+        locations->first_link.push_back(0);
+    }
     for (std::size_t i = 0; i < inventory.size(); ++i) {
         std::string path;
         path.reserve(topics_root.size() + inventory.folder_list[i].size() + inventory.topic_list[i].size());
@@ -110,8 +167,13 @@ std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::stri
             return ReadFailure{i, std::move(path), read.error};
 
         const std::string_view text = decode_to_utf8(std::string_view(buffer.data(), read.size), scratch);
-        const auto add_link = [&](std::string_view target) { inventory.add_link(i, target); };
-        inventory.set_title(i, parse_topic_text(text, add_link));
+        if (locations) {
+            inventory.set_title(i, parse_located_topic_text(text, i, inventory, *locations));
+            locations->file_names.push_back(inventory.topic_list[i]);
+        } else {
+            const auto add_link = [&](std::string_view target) { inventory.add_link(i, target); };
+            inventory.set_title(i, parse_topic_text(text, add_link));
+        }
         inventory.set_topic_id(i, topic_id_from_file_name(inventory.topic_list[i]));
     }
     return std::nullopt;

@@ -9,6 +9,7 @@
 namespace tavrel {
 
 struct TopicInventory;
+struct TopicLocations;
 
 inline constexpr std::size_t max_links_per_file = 500;
 
@@ -19,6 +20,18 @@ using LinkVisitor = std::function<void(std::string_view)>;
 // line breaks normalized, from the decoded text of one topic file. The text
 // is cut at its first NUL character. Returns the title.
 std::string parse_topic_text(std::string_view text, const LinkVisitor &on_link);
+
+// Where parse_topic_text finds things, as byte offsets into the text.
+struct TopicTextLandmarks
+{
+    std::optional<std::size_t> title_tag; // the opening title tag's "<"
+    bool links_cut = false;               // more link patterns than the reader takes
+};
+// Receives a link target and the offset of its opening quote.
+using LocatedLinkVisitor = std::function<void(std::string_view target, std::size_t quote_offset)>;
+// parse_topic_text that also tells where it found the title tag and each
+// target; landmarks.title_tag is set before the first link is visited.
+std::string parse_topic_text(std::string_view text, const LocatedLinkVisitor &on_link, TopicTextLandmarks &landmarks);
 
 // The file name with every ".xml" removed, letter case ignored.
 std::string topic_id_from_file_name(std::string_view file_name);
@@ -31,8 +44,11 @@ struct ReadFailure
 };
 
 // Reads every topic file of a scanned inventory in order, recording titles,
-// topic IDs and links. Stops at the first file that cannot be read; that
-// entry and all after it stay as the scan left them.
-std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::string_view topics_root);
+// topic IDs and links, and, when locations is given, each file's name and
+// the lines and columns of its title tag and link targets. Stops at the
+// first file that cannot be read; that entry and all after it stay as the
+// scan left them.
+std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::string_view topics_root,
+                                            TopicLocations *locations = nullptr);
 
 } // namespace tavrel

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "scan/text_positions.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrel {
+
+class LinkModel;
+struct TopicLocations;
+struct TableOfContents;
+class IgnoreList;
+
+// In rising order, so that "at or above" compares.
+enum class Severity { note, warning, error };
+
+enum class Check {
+    broken_link,
+    anchor_link,
+    external_link,
+    duplicate_topic,
+    duplicate_topic_case,
+    toc_missing_topic,
+    toc_unreadable,
+    orphan_topic,
+    unlinked_topic,
+    empty_title,
+    link_limit,
+};
+inline constexpr std::size_t check_count = 11;
+
+struct CheckInfo
+{
+    Check check;
+    std::string_view name; // as the options and every output format spell it
+    Severity severity;     // by default
+    bool on_by_default;
+    std::string_view description;
+};
+
+// Every check in the order of the enum.
+std::span<const CheckInfo> all_checks();
+const CheckInfo &info(Check check);
+std::optional<Check> check_named(std::string_view name);
+std::string_view severity_name(Severity severity);
+std::optional<Severity> severity_named(std::string_view name);
+
+// Which checks run, and at which severity.
+class CheckSettings
+{
+public:
+    // The checks that are on by default, at their default severities.
+    CheckSettings();
+
+    std::optional<Severity> level(Check check) const { return levels[std::size_t(check)]; }
+    void set_level(Check check, std::optional<Severity> severity) { levels[std::size_t(check)] = severity; }
+    // On at its current or default severity.
+    void turn_on(Check check);
+
+private:
+    std::array<std::optional<Severity>, check_count> levels; // nothing: off
+};
+
+// A target that names a topic of another help file: "other.chm::/topic.htm"
+// or a help file itself (.chm, .hlp, .mshc, .hmxp, .hmxz; letter case ignored).
+bool names_other_help_file(std::string_view target);
+
+struct Finding
+{
+    Check check;
+    Severity severity;
+    std::int32_t topic_index; // the topic's inventory entry; -1 for the table of contents
+    std::string topic;        // the topic ID; empty for the table of contents
+    std::string file;     // relative to the project folder, with "/"
+    TextPosition position;
+    std::optional<std::string> target;  // the link target or table of contents href
+    std::optional<std::string> related; // the other file of a duplicate
+    std::string message;
+};
+
+struct CheckResults
+{
+    std::vector<Finding> findings; // grouped by file in report order, then by position
+    std::size_t topic_count = 0;
+    // Every topic file in report order, then the table of contents if there is one.
+    std::vector<std::string> checked_files;
+    std::array<std::size_t, 3> counts{}; // per Severity
+};
+
+// The project-relative path of a topic file: "Topics/Snippets/abc.xml".
+std::string topic_file_path(const LinkModel &model, const TopicLocations &locations, std::size_t topic);
+
+// Runs every check that settings turn on over one GO's results. A finding
+// is dropped when an ignore glob matches its topic ID or its target.
+CheckResults run_checks(const LinkModel &model, const TopicLocations &locations, const TableOfContents &contents,
+                        const CheckSettings &settings, const IgnoreList &ignored);
+
+} // namespace tavrel

@@ -1,0 +1,231 @@
+#include "check/finding_output.h"
+
+#include "check/checks.h"
+
+#include <nlohmann/json.hpp>
+#include <pugixml.hpp>
+
+#include <array>
+#include <map>
+#include <ostream>
+#include <string>
+
+#ifndef TAVREL_VERSION
+#error "TAVREL_VERSION must be defined by the build"
+#endif
+
+namespace tavrel {
+
+namespace {
+
+using ordered_json = nlohmann::ordered_json;
+
+constexpr std::array<std::string_view, 3> sarif_levels = {"note", "warning", "error"};
+
+std::string plural(std::size_t count, std::string_view noun)
+{
+    return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+}
+
+std::string summary_line(const CheckResults &results)
+{
+    return plural(results.counts[std::size_t(Severity::error)], "error") + ", "
+        + plural(results.counts[std::size_t(Severity::warning)], "warning") + ", "
+        + plural(results.counts[std::size_t(Severity::note)], "note") + " in "
+        + plural(results.topic_count, "topic");
+}
+
+// The line a compiler would print.
+std::string finding_line(const Finding &finding)
+{
+    return finding.file + ":" + std::to_string(finding.position.line) + ":" + std::to_string(finding.position.column)
+        + ": " + std::string(severity_name(finding.severity)) + ": " + finding.message + " ["
+        + std::string(info(finding.check).name) + "]";
+}
+
+void write_text(const CheckResults &results, std::ostream &out)
+{
+    for (const Finding &finding : results.findings)
+        out << finding_line(finding) << '\n';
+    out << summary_line(results) << '\n';
+}
+
+// File names may hold bytes that are no UTF-8; the JSON writer replaces them.
+void dump(const ordered_json &document, std::ostream &out)
+{
+    out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+}
+
+void write_json(const CheckResults &results, std::string_view project, std::ostream &out)
+{
+    ordered_json findings = ordered_json::array();
+    for (const Finding &finding : results.findings) {
+        ordered_json entry;
+        entry["check"] = info(finding.check).name;
+        entry["severity"] = severity_name(finding.severity);
+        if (!finding.topic.empty())
+            entry["topic"] = finding.topic;
+        entry["file"] = finding.file;
+        entry["line"] = finding.position.line;
+        entry["column"] = finding.position.column;
+        if (finding.target)
+            entry["target"] = *finding.target;
+        if (finding.related)
+            entry["related"] = *finding.related;
+        entry["message"] = finding.message;
+        findings.push_back(std::move(entry));
+    }
+    ordered_json document;
+    document["tool"] = "tavrel";
+    document["version"] = tavrel_version();
+    document["project"] = project;
+    document["topics"] = results.topic_count;
+    document["findings"] = std::move(findings);
+    document["summary"] = {{"errors", results.counts[std::size_t(Severity::error)]},
+                           {"warnings", results.counts[std::size_t(Severity::warning)]},
+                           {"notes", results.counts[std::size_t(Severity::note)]}};
+    dump(document, out);
+}
+
+// A relative URI reference for a project path: every byte outside the
+// unreserved characters and "/" percent-encoded.
+std::string relative_uri(std::string_view path)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string uri;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') || c == '-'
+            || c == '.' || c == '_' || c == '~' || c == '/') {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += hex[byte >> 4];
+            uri += hex[byte & 0xF];
+        }
+    }
+    return uri;
+}
+
+ordered_json sarif_location(std::string_view file, TextPosition position)
+{
+    return {{"physicalLocation",
+             {{"artifactLocation", {{"uri", relative_uri(file)}}},
+              {"region", {{"startLine", position.line}, {"startColumn", position.column}}}}}};
+}
+
+void write_sarif(const CheckResults &results, const CheckSettings &settings, std::ostream &out)
+{
+    ordered_json rules = ordered_json::array();
+    for (const CheckInfo &check : all_checks()) {
+        rules.push_back({{"id", check.name},
+                         {"shortDescription", {{"text", check.description}}},
+                         {"defaultConfiguration",
+                          {{"enabled", settings.level(check.check).has_value()},
+                           {"level", sarif_levels[std::size_t(settings.level(check.check).value_or(check.severity))]}}}});
+    }
+    ordered_json sarif_results = ordered_json::array();
+    for (const Finding &finding : results.findings) {
+        ordered_json result = {{"ruleId", info(finding.check).name},
+                               {"ruleIndex", std::size_t(finding.check)},
+                               {"level", sarif_levels[std::size_t(finding.severity)]},
+                               {"message", {{"text", finding.message}}},
+                               {"locations", ordered_json::array({sarif_location(finding.file, finding.position)})}};
+        if (finding.related)
+            result["relatedLocations"] = ordered_json::array({{{"id", 0}, {"physicalLocation",
+                {{"artifactLocation", {{"uri", relative_uri(*finding.related)}}}}}}});
+        sarif_results.push_back(std::move(result));
+    }
+    ordered_json driver = {{"name", "tavrel"}, {"version", tavrel_version()}, {"rules", std::move(rules)}};
+    ordered_json document = {
+        {"$schema", "https://json.schemastore.org/sarif-2.1.0.json"},
+        {"version", "2.1.0"},
+        {"runs", ordered_json::array({{{"tool", {{"driver", std::move(driver)}}}, {"results", std::move(sarif_results)}}})}};
+    dump(document, out);
+}
+
+void write_junit(const CheckResults &results, std::ostream &out)
+{
+    std::map<std::string_view, std::vector<const Finding *>> findings_of_file;
+    for (const Finding &finding : results.findings)
+        findings_of_file[finding.file].push_back(&finding);
+
+    pugi::xml_document document;
+    pugi::xml_node declaration = document.append_child(pugi::node_declaration);
+    declaration.append_attribute("version") = "1.0";
+    declaration.append_attribute("encoding") = "UTF-8";
+    pugi::xml_node suites = document.append_child("testsuites");
+    pugi::xml_node suite = suites.append_child("testsuite");
+    suite.append_attribute("name") = "tavrel";
+    // Test cases with a failure, as test reports count them.
+    std::size_t failed_cases = 0;
+    for (const std::string &file : results.checked_files) {
+        pugi::xml_node test_case = suite.append_child("testcase");
+        test_case.append_attribute("classname") = "tavrel";
+        test_case.append_attribute("name") = file.c_str();
+        const auto found = findings_of_file.find(file);
+        if (found == findings_of_file.end())
+            continue;
+        std::string other_findings;
+        bool failed = false;
+        for (const Finding *finding : found->second) {
+            if (finding->severity == Severity::error) {
+                failed = true;
+                pugi::xml_node failure = test_case.append_child("failure");
+                failure.append_attribute("type") = std::string(info(finding->check).name).c_str();
+                failure.append_attribute("message") = finding->message.c_str();
+                failure.text() = finding_line(*finding).c_str();
+            } else {
+                other_findings += finding_line(*finding) + '\n';
+            }
+        }
+        if (!other_findings.empty())
+            test_case.append_child("system-out").text() = other_findings.c_str();
+        failed_cases += failed ? 1 : 0;
+    }
+    for (pugi::xml_node node : {suites, suite}) {
+        node.append_attribute("tests") = std::to_string(results.checked_files.size()).c_str();
+        node.append_attribute("failures") = std::to_string(failed_cases).c_str();
+        node.append_attribute("errors") = "0";
+    }
+    document.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+}
+
+} // namespace
+
+std::optional<OutputFormat> output_format_named(std::string_view name)
+{
+    static constexpr std::pair<std::string_view, OutputFormat> formats[] = {
+        {"text", OutputFormat::text}, {"json", OutputFormat::json}, {"sarif", OutputFormat::sarif},
+        {"junit", OutputFormat::junit}};
+    for (const auto &[format_name, format] : formats)
+        if (format_name == name)
+            return format;
+    return std::nullopt;
+}
+
+std::string_view tavrel_version()
+{
+    return TAVREL_VERSION;
+}
+
+void write_findings(OutputFormat format, const CheckResults &results, const CheckSettings &settings,
+                    std::string_view project, std::ostream &out)
+{
+    switch (format) {
+    case OutputFormat::text:
+        write_text(results, out);
+        return;
+    case OutputFormat::json:
+        write_json(results, project, out);
+        return;
+    case OutputFormat::sarif:
+        write_sarif(results, settings, out);
+        return;
+    case OutputFormat::junit:
+        write_junit(results, out);
+        return;
+    }
+}
+
+} // namespace tavrel

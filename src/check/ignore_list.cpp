@@ -1,0 +1,77 @@
+#include "check/ignore_list.h"
+
+namespace tavrel {
+
+namespace {
+
+// The length of the UTF-8 character that starts with byte.
+std::size_t character_length(char byte)
+{
+    const auto lead = static_cast<unsigned char>(byte);
+    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+}
+
+std::string_view trimmed(std::string_view line)
+{
+    constexpr std::string_view white_space = " \t\r\n\f\v";
+    const std::size_t first = line.find_first_not_of(white_space);
+    if (first == std::string_view::npos)
+        return {};
+    return line.substr(first, line.find_last_not_of(white_space) - first + 1);
+}
+
+} // namespace
+
+bool glob_matches(std::string_view glob, std::string_view text)
+{
+    // Greedy matching that, on a mismatch, lets the last "*" take one more
+    // character: linear for a single "*", never exponential.
+    std::size_t g = 0, t = 0;
+    std::size_t star = std::string_view::npos, star_text = 0;
+    while (t < text.size()) {
+        if (g < glob.size() && glob[g] == '*') {
+            star = ++g;
+            star_text = t;
+        } else if (g < glob.size() && glob[g] == '?') {
+            ++g;
+            t += character_length(text[t]);
+        } else if (g < glob.size() && glob[g] == text[t]) {
+            ++g;
+            ++t;
+        } else if (star != std::string_view::npos) {
+            g = star;
+            star_text += character_length(text[star_text]);
+            t = star_text;
+        } else {
+            return false;
+        }
+    }
+    while (g < glob.size() && glob[g] == '*')
+        ++g;
+    return g == glob.size() && t == text.size();
+}
+
+std::vector<std::string> globs_in_ignore_file(std::string_view text)
+{
+    std::vector<std::string> globs;
+    while (!text.empty()) {
+        const std::size_t end = text.find_first_of("\r\n");
+        const std::string_view glob = trimmed(text.substr(0, end));
+        if (!glob.empty() && glob.front() != '#')
+            globs.emplace_back(glob);
+        if (end == std::string_view::npos)
+            break;
+        text.remove_prefix(end + 1);
+    }
+    return globs;
+}
+
+bool IgnoreList::matches(std::string_view text) const
+{
+    for (const std::string &glob : globs)
+        if (glob_matches(glob, text))
+            return true;
+    return false;
+}
+
+} // namespace tavrel

@@ -1,0 +1,243 @@
+#include "cli/check_command.h"
+
+#include "check/checks.h"
+#include "check/finding_output.h"
+#include "check/ignore_list.h"
+#include "check/table_of_contents.h"
+#include "cli/report_command.h"
+#include "go/go_run.h"
+#include "links/link_model.h"
+#include "scan/file_reading.h"
+#include "scan/text_decoding.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace tavrel {
+
+namespace {
+
+constexpr std::string_view ignore_file_name = ".tavrelignore";
+
+struct CheckCommand
+{
+    std::string folder;
+    OutputFormat format = OutputFormat::text;
+    std::optional<std::string> output_path;
+    std::optional<Severity> fail_on = Severity::error; // nothing: never
+    CheckSettings settings;
+    IgnoreList ignored;
+    std::optional<std::string> ignore_file;
+};
+
+struct UsageError
+{
+    std::string problem;
+};
+
+// --help among the check's options.
+struct HelpAsked
+{
+};
+
+std::vector<std::string_view> split_at_commas(std::string_view text)
+{
+    std::vector<std::string_view> parts;
+    for (std::size_t comma; (comma = text.find(',')) != std::string_view::npos; text.remove_prefix(comma + 1))
+        parts.push_back(text.substr(0, comma));
+    parts.push_back(text);
+    return parts;
+}
+
+Check named_check(std::string_view name)
+{
+    if (const auto check = check_named(name))
+        return *check;
+    throw UsageError{"unknown check \"" + std::string(name) + "\""};
+}
+
+// Reads the options; "--name value" and "--name=value" both work.
+CheckCommand parse_arguments(std::span<const std::string> arguments)
+{
+    CheckCommand command;
+    std::vector<Check> only;
+    bool all = false;
+    std::vector<std::pair<Check, std::optional<Severity>>> severities;
+    bool has_folder = false;
+
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string_view argument = arguments[i];
+        if (argument == "--check")
+            continue;
+        if (argument == "--help" || argument == "-h")
+            throw HelpAsked{};
+        if (argument.substr(0, 1) != "-" || argument == "-") {
+            if (has_folder)
+                throw UsageError{"more than one FOLDER"};
+            command.folder = argument;
+            has_folder = true;
+            continue;
+        }
+        std::optional<std::string_view> attached_value;
+        if (const std::size_t equals = argument.find('='); equals != std::string_view::npos) {
+            attached_value = argument.substr(equals + 1);
+            argument = argument.substr(0, equals);
+        }
+        const auto value = [&]() -> std::string_view {
+            if (attached_value)
+                return *attached_value;
+            if (i + 1 >= arguments.size())
+                throw UsageError{std::string(argument) + " needs a value"};
+            return arguments[++i];
+        };
+
+        if (argument == "--all") {
+            all = true;
+        } else if (argument == "--format") {
+            const std::string_view name = value();
+            const auto format = output_format_named(name);
+            if (!format)
+                throw UsageError{"unknown format \"" + std::string(name) + "\""};
+            command.format = *format;
+        } else if (argument == "--output") {
+            command.output_path = std::string(value());
+        } else if (argument == "--fail-on") {
+            const std::string_view level = value();
+            command.fail_on = severity_named(level);
+            if (!command.fail_on && level != "never")
+                throw UsageError{"unknown --fail-on level \"" + std::string(level) + "\""};
+        } else if (argument == "--only") {
+            for (const std::string_view name : split_at_commas(value()))
+                only.push_back(named_check(name));
+        } else if (argument == "--severity") {
+            const std::string_view setting = value();
+            const std::size_t equals = setting.find('=');
+            if (equals == std::string_view::npos)
+                throw UsageError{"--severity needs CHECK=LEVEL"};
+            const std::string_view level = setting.substr(equals + 1);
+            const auto severity = severity_named(level);
+            if (!severity && level != "off")
+                throw UsageError{"unknown severity \"" + std::string(level) + "\""};
+            severities.emplace_back(named_check(setting.substr(0, equals)), severity);
+        } else if (argument == "--ignore") {
+            command.ignored.add(std::string(value()));
+        } else if (argument == "--ignore-file") {
+            command.ignore_file = std::string(value());
+        } else {
+            throw UsageError{"unknown option " + std::string(argument)};
+        }
+    }
+    if (!has_folder)
+        throw UsageError{"no FOLDER"};
+
+    if (!only.empty()) {
+        for (const CheckInfo &check : all_checks())
+            command.settings.set_level(check.check, std::nullopt);
+        for (const Check check : only)
+            command.settings.turn_on(check);
+    } else if (all) {
+        for (const CheckInfo &check : all_checks())
+            command.settings.turn_on(check.check);
+    }
+    for (const auto &[check, severity] : severities) {
+        const bool left_out = !only.empty() && std::find(only.begin(), only.end(), check) == only.end();
+        if (!left_out || !severity)
+            command.settings.set_level(check, severity);
+    }
+    return command;
+}
+
+// Adds the globs of an ignore file; false when it cannot be read.
+bool add_ignore_file(const std::string &path, IgnoreList &ignored, std::string &error)
+{
+    std::string buffer;
+    const FileReadResult read = read_whole_file(path, buffer);
+    if (!read.ok) {
+        error = read.error;
+        return false;
+    }
+    std::string scratch;
+    for (std::string &glob : globs_in_ignore_file(decode_to_utf8(std::string_view(buffer.data(), read.size), scratch)))
+        ignored.add(std::move(glob));
+    return true;
+}
+
+int write_output(const CheckCommand &command, const CheckResults &results, std::ostream &out, std::ostream &err)
+{
+    std::ofstream file;
+    if (command.output_path)
+        file.open(path_from_utf8(*command.output_path), std::ios::binary | std::ios::trunc);
+    std::ostream &target = command.output_path ? static_cast<std::ostream &>(file) : out;
+    errno = 0;
+    if (target)
+        write_findings(command.format, results, command.settings, command.folder, target);
+    target.flush();
+    if (command.output_path)
+        file.close();
+    if (target)
+        return report_built;
+    const int error = errno;
+    err << "Sorry, failed to write the findings to "
+        << (command.output_path ? "\"" + *command.output_path + "\"" : std::string("standard output"));
+    if (error != 0)
+        err << ": " << std::generic_category().message(error);
+    err << ".\n";
+    return output_failed;
+}
+
+} // namespace
+
+int run_check_command(std::span<const std::string> arguments, std::ostream &out, std::ostream &err)
+{
+    CheckCommand command;
+    try {
+        command = parse_arguments(arguments);
+    } catch (const UsageError &usage) {
+        err << "tavrel-report: " << usage.problem << "\n\n" << report_usage_text;
+        return wrong_usage;
+    } catch (const HelpAsked &) {
+        out << report_usage_text;
+        return report_built;
+    }
+
+    const GoOutcome outcome = run_go(command.folder, {}, GoOptions{.build_page = false, .record_locations = true});
+    if (outcome.status != GoStatus::report_built)
+        return report_go_failure(outcome, err);
+
+    std::string error;
+    if (command.ignore_file) {
+        if (!add_ignore_file(*command.ignore_file, command.ignored, error)) {
+            err << "tavrel-report: cannot read the ignore file \"" << *command.ignore_file << "\" (" << error << ")\n";
+            return wrong_usage;
+        }
+    } else {
+        // Optional: a project without one has nothing to ignore.
+        const std::string path = path_in_project(outcome.paths, ignore_file_name);
+        std::error_code missing;
+        if (std::filesystem::exists(path_from_utf8(path), missing) && !add_ignore_file(path, command.ignored, error)) {
+            err << "tavrel-report: cannot read the ignore file \"" << path << "\" (" << error << ")\n";
+            return wrong_usage;
+        }
+    }
+
+    const TableOfContents contents = read_table_of_contents(path_in_project(outcome.paths, table_of_contents_path));
+    const CheckResults results =
+        run_checks(*outcome.model, *outcome.locations, contents, command.settings, command.ignored);
+    if (const int written = write_output(command, results, out, err); written != report_built)
+        return written;
+
+    if (command.fail_on) {
+        for (std::size_t level = std::size_t(*command.fail_on); level < results.counts.size(); ++level)
+            if (results.counts[level] > 0)
+                return findings_at_fail_level;
+    }
+    return report_built;
+}
+
+} // namespace tavrel

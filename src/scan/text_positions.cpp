@@ -1,0 +1,54 @@
+#include "scan/text_positions.h"
+
+#include <cstring>
+
+namespace tavrel {
+
+namespace {
+
+// Calls visit with the offset of every c in text[from, to).
+template<typename Visit>
+void for_each_byte(std::string_view text, std::size_t from, std::size_t to, char c, const Visit &visit)
+{
+    const char *const begin = text.data();
+    for (const char *at = begin + from;
+         at < begin + to && (at = static_cast<const char *>(std::memchr(at, c, std::size_t(begin + to - at))));
+         ++at)
+        visit(std::size_t(at - begin));
+}
+
+} // namespace
+
+TextPosition TextPositionCounter::position_of(std::size_t offset)
+{
+    if (offset > text.size())
+        offset = text.size();
+    if (offset <= counted)
+        return at;
+    // Whole lines are skipped with memchr; only the last one is walked.
+    std::size_t line_start = counted;
+    bool new_line = false;
+    const auto line_ends_at = [&](std::size_t line_break) {
+        new_line = true;
+        if (line_break + 1 > line_start)
+            line_start = line_break + 1;
+    };
+    for_each_byte(text, counted, offset, '\r', [&](std::size_t cr) {
+        ++at.line;
+        line_ends_at(cr);
+    });
+    for_each_byte(text, counted, offset, '\n', [&](std::size_t lf) {
+        if (lf == 0 || text[lf - 1] != '\r') // the LF of a CR LF ends no second line
+            ++at.line;
+        line_ends_at(lf);
+    });
+    if (new_line)
+        at.column = 1;
+    for (std::size_t i = line_start; i < offset; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) // continuation bytes belong to the character before
+            ++at.column;
+    counted = offset;
+    return at;
+}
+
+} // namespace tavrel

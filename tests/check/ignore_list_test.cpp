@@ -1,0 +1,50 @@
+#include "check/checks.h"
+#include "check/ignore_list.h"
+
+#include <gtest/gtest.h>
+
+namespace tavrel {
+namespace {
+
+TEST(GlobMatches, StarAndQuestionMark)
+{
+    const struct { std::string glob, text; bool matches; } cases[] = {
+        {"abc", "abc", true},
+        {"abc", "abC", false}, // letter case counts, as for topic IDs
+        {"abc", "abcd", false},
+        {"*", "", true},
+        {"*", "anything at all", true},
+        {"Old_*", "Old_Intro", true},
+        {"Old_*", "New_Intro", false},
+        {"*_draft", "intro_draft", true},
+        {"a*b*c", "aXXbYYc", true},
+        {"a*b*c", "aXXcYYb", false},
+        {"a?c", "abc", true},
+        {"a?c", "ac", false},
+        {"a?c", "a\xC3\xA4" "c", true}, // one character, two bytes
+        {"*.chm::*", "help.chm::/topic.htm", true},
+        {"**a", "bba", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(glob_matches(c.glob, c.text), c.matches) << c.glob << " / " << c.text;
+}
+
+TEST(GlobsInIgnoreFile, OneGlobALineWithoutCommentsAndBlankLines)
+{
+    EXPECT_EQ(globs_in_ignore_file("# comment\r\n  Old_*  \n\n\t# indented comment\rdraft?\nlast"),
+              (std::vector<std::string>{"Old_*", "draft?", "last"}));
+    EXPECT_TRUE(globs_in_ignore_file("").empty());
+}
+
+TEST(NamesOtherHelpFile, SeparatorOrHelpFileExtension)
+{
+    const struct { std::string target; bool external; } cases[] = {
+        {"other.chm::/topic.htm", true}, {"Other.CHM", true}, {"legacy.hlp", true}, {"x::y", true},
+        {"viewer.mshc", true},           {"Intro", false},    {"chm", false},       {"a.chm.txt", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(names_other_help_file(c.target), c.external) << c.target;
+}
+
+} // namespace
+} // namespace tavrel
