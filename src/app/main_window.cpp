@@ -383,7 +383,10 @@ void TForm1::runGo()
     html_viewer->clearPage();
 
     const tavrel::ProjectPaths paths = tavrel::make_project_paths(Edit1->text().toStdString());
-    tavrel::scan_project(topics, paths);
+    if (const auto failure = tavrel::scan_project(topics, paths)) {
+        showPage(tavrel::folder_failure_html(failure->path));
+        return;
+    }
 
     if (!topics.lists_consistent()) {
         showMessage(QStringLiteral("error creating lists"));

@@ -18,6 +18,14 @@ constexpr std::string_view usage_text =
     "Writes the links report of the HM7 project in FOLDER (the folder that holds\n"
     "the .hmxp file and the Topics folder) to standard output as HTML.\n";
 
+// A topic folder or file that could not be read: its page as text, then the
+// system's reason.
+int report_failure(std::ostream &err, std::string_view page, std::string_view reason)
+{
+    err << status_page_as_plain_text(page) << '\n' << "(" << reason << ")\n";
+    return topic_file_unreadable;
+}
+
 } // namespace
 
 int run_report_command(std::span<const std::string> arguments, std::ostream &out, std::ostream &err)
@@ -33,16 +41,14 @@ int run_report_command(std::span<const std::string> arguments, std::ostream &out
 
     const ProjectPaths paths = make_project_paths(arguments[0]);
     TopicInventory inventory;
-    scan_project(inventory, paths);
+    if (const auto failure = scan_project(inventory, paths))
+        return report_failure(err, folder_failure_html(failure->path), failure->reason);
     if (inventory.size() == 0) {
         err << status_page_as_plain_text(no_files_html) << '\n';
         return no_topic_files;
     }
-    if (const auto failure = read_topic_files(inventory, paths.topics_root)) {
-        err << status_page_as_plain_text(read_failure_html(failure->path)) << '\n'
-            << "(" << failure->reason << ")\n";
-        return topic_file_unreadable;
-    }
+    if (const auto failure = read_topic_files(inventory, paths.topics_root))
+        return report_failure(err, read_failure_html(failure->path), failure->reason);
     const std::string report_html = build_report(inventory, paths.project_path_text);
     out.write(report_html.data(), std::streamsize(report_html.size()));
     out.flush();

@@ -22,6 +22,11 @@ std::string read_failure_html(std::string_view path)
     return "<br>Sorry, failed to read file.<br>" + escape_html(path);
 }
 
+std::string folder_failure_html(std::string_view path)
+{
+    return "<br>Sorry, failed to read folder.<br>" + escape_html(path);
+}
+
 std::string escape_html(std::string_view text)
 {
     std::string escaped;

@@ -39,6 +39,8 @@ extern const std::string_view no_files_html;
 std::string please_wait_html(std::string_view project_path_text, std::size_t topic_count);
 // A topic file that could not be read ends the run with this page.
 std::string read_failure_html(std::string_view path);
+// So does a topic folder that is there but could not be listed.
+std::string folder_failure_html(std::string_view path);
 
 // The page's simple markup as plain text, for the command line: line breaks
 // for <br>, no tags, the few entities the status pages use decoded.

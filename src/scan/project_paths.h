@@ -38,6 +38,10 @@ struct ProjectPaths
     std::array<TopicFolder, 5> topic_folders; // in search order
     std::string topics_root;                  // the Topics folder with a trailing separator
     std::string project_path_text;            // heads the please-wait page and the report
+
+    // An empty folder text names no folder, rather than the file system's
+    // root that its paths would point into.
+    bool names_a_folder() const { return !folder_text.empty(); }
 };
 
 ProjectPaths make_project_paths(std::string_view folder_box_text);

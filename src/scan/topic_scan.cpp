@@ -6,8 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <vector>
 
 namespace tavrel {
 
@@ -49,28 +48,35 @@ bool ntfs_name_less(std::string_view a, std::string_view b)
     return a < b;
 }
 
-void scan_topic_folder(TopicInventory &inventory, std::string_view search_path,
-                       std::string_view folder_prefix)
+std::optional<ScanFailure> scan_topic_folder(TopicInventory &inventory, std::string_view search_path,
+                                             std::string_view folder_prefix)
 {
+    std::string folder = folder_part(search_path);
+    if (folder.ends_with(path_separator))
+        folder.pop_back();
     std::vector<std::string> names;
-    std::error_code error;
-    std::filesystem::directory_iterator entries(path_from_utf8(folder_part(search_path)), error);
-    for (const auto end = std::filesystem::directory_iterator{}; !error && entries != end;
-         entries.increment(error)) {
-        std::string name = utf8_file_name(entries->path());
+    const FolderListing listing = list_folder(folder, [&names](std::string_view name) {
         if (has_xml_extension(name))
-            names.push_back(std::move(name));
-    }
+            names.emplace_back(name);
+    });
+    if (listing.outcome == ListingOutcome::failed)
+        return ScanFailure{std::move(folder), listing.error};
     std::sort(names.begin(), names.end(), ntfs_name_less);
     for (std::string &name : names)
         inventory.add_topic_file(std::move(name), std::string(folder_prefix));
+    return std::nullopt;
 }
 
-void scan_project(TopicInventory &inventory, const ProjectPaths &paths)
+std::optional<ScanFailure> scan_project(TopicInventory &inventory, const ProjectPaths &paths)
 {
     inventory.reset();
-    for (const TopicFolder &folder : paths.topic_folders)
-        scan_topic_folder(inventory, folder.search_path, folder.folder_prefix);
+    if (!paths.names_a_folder())
+        return std::nullopt;
+    for (const TopicFolder &folder : paths.topic_folders) {
+        if (auto failure = scan_topic_folder(inventory, folder.search_path, folder.folder_prefix))
+            return failure;
+    }
+    return std::nullopt;
 }
 
 } // namespace tavrel
