@@ -595,6 +595,7 @@ void TForm1::finishGo(const tavrel::GoOutcome &outcome)
     case tavrel::GoStatus::no_topic_files:
         showStatusPage(tavrel::no_files_html());
         return;
+    case tavrel::GoStatus::folder_unreadable:
     case tavrel::GoStatus::file_unreadable:
         showStatusPage(tavrel::read_failure_html(outcome.failure_message(), outcome.failure->path));
         return;

@@ -59,7 +59,7 @@ const std::string_view report_usage_text =
     "                                  FOLDER/.tavrelignore is read when present\n"
     "\n"
     "Exit codes: 0 report written or no finding at or above --fail-on; 1 wrong\n"
-    "usage; 2 no topic files; 3 a topic file could not be read; 4 the output\n"
+    "usage; 2 no topic files; 3 a topic file or folder could not be read; 4 the output\n"
     "could not be written; 5 findings at or above --fail-on.\n";
 
 int report_go_failure(const GoOutcome &outcome, std::ostream &err)
@@ -71,6 +71,7 @@ int report_go_failure(const GoOutcome &outcome, std::ostream &err)
         err << no_files_message << "\n\n" << no_files_hint << '\n';
         return no_topic_files;
     case GoStatus::file_unreadable:
+    case GoStatus::folder_unreadable:
         err << outcome.failure_message() << '\n' << outcome.failure->path << "\n(" << outcome.failure->reason << ")\n";
         return topic_file_unreadable;
     case GoStatus::lists_inconsistent:

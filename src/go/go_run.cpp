@@ -11,7 +11,11 @@ namespace tavrel {
 
 std::string_view GoOutcome::failure_message() const
 {
-    return status == GoStatus::file_unreadable ? file_failure_message : std::string_view();
+    switch (status) {
+    case GoStatus::folder_unreadable: return folder_failure_message;
+    case GoStatus::file_unreadable: return file_failure_message;
+    default: return {};
+    }
 }
 
 GoOutcome run_go(std::string_view folder_text, const GoProgress &progress, const GoOptions &options)
@@ -19,7 +23,11 @@ GoOutcome run_go(std::string_view folder_text, const GoProgress &progress, const
     GoOutcome outcome;
     outcome.paths = make_project_paths(folder_text);
     TopicInventory inventory;
-    scan_project(inventory, outcome.paths);
+    if (auto failure = scan_project(inventory, outcome.paths)) {
+        outcome.status = GoStatus::folder_unreadable;
+        outcome.failure = ReadFailure{inventory.size(), std::move(failure->path), std::move(failure->reason)};
+        return outcome;
+    }
     outcome.topic_count = inventory.size();
     if (!inventory.lists_consistent()) {
         outcome.status = GoStatus::lists_inconsistent;

@@ -19,6 +19,7 @@ class LinkModel;
 enum class GoStatus {
     report_built,
     no_topic_files,
+    folder_unreadable,  // a topic folder is there but could not be listed
     file_unreadable,    // a topic file could not be read
     lists_inconsistent, // the scan left lists of unequal length
 };
@@ -44,7 +45,7 @@ struct GoOutcome
     GoStatus status = GoStatus::no_topic_files;
     ProjectPaths paths;
     std::size_t topic_count = 0; // topic files found by the scan
-    std::optional<ReadFailure> failure; // with file_unreadable
+    std::optional<ReadFailure> failure; // with folder_unreadable and file_unreadable
     // With report_built; shared, so that a view can keep them while the
     // window goes on.
     std::shared_ptr<const LinkModel> model;

@@ -46,6 +46,7 @@ inline constexpr std::string_view no_files_message =
 inline constexpr std::string_view no_files_hint =
     "The path required is to your outer HM7 project folder (containing the .hmxp project file).";
 inline constexpr std::string_view file_failure_message = "Sorry, failed to read file.";
+inline constexpr std::string_view folder_failure_message = "Sorry, failed to read folder.";
 
 // Status pages of a GO run.
 std::string no_files_html();

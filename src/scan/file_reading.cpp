@@ -1,16 +1,24 @@
 #include "scan/file_reading.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-#include <system_error>
+#include <cstddef>
+#include <cstdint>
 
+// Platform-specific: the file system calls of the program (opening, checking
+// and reading a file; listing a folder) are all in this file.
 #ifdef _WIN32
-#include <share.h> // platform-specific: the share mode of _wfsopen
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
 #else
-#include <fcntl.h> // platform-specific: POSIX open, fstat and read
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -28,103 +36,257 @@ std::string utf8_from_path(const std::filesystem::path &path)
     return std::string(text.begin(), text.end());
 }
 
-constexpr std::size_t initial_buffer_size = 1 << 16;
-
-// Platform-specific: file names, and opening, checking and reading a file.
-#ifdef _WIN32
-
 namespace {
 
-struct FileCloser
-{
-    void operator()(std::FILE *file) const { std::fclose(file); }
-};
+constexpr std::string_view not_a_regular_file = "not a regular file";
+constexpr std::string_view not_a_folder = "not a folder";
 
-} // namespace
+#ifdef _WIN32
 
-std::string utf8_file_name(const std::filesystem::path &path)
+std::string system_message(DWORD error)
 {
-    return utf8_from_path(path.filename());
+    wchar_t *text = nullptr;
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+                                              | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                          nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    if (length == 0)
+        return "system error " + std::to_string(error);
+    std::wstring message(text, length);
+    ::LocalFree(text);
+    while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' '))
+        message.pop_back();
+    return utf8_from_path(std::filesystem::path(message));
 }
 
-FileReadResult read_whole_file(const std::string &utf8_path, std::string &buffer)
+// The \\?\ form takes a path past the 260 characters that the Windows API
+// otherwise allows. It must be absolute, with backslashes only and no "." or
+// ".." parts, which is what the full path name gives.
+std::wstring long_path_form(const std::string &utf8_path)
 {
-    const std::filesystem::path path = path_from_utf8(utf8_path);
-    std::error_code status_error;
-    const auto status = std::filesystem::status(path, status_error);
-    if (status_error)
-        return {false, 0, status_error.message()};
-    if (!std::filesystem::is_regular_file(status))
-        return {false, 0, "not a regular file"};
+    const std::wstring path = path_from_utf8(utf8_path).native();
+    const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return path;
+    std::wstring full(size, L'\0');
+    full.resize(::GetFullPathNameW(path.c_str(), size, full.data(), nullptr));
+    if (full.starts_with(LR"(\\?\)") || full.starts_with(LR"(\\.\)"))
+        return full;
+    if (full.starts_with(LR"(\\)"))
+        return LR"(\\?\UNC\)" + full.substr(2);
+    return LR"(\\?\)" + full;
+}
 
-    // Others may read the file meanwhile but not write it.
-    std::unique_ptr<std::FILE, FileCloser> file(_wfsopen(path.c_str(), L"rb", _SH_DENYWR));
-    if (!file)
-        return {false, 0, std::strerror(errno)};
-    std::setvbuf(file.get(), nullptr, _IONBF, 0);
-    if (buffer.size() < initial_buffer_size)
-        buffer.resize(initial_buffer_size);
-    std::size_t size = 0;
-    for (;;) {
-        size += std::fread(buffer.data() + size, 1, buffer.size() - size, file.get());
-        if (size < buffer.size())
-            break;
-        buffer.resize(buffer.size() * 2);
+// Open for reading; others may read the file meanwhile but not write it.
+class ReadOnlyFile
+{
+public:
+    explicit ReadOnlyFile(const std::string &utf8_path)
+        : handle(::CreateFileW(long_path_form(utf8_path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr))
+    {
+        LARGE_INTEGER file_size;
+        if (handle == INVALID_HANDLE_VALUE)
+            error_ = system_message(::GetLastError());
+        else if (::GetFileType(handle) != FILE_TYPE_DISK)
+            error_ = not_a_regular_file;
+        else if (!::GetFileSizeEx(handle, &file_size))
+            error_ = system_message(::GetLastError());
+        else
+            size_ = std::uint64_t(file_size.QuadPart);
     }
-    if (std::ferror(file.get()))
-        return {false, 0, "read error"};
-    return {true, size, {}};
+    ~ReadOnlyFile()
+    {
+        if (handle != INVALID_HANDLE_VALUE)
+            ::CloseHandle(handle);
+    }
+    ReadOnlyFile(const ReadOnlyFile &) = delete;
+    ReadOnlyFile &operator=(const ReadOnlyFile &) = delete;
+
+    const std::string &error() const { return error_; }
+    std::uint64_t size() const { return size_; }
+
+    std::ptrdiff_t read(char *data, std::size_t count)
+    {
+        DWORD done = 0;
+        if (!::ReadFile(handle, data, DWORD(std::min<std::size_t>(count, 1u << 30)), &done, nullptr)) {
+            error_ = system_message(::GetLastError());
+            return -1;
+        }
+        return std::ptrdiff_t(done);
+    }
+
+private:
+    HANDLE handle;
+    std::string error_;
+    std::uint64_t size_ = 0;
+};
+
+// Why a folder could not be listed, or that nothing is there.
+FolderListing listing_failure(const std::wstring &folder, DWORD error)
+{
+    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        switch (::GetLastError()) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_DIRECTORY:
+        case ERROR_INVALID_NAME:
+            return {ListingOutcome::missing, {}};
+        }
+        return {ListingOutcome::failed, system_message(error)};
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return {ListingOutcome::failed, std::string(not_a_folder)};
+    return {ListingOutcome::failed, system_message(error)};
 }
 
 #else
 
-// Native paths are the UTF-8 bytes themselves, so names are taken and given
-// as they are, without building path objects for every file.
-std::string utf8_file_name(const std::filesystem::path &path)
-{
-    const std::string &text = path.native();
-    return text.substr(text.find_last_of('/') + 1);
-}
-
 // Opened without blocking, since a FIFO would block a plain open; the open
 // file is then checked, so that the path is looked up once.
+class ReadOnlyFile
+{
+public:
+    explicit ReadOnlyFile(const std::string &utf8_path)
+        : fd(::open(utf8_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
+    {
+        struct stat info;
+        if (fd < 0)
+            error_ = std::strerror(errno);
+        else if (::fstat(fd, &info) != 0)
+            error_ = std::strerror(errno);
+        else if (!S_ISREG(info.st_mode))
+            error_ = not_a_regular_file;
+        else
+            size_ = std::uint64_t(info.st_size);
+    }
+    ~ReadOnlyFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ReadOnlyFile(const ReadOnlyFile &) = delete;
+    ReadOnlyFile &operator=(const ReadOnlyFile &) = delete;
+
+    const std::string &error() const { return error_; }
+    std::uint64_t size() const { return size_; }
+
+    std::ptrdiff_t read(char *data, std::size_t count)
+    {
+        for (;;) {
+            const ssize_t done = ::read(fd, data, count);
+            if (done >= 0)
+                return done;
+            if (errno != EINTR) {
+                error_ = std::strerror(errno);
+                return -1;
+            }
+        }
+    }
+
+private:
+    int fd;
+    std::string error_;
+    std::uint64_t size_ = 0;
+};
+
+// Why a folder could not be listed, or that nothing is there.
+FolderListing listing_failure(const std::string &folder, int error)
+{
+    struct stat info;
+    if (::stat(folder.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return {ListingOutcome::missing, {}};
+        return {ListingOutcome::failed, std::strerror(error)};
+    }
+    if (!S_ISDIR(info.st_mode))
+        return {ListingOutcome::failed, std::string(not_a_folder)};
+    return {ListingOutcome::failed, std::strerror(error)};
+}
+
+#endif
+
+constexpr std::size_t initial_buffer_size = 1 << 16;
+
+} // namespace
+
 FileReadResult read_whole_file(const std::string &utf8_path, std::string &buffer)
 {
-    const int fd = ::open(utf8_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return {false, 0, std::strerror(errno)};
-    struct Closer
-    {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info;
-    if (::fstat(fd, &info) != 0)
-        return {false, 0, std::strerror(errno)};
-    if (!S_ISREG(info.st_mode))
-        return {false, 0, "not a regular file"};
+    ReadOnlyFile file(utf8_path);
+    if (!file.error().empty())
+        return {false, 0, file.error()};
 
-    const std::size_t expected = std::size_t(info.st_size) + 1; // one more byte sees the end
+    const std::size_t expected = std::size_t(file.size()) + 1; // one more byte sees the end
     if (buffer.size() < std::max(initial_buffer_size, expected))
         buffer.resize(std::max(initial_buffer_size, expected));
     std::size_t size = 0;
     for (;;) {
-        const ssize_t count = ::read(fd, buffer.data() + size, buffer.size() - size);
-        if (count < 0 && errno == EINTR)
-            continue;
+        const std::ptrdiff_t count = file.read(buffer.data() + size, buffer.size() - size);
         if (count < 0)
-            return {false, 0, std::strerror(errno)};
+            return {false, 0, file.error()};
         if (count == 0)
             break;
         size += std::size_t(count);
-        // Having the size fstat gave, with room left for more, ends the file
-        // without the read that would return 0; a file that grew is read on.
-        if (size == std::size_t(info.st_size))
+        // Having the size the file had when opened, with room left for more,
+        // ends the file without the read that would return 0; a file that
+        // grew is read on.
+        if (size == file.size())
             break;
         if (size == buffer.size())
             buffer.resize(buffer.size() * 2);
     }
     return {true, size, {}};
+}
+
+#ifdef _WIN32
+
+FolderListing list_folder(const std::string &utf8_folder, const EntryVisitor &on_entry)
+{
+    const std::wstring folder = long_path_form(utf8_folder);
+    const std::wstring pattern = folder + (folder.ends_with(L'\\') ? L"*" : L"\\*");
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                            nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE)
+        return listing_failure(folder, ::GetLastError());
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..")
+            on_entry(utf8_from_path(std::filesystem::path(name)));
+    } while (::FindNextFileW(search, &found));
+    const DWORD error = ::GetLastError();
+    ::FindClose(search);
+    if (error != ERROR_NO_MORE_FILES)
+        return {ListingOutcome::failed, system_message(error)};
+    return {ListingOutcome::listed, {}};
+}
+
+#else
+
+// Native paths are the UTF-8 bytes themselves, so names are handed on as
+// they are.
+FolderListing list_folder(const std::string &utf8_folder, const EntryVisitor &on_entry)
+{
+    DIR *const folder = ::opendir(utf8_folder.c_str());
+    if (!folder)
+        return listing_failure(utf8_folder, errno);
+    struct Closer
+    {
+        DIR *folder;
+        ~Closer() { ::closedir(folder); }
+    } closer{folder};
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(folder);
+        if (!entry)
+            break;
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            on_entry(name);
+    }
+    if (errno != 0)
+        return {ListingOutcome::failed, std::strerror(errno)};
+    return {ListingOutcome::listed, {}};
 }
 
 #endif

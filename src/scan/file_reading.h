@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -9,8 +10,6 @@ namespace tavrel {
 // Paths are UTF-8 text inside the program on every platform.
 std::filesystem::path path_from_utf8(std::string_view text);
 std::string utf8_from_path(const std::filesystem::path &path);
-// The last part of a path, as UTF-8.
-std::string utf8_file_name(const std::filesystem::path &path);
 
 // Reads a regular file whole into buffer, which is reused from call to call
 // (its size may exceed the file's). Returns the number of bytes read, or
@@ -25,5 +24,26 @@ struct FileReadResult
     std::string error;
 };
 FileReadResult read_whole_file(const std::string &utf8_path, std::string &buffer);
+
+enum class ListingOutcome {
+    listed,
+    missing, // nothing is there: the folder or a folder on its way does not exist
+    failed,  // something is there but could not be listed, a file in place of the folder included
+};
+
+struct FolderListing
+{
+    ListingOutcome outcome = ListingOutcome::missing;
+    std::string error; // the reason, when failed
+};
+
+// Receives the name of a folder entry; the view is valid during the call only.
+using EntryVisitor = std::function<void(std::string_view)>;
+
+// Hands every entry of a folder (file, folder, hidden or not; not "." and
+// "..") to on_entry in the order the system lists them. A listing that
+// breaks off part way has failed, though on_entry has seen the entries
+// before the break.
+FolderListing list_folder(const std::string &utf8_folder, const EntryVisitor &on_entry);
 
 } // namespace tavrel

@@ -6,18 +6,18 @@ namespace {
 
 // The five topic folders, searched in this order, with '/' standing for the
 // platform's separator.
-struct TopicFolderPattern
+struct TopicFolderPlace
 {
-    std::string_view search_pattern;
+    std::string_view below_project; // appended to the folder text
     std::string_view folder_prefix;
 };
 
-constexpr std::array<TopicFolderPattern, 5> topic_folder_patterns{{
-    {"/Topics/*.xml", ""},
-    {"/Topics/Snippets/*.xml", "Snippets/"},
-    {"/Topics/Invisible/*.xml", "Invisible/"},
-    {"/Topics/Invisible/Multitopics/*.xml", "Invisible/Multitopics/"},
-    {"/Topics/Dummy/*.xml", "Dummy/"},
+constexpr std::array<TopicFolderPlace, 5> topic_folder_places{{
+    {"/Topics/", ""},
+    {"/Topics/Snippets/", "Snippets/"},
+    {"/Topics/Invisible/", "Invisible/"},
+    {"/Topics/Invisible/Multitopics/", "Invisible/Multitopics/"},
+    {"/Topics/Dummy/", "Dummy/"},
 }};
 
 std::string with_native_separators(std::string_view text)
@@ -73,13 +73,12 @@ ProjectPaths make_project_paths(std::string_view folder_box_text)
 {
     ProjectPaths paths;
     paths.folder_text = trim_folder_text(folder_box_text);
-    for (std::size_t i = 0; i < topic_folder_patterns.size(); ++i) {
-        const auto &pattern = topic_folder_patterns[i];
-        paths.topic_folders[i] = {
-            collapse_separators(paths.folder_text + with_native_separators(pattern.search_pattern)),
-            with_native_separators(pattern.folder_prefix)};
+    for (std::size_t i = 0; i < topic_folder_places.size(); ++i) {
+        const auto &place = topic_folder_places[i];
+        paths.topic_folders[i] = {collapse_separators(paths.folder_text + with_native_separators(place.below_project)),
+                                  with_native_separators(place.folder_prefix)};
     }
-    paths.topics_root = folder_part(paths.topic_folders[0].search_path);
+    paths.topics_root = paths.topic_folders[0].folder;
     paths.project_path_text =
         collapse_separators(paths.folder_text + with_native_separators("/ ... ..."));
     return paths;

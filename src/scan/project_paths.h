@@ -27,7 +27,7 @@ std::string folder_part(std::string_view path);
 
 struct TopicFolder
 {
-    std::string search_path;   // folder text + pattern, collapsed
+    std::string folder;        // folder text + the folder below it, collapsed; ends in a separator
     std::string folder_prefix; // relative to the Topics folder
 };
 
@@ -38,6 +38,10 @@ struct ProjectPaths
     std::array<TopicFolder, 5> topic_folders; // in search order
     std::string topics_root;                  // the Topics folder with a trailing separator
     std::string project_path_text;            // heads the please-wait page and the report
+
+    // An empty folder text names no folder, rather than the file system's
+    // root that its paths would point into.
+    bool names_a_folder() const { return !folder_text.empty(); }
 };
 
 ProjectPaths make_project_paths(std::string_view folder_box_text);

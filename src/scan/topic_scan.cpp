@@ -3,11 +3,11 @@
 #include "scan/file_reading.h"
 #include "scan/project_paths.h"
 #include "scan/topic_inventory.h"
+#include "scan/topic_reader.h"
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <vector>
 
 namespace tavrel {
 
@@ -49,28 +49,61 @@ bool ntfs_name_less(std::string_view a, std::string_view b)
     return a < b;
 }
 
-void scan_topic_folder(TopicInventory &inventory, std::string_view search_path,
-                       std::string_view folder_prefix)
+namespace {
+
+// The *.xml entries of a topic folder in NTFS name order.
+std::optional<ScanFailure> list_topic_files(std::string_view folder, std::vector<std::string> &names)
 {
-    std::vector<std::string> names;
-    std::error_code error;
-    std::filesystem::directory_iterator entries(path_from_utf8(folder_part(search_path)), error);
-    for (const auto end = std::filesystem::directory_iterator{}; !error && entries != end;
-         entries.increment(error)) {
-        std::string name = utf8_file_name(entries->path());
+    std::string path(folder);
+    if (path.ends_with(path_separator))
+        path.pop_back();
+    const FolderListing listing = list_folder(path, [&names](std::string_view name) {
         if (has_xml_extension(name))
-            names.push_back(std::move(name));
-    }
+            names.emplace_back(name);
+    });
+    if (listing.outcome == ListingOutcome::failed)
+        return ScanFailure{std::move(path), listing.error};
     std::sort(names.begin(), names.end(), ntfs_name_less);
-    for (std::string &name : names)
-        inventory.add_topic_file(std::move(name), std::string(folder_prefix));
+    return std::nullopt;
 }
 
-void scan_project(TopicInventory &inventory, const ProjectPaths &paths)
+} // namespace
+
+std::optional<ScanFailure> scan_topic_folder(TopicInventory &inventory, std::string_view folder,
+                                             std::string_view folder_prefix)
+{
+    std::vector<std::string> names;
+    if (auto failure = list_topic_files(folder, names))
+        return failure;
+    for (std::string &name : names)
+        inventory.add_topic_file(std::move(name), std::string(folder_prefix));
+    return std::nullopt;
+}
+
+std::optional<std::string> find_topic_file(std::string_view topics_root, std::string_view folder_prefix,
+                                           std::string_view topic_id)
+{
+    const std::string folder = std::string(topics_root) + std::string(folder_prefix);
+    std::vector<std::string> names;
+    if (list_topic_files(folder, names))
+        return std::nullopt;
+    for (const std::string &name : names) {
+        if (topic_id_from_file_name(name) == topic_id)
+            return folder + name;
+    }
+    return std::nullopt;
+}
+
+std::optional<ScanFailure> scan_project(TopicInventory &inventory, const ProjectPaths &paths)
 {
     inventory.reset();
-    for (const TopicFolder &folder : paths.topic_folders)
-        scan_topic_folder(inventory, folder.search_path, folder.folder_prefix);
+    if (!paths.names_a_folder())
+        return std::nullopt;
+    for (const TopicFolder &folder : paths.topic_folders) {
+        if (auto failure = scan_topic_folder(inventory, folder.folder, folder.folder_prefix))
+            return failure;
+    }
+    return std::nullopt;
 }
 
 } // namespace tavrel

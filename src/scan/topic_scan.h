@@ -1,8 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tavrel {
 
@@ -16,13 +16,27 @@ bool has_xml_extension(std::string_view name);
 // upper-cased, ties broken by the raw bytes.
 bool ntfs_name_less(std::string_view a, std::string_view b);
 
-// Adds every entry (file, folder, hidden or not) of the search path's folder
-// whose name matches *.xml, in NTFS name order, without recursing. A folder
-// that is missing or cannot be listed adds nothing.
-void scan_topic_folder(TopicInventory &inventory, std::string_view search_path,
-                       std::string_view folder_prefix);
+// A topic folder that is there but could not be listed.
+struct ScanFailure
+{
+    std::string path; // the folder, without a trailing separator
+    std::string reason;
+};
 
-// Resets the inventory and scans the five topic folders in their order.
-void scan_project(TopicInventory &inventory, const ProjectPaths &paths);
+// Adds every entry (file, folder, hidden or not) of the topic folder
+// whose name matches *.xml, in NTFS name order, without recursing. A missing
+// folder adds nothing; one that cannot be listed is a failure.
+std::optional<ScanFailure> scan_topic_folder(TopicInventory &inventory, std::string_view folder,
+                                             std::string_view folder_prefix);
+
+// The file of a topic read from the folder: the first entry, in scan order,
+// whose name gives the topic ID. Nothing when there is none (any more).
+std::optional<std::string> find_topic_file(std::string_view topics_root, std::string_view folder_prefix,
+                                           std::string_view topic_id);
+
+// Resets the inventory and scans the five topic folders in their order,
+// stopping at the first that cannot be listed. A folder text that names no
+// folder scans nothing.
+std::optional<ScanFailure> scan_project(TopicInventory &inventory, const ProjectPaths &paths);
 
 } // namespace tavrel

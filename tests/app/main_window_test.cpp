@@ -235,6 +235,18 @@ TEST_F(MainWindowTest, UnreadableTopicFileEndsTheRunWithItsPage)
     EXPECT_EQ(form.windowTitle(), QStringLiteral("    Tavrel"));
 }
 
+TEST_F(MainWindowTest, TopicFolderThatCannotBeListedEndsTheRunWithItsPage)
+{
+    FixtureProject project;
+    project.write_file("Topics/a.xml", tavrel::testing::topic_xml("A", {}));
+    project.write_file("Topics/Dummy", "a file where the folder belongs");
+    go(QString::fromStdString(project.folder_text()));
+    EXPECT_EQ(shownHtml(), tavrel::read_failure_html("Sorry, failed to read folder.", project.folder_text() + tavrel::testing::native("/Topics/Dummy")));
+    EXPECT_TRUE(form.html_viewer->toPlainText().contains(QStringLiteral("Sorry, failed to read folder.")));
+    EXPECT_FALSE(form.jump_button->isEnabled());
+    EXPECT_TRUE(form.text_updown->isEnabled());
+}
+
 TEST_F(MainWindowTest, JumpByNumber)
 {
     FixtureProject project;

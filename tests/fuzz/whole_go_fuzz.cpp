@@ -69,7 +69,7 @@ void write_project(std::string_view input, const tavrel::ProjectPaths &paths)
             continue;
         const std::size_t line_end = std::min(chunk.find('\n'), chunk.size());
         const auto &folder = paths.topic_folders[std::size_t(static_cast<unsigned char>(chunk[0] - '0')) % paths.topic_folders.size()];
-        const std::string folder_path = tavrel::folder_part(folder.search_path);
+        const std::string &folder_path = folder.folder;
         write_file(tavrel::path_from_utf8(folder_path) / safe_file_name(chunk.substr(1, line_end - 1)),
                    chunk.substr(std::min(line_end + 1, chunk.size())));
     }

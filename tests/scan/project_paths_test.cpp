@@ -19,18 +19,18 @@ TEST(CollapseSeparators, RunOfNBecomesNMinusHalfN)
 
 TEST(ProjectPaths, FolderTextVariantsGiveTheSamePaths)
 {
-    struct Case { std::string_view folder_box, search_path, topics_root, project_path_text; };
+    struct Case { std::string_view folder_box, folder, topics_root, project_path_text; };
     const Case cases[] = {
-        {"/help/proj", "/help/proj/Topics/*.xml", "/help/proj/Topics/", "/help/proj/ ... ..."},
-        {"/help/proj/", "/help/proj/Topics/*.xml", "/help/proj/Topics/", "/help/proj/ ... ..."},
-        {" \t/help/proj/\r\n ", "/help/proj/Topics/*.xml", "/help/proj/Topics/", "/help/proj/ ... ..."},
-        {"//net/proj", "/net/proj/Topics/*.xml", "/net/proj/Topics/", "/net/proj/ ... ..."},
-        {"/a///b", "/a//b/Topics/*.xml", "/a//b/Topics/", "/a//b/ ... ..."},
-        {"", "/Topics/*.xml", "/Topics/", "/ ... ..."},
+        {"/help/proj", "/help/proj/Topics/", "/help/proj/Topics/", "/help/proj/ ... ..."},
+        {"/help/proj/", "/help/proj/Topics/", "/help/proj/Topics/", "/help/proj/ ... ..."},
+        {" \t/help/proj/\r\n ", "/help/proj/Topics/", "/help/proj/Topics/", "/help/proj/ ... ..."},
+        {"//net/proj", "/net/proj/Topics/", "/net/proj/Topics/", "/net/proj/ ... ..."},
+        {"/a///b", "/a//b/Topics/", "/a//b/Topics/", "/a//b/ ... ..."},
+        {"", "/Topics/", "/Topics/", "/ ... ..."},
     };
     for (const Case &c : cases) {
         const ProjectPaths paths = make_project_paths(native(c.folder_box));
-        EXPECT_EQ(paths.topic_folders[0].search_path, native(c.search_path)) << c.folder_box;
+        EXPECT_EQ(paths.topic_folders[0].folder, native(c.folder)) << c.folder_box;
         EXPECT_EQ(paths.topics_root, native(c.topics_root)) << c.folder_box;
         EXPECT_EQ(paths.project_path_text, native(c.project_path_text)) << c.folder_box;
     }
@@ -40,14 +40,14 @@ TEST(ProjectPaths, FiveTopicFoldersInOrder)
 {
     const ProjectPaths paths = make_project_paths(native("/p"));
     const std::pair<std::string_view, std::string_view> expected[] = {
-        {"/p/Topics/*.xml", ""},
-        {"/p/Topics/Snippets/*.xml", "Snippets/"},
-        {"/p/Topics/Invisible/*.xml", "Invisible/"},
-        {"/p/Topics/Invisible/Multitopics/*.xml", "Invisible/Multitopics/"},
-        {"/p/Topics/Dummy/*.xml", "Dummy/"},
+        {"/p/Topics/", ""},
+        {"/p/Topics/Snippets/", "Snippets/"},
+        {"/p/Topics/Invisible/", "Invisible/"},
+        {"/p/Topics/Invisible/Multitopics/", "Invisible/Multitopics/"},
+        {"/p/Topics/Dummy/", "Dummy/"},
     };
     for (std::size_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(paths.topic_folders[i].search_path, native(expected[i].first));
+        EXPECT_EQ(paths.topic_folders[i].folder, native(expected[i].first));
         EXPECT_EQ(paths.topic_folders[i].folder_prefix, native(expected[i].second));
     }
 }

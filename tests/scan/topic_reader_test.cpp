@@ -103,17 +103,36 @@ TEST(ReadTopicFiles, ReadsTitlesIdsAndLinksInInventoryOrder)
     EXPECT_EQ(inventory.links_found, 4);
 }
 
-// Entries the reader must refuse without blocking; the run stops at the
-// first, and the entries from there on stay as the scan left them.
+// Reads a project of a.xml, b.xml and c.xml whose b.xml the reader must
+// refuse without blocking: the run stops there, and the entries from there
+// on stay as the scan left them.
+void expect_reading_stops_at_b(const testing::FixtureProject &project, std::string_view case_name)
+{
+    TopicInventory inventory;
+    const ProjectPaths paths = make_project_paths(project.folder_text());
+    scan_project(inventory, paths);
+    ASSERT_EQ(inventory.size(), 3u) << case_name;
+    const auto failure = read_topic_files(inventory, paths.topics_root);
+    ASSERT_TRUE(failure.has_value()) << case_name;
+    EXPECT_EQ(failure->index, 1u) << case_name;
+    EXPECT_EQ(failure->path, paths.topics_root + "b.xml") << case_name;
+    EXPECT_EQ(inventory.topic_list, (std::vector<std::string>{"a", "b.xml", "c.xml"})) << case_name;
+    EXPECT_EQ(inventory.title_list, (std::vector<std::string>{"A", "", ""})) << case_name;
+    EXPECT_EQ(testing::as_vectors(inventory.link_lists), (std::vector<Links>{{"b", "c"}, {}, {}})) << case_name;
+    EXPECT_EQ(inventory.links_found, 2) << case_name;
+}
+
+void write_a_and_c(const testing::FixtureProject &project)
+{
+    project.write_file("Topics/a.xml", testing::topic_xml("A", {"b", "c"}));
+    project.write_file("Topics/c.xml", testing::topic_xml("C", {"a"}));
+}
+
 TEST(ReadTopicFiles, StopsAtAnEntryThatCannotBeRead)
 {
     struct Case { std::string name; void (*make)(const testing::FixtureProject &); };
     std::vector<Case> cases = {
         {"folder", [](const testing::FixtureProject &p) { p.make_folder("Topics/b.xml"); }},
-        {"dangling link",
-         [](const testing::FixtureProject &p) {
-             std::filesystem::create_symlink(p.root() / "nowhere", p.root() / "Topics" / "b.xml");
-         }},
 #ifndef _WIN32
         {"fifo",
          [](const testing::FixtureProject &p) {
@@ -123,23 +142,21 @@ TEST(ReadTopicFiles, StopsAtAnEntryThatCannotBeRead)
     };
     for (const Case &c : cases) {
         testing::FixtureProject project;
-        project.write_file("Topics/a.xml", testing::topic_xml("A", {"b", "c"}));
-        project.write_file("Topics/c.xml", testing::topic_xml("C", {"a"}));
+        write_a_and_c(project);
         c.make(project);
-
-        TopicInventory inventory;
-        const ProjectPaths paths = make_project_paths(project.folder_text());
-        scan_project(inventory, paths);
-        ASSERT_EQ(inventory.size(), 3u) << c.name;
-        const auto failure = read_topic_files(inventory, paths.topics_root);
-        ASSERT_TRUE(failure.has_value()) << c.name;
-        EXPECT_EQ(failure->index, 1u) << c.name;
-        EXPECT_EQ(failure->path, paths.topics_root + "b.xml") << c.name;
-        EXPECT_EQ(inventory.topic_list, (std::vector<std::string>{"a", "b.xml", "c.xml"})) << c.name;
-        EXPECT_EQ(inventory.title_list, (std::vector<std::string>{"A", "", ""})) << c.name;
-        EXPECT_EQ(testing::as_vectors(inventory.link_lists), (std::vector<Links>{{"b", "c"}, {}, {}})) << c.name;
-        EXPECT_EQ(inventory.links_found, 2) << c.name;
+        expect_reading_stops_at_b(project, c.name);
     }
+}
+
+TEST(ReadTopicFiles, StopsAtADanglingLink)
+{
+    testing::FixtureProject project;
+    write_a_and_c(project);
+    std::error_code error;
+    std::filesystem::create_symlink(project.root() / "nowhere", project.root() / "Topics" / "b.xml", error);
+    if (error)
+        GTEST_SKIP() << "this system cannot make a symbolic link here: " << error.message();
+    expect_reading_stops_at_b(project, "dangling link");
 }
 
 TEST(ReadTopicFiles, LargeFileIsReadWhole)

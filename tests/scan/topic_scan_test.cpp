@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
+#ifndef _WIN32
+#include <sys/stat.h> // POSIX only: mkfifo and chmod for the unlistable cases
+#endif
+
 namespace tavrel {
 namespace {
 
@@ -16,17 +23,18 @@ TEST(TopicScan, FindsXmlEntriesOfTheFiveFoldersInOrderWithoutRecursing)
     for (std::string_view file : {"Topics/b.xml", "Topics/A.XML", "Topics/.hidden.xml", "Topics/notes.txt",
                                   "Topics/Dummy/Intro.xml", "Topics/Snippets/s.xml",
                                   "Topics/Invisible/Multitopics/m.xml", "Topics/Invisible/i.xml",
-                                  "Topics/Other/o.xml", "Topics/Snippets/Deeper/d.xml", "Topics/Intro.xml"})
+                                  "Topics/Other/o.xml", "Topics/Snippets/Deeper/d.xml", "Topics/Intro.xml",
+                                  "Topics/\xC3\x84rger.xml"})
         project.write_file(file, "x");
     project.make_folder("Topics/Old.xml");
 
     TopicInventory inventory;
     inventory.add_topic_file("left over", "from before");
-    scan_project(inventory, make_project_paths(project.folder_text()));
+    EXPECT_FALSE(scan_project(inventory, make_project_paths(project.folder_text())).has_value());
 
     const std::vector<std::string> names = {".hidden.xml", "A.XML", "b.xml", "Intro.xml", "Old.xml",
-                                            "s.xml", "i.xml", "m.xml", "Intro.xml"};
-    const std::vector<std::string> prefixes = {"", "", "", "", "", native("Snippets/"), native("Invisible/"),
+                                            "\xC3\x84rger.xml", "s.xml", "i.xml", "m.xml", "Intro.xml"};
+    const std::vector<std::string> prefixes = {"", "", "", "", "", "", native("Snippets/"), native("Invisible/"),
                                                native("Invisible/Multitopics/"), native("Dummy/")};
     EXPECT_EQ(inventory.topic_list, names);
     EXPECT_EQ(inventory.folder_list, prefixes);
@@ -39,10 +47,87 @@ TEST(TopicScan, FindsXmlEntriesOfTheFiveFoldersInOrderWithoutRecursing)
 TEST(TopicScan, MissingProjectGivesAnEmptyInventory)
 {
     TopicInventory inventory;
-    scan_project(inventory, make_project_paths(native("/no/such/folder/anywhere")));
+    EXPECT_FALSE(scan_project(inventory, make_project_paths(native("/no/such/folder/anywhere"))).has_value());
     EXPECT_EQ(inventory.size(), 0u);
     EXPECT_TRUE(inventory.lists_consistent());
 }
+
+// A folder text that names no project folder finds nothing and is no
+// failure. An empty text would otherwise scan the Topics folder at the root
+// of the file system (on Windows, of the current drive).
+TEST(TopicScan, FolderTextsThatNameNoProjectFindNothing)
+{
+    testing::FixtureProject project;
+    project.write_file("proj.hmxp", "<project/>");
+    for (const std::string &folder_text : {std::string(), std::string(" \t\r\n"),
+                                           project.folder_text() + native("/proj.hmxp")}) {
+        TopicInventory inventory;
+        inventory.add_topic_file("left over", "from before");
+        EXPECT_FALSE(scan_project(inventory, make_project_paths(folder_text)).has_value()) << folder_text;
+        EXPECT_EQ(inventory.size(), 0u) << folder_text;
+    }
+}
+
+// Something other than a folder in a topic folder's place cannot be listed,
+// which ends the scan, whoever runs it. Missing folders beside it stay silent.
+TEST(TopicScan, TopicFolderThatCannotBeListedEndsTheScan)
+{
+    struct Case { std::string_view name, failed_folder; std::vector<std::string_view> files; };
+    const Case cases[] = {
+        {"Topics is a file", "Topics", {"Topics"}},
+        {"Snippets is a file", "Topics/Snippets", {"Topics/a.xml", "Topics/Snippets", "Topics/Dummy/d.xml"}},
+        {"Multitopics is a file", "Topics/Invisible/Multitopics",
+         {"Topics/Invisible/i.xml", "Topics/Invisible/Multitopics"}},
+    };
+    for (const Case &c : cases) {
+        testing::FixtureProject project;
+        for (std::string_view file : c.files)
+            project.write_file(file, "x");
+        TopicInventory inventory;
+        const auto failure = scan_project(inventory, make_project_paths(project.folder_text()));
+        ASSERT_TRUE(failure.has_value()) << c.name;
+        EXPECT_EQ(failure->path, project.folder_text() + native("/") + native(c.failed_folder)) << c.name;
+        EXPECT_EQ(failure->reason, "not a folder") << c.name;
+    }
+}
+
+#ifndef _WIN32
+TEST(TopicScan, FifoInPlaceOfATopicFolderEndsTheScanWithoutBlocking)
+{
+    testing::FixtureProject project;
+    project.write_file("Topics/a.xml", "x");
+    ASSERT_EQ(::mkfifo((project.root() / "Topics" / "Dummy").c_str(), 0600), 0);
+    TopicInventory inventory;
+    const auto failure = scan_project(inventory, make_project_paths(project.folder_text()));
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->path, project.folder_text() + "/Topics/Dummy");
+    EXPECT_EQ(failure->reason, "not a folder");
+}
+
+TEST(TopicScan, FolderWithoutReadPermissionEndsTheScanWithTheSystemsReason)
+{
+    testing::FixtureProject project;
+    project.write_file("Topics/a.xml", "x");
+    project.write_file("Topics/Invisible/i.xml", "x");
+    const auto locked = project.root() / "Topics" / "Invisible";
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+    struct Unlock
+    {
+        std::filesystem::path folder;
+        ~Unlock() { ::chmod(folder.c_str(), 0700); }
+    } unlock{locked};
+    std::error_code locked_out;
+    std::filesystem::directory_iterator probe(locked, locked_out);
+    if (!locked_out)
+        GTEST_SKIP() << "this user may list a folder without read permission (root does)";
+
+    TopicInventory inventory;
+    const auto failure = scan_project(inventory, make_project_paths(project.folder_text()));
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->path, project.folder_text() + "/Topics/Invisible");
+    EXPECT_EQ(failure->reason, std::strerror(EACCES));
+}
+#endif
 
 TEST(TopicScan, XmlExtensionIgnoresCase)
 {
