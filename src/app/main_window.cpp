@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QCompleter>
 #include <QEvent>
 #include <QFileDialog>
@@ -256,6 +257,8 @@ TForm1::TForm1(QWidget *parent)
 
     showMessage = [this](const QString &text) { show_message_box(this, text); };
 
+    openUrl = [](const QUrl &address) { QDesktopServices::openUrl(address); };
+
     selectPrinter = [](QPrinter &printer) {
         const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
         if (defaultPrinter.isNull())
@@ -292,6 +295,7 @@ TForm1::TForm1(QWidget *parent)
                 if (links)
                     jump_to_topic(*report_view, *links, address);
             });
+    connect(report_view, &ReportView::linkMenuRequested, this, &TForm1::showTopicMenu);
     auto *findShortcut = new QShortcut(QKeySequence::Find, this);
     connect(findShortcut, &QShortcut::activated, report_view, &ReportView::openFindBar);
 
@@ -605,6 +609,7 @@ void TForm1::finishGo(const tavrel::GoOutcome &outcome)
 
     links = outcome.model;
     report = outcome.page;
+    report_topics_root = outcome.paths.topics_root;
     const QString count = QString::number(links->size());
     setWindowTitle(QStringLiteral("    Tavrel        results  compiled  for  ") + count
                    + QStringLiteral("  topics        formatting  list ..."));

@@ -16,6 +16,8 @@ struct ReportPage;
 class EntryEdit;
 class QFileDialog;
 class QLabel;
+class QMenu;
+class QUrl;
 class QPrinter;
 class QPushButton;
 class QScrollArea;
@@ -66,6 +68,12 @@ public:
     // Asks where to save the page, starting at the suggested path; empty when
     // the user cancels.
     std::function<QString(const QString &suggestedPath)> chooseSaveFile;
+    // Hands a file or folder to the system's handler for it.
+    std::function<void(const QUrl &address)> openUrl;
+
+    // The context menu of a topic link in the report: copy the topic's ID,
+    // open its file, show its folder. Null when the address names no topic.
+    QMenu *topicMenu(const QString &address);
 
     // The page last loaded into the view, and the report of the last GO
     // (empty when it built none).
@@ -114,6 +122,7 @@ private:
 
     // window_keys.cpp: the keys beside the buttons and their hints.
     void addWindowKeys();
+    void showTopicMenu(const QString &address, const QPoint &globalPosition);
     bool passTabOn(QEvent *event);
     // window_files.cpp: the remembered folder, saving, the print dialog, drops.
     void restoreRememberedFolder();
@@ -126,6 +135,7 @@ private:
     QWidget *client;
     std::shared_ptr<const tavrel::LinkModel> links;
     std::shared_ptr<const tavrel::ReportPage> report; // report_html
+    std::string report_topics_root;                   // the Topics folder of the report
     std::string status_html; // the terms page and the status pages of GO
     // Whichever of the two the view shows: the page is never copied.
     const std::string *shown_html = &status_html;

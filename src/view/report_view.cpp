@@ -13,6 +13,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -591,6 +592,14 @@ void ReportView::showLinkUnderPointer(const QPoint &viewportPoint)
         viewport()->setCursor(Qt::PointingHandCursor);
     else
         viewport()->unsetCursor();
+}
+
+void ReportView::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QString href = anchorAt(event->pos());
+    if (href.isEmpty())
+        return;
+    emit linkMenuRequested(href, event->globalPos());
 }
 
 void ReportView::mousePressEvent(QMouseEvent *event)

@@ -79,6 +79,8 @@ public:
 
 signals:
     void linkActivated(const QString &address);
+    // The context menu was asked for over a link; nothing navigates.
+    void linkMenuRequested(const QString &address, const QPoint &globalPosition);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -90,6 +92,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

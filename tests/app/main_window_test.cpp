@@ -9,6 +9,12 @@
 #include "view/html_viewer.h"
 #include "view/report_view.h"
 
+#include <QMenu>
+#include <QContextMenuEvent>
+#include <QClipboard>
+#include <QUrl>
+#include <filesystem>
+#include <memory>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -245,6 +251,59 @@ TEST_F(MainWindowTest, TopicFolderThatCannotBeListedEndsTheRunWithItsPage)
     EXPECT_TRUE(form.html_viewer->toPlainText().contains(QStringLiteral("Sorry, failed to read folder.")));
     EXPECT_FALSE(form.jump_button->isEnabled());
     EXPECT_TRUE(form.text_updown->isEnabled());
+}
+
+TEST_F(MainWindowTest, TopicLinkMenuCopiesTheIdAndOpensTheFileOrItsFolder)
+{
+    FixtureProject project;
+    project.write_file("Topics/a.xml", tavrel::testing::topic_xml("A", {"Deep"}));
+    project.write_file("Topics/Dummy/Deep.XML", tavrel::testing::topic_xml("Deep one", {"a"}));
+    go(QString::fromStdString(project.folder_text()));
+    QList<QUrl> opened;
+    form.openUrl = [&](const QUrl &address) { opened << address; };
+
+    // A right click on a link shows the menu of its topic; nothing scrolls.
+    QSignalSpy asked(form.report_view, &ReportView::linkMenuRequested);
+    const int top = reportScrollBar()->value();
+    QStringList shownActions;
+    QTimer::singleShot(0, [&] {
+        if (auto *shown = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (const QAction *action : shown->actions())
+                shownActions << action->text();
+            shown->close();
+        }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, linkCentre(QStringLiteral("Deep")));
+    QApplication::sendEvent(form.report_view->viewport(), &event);
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_EQ(asked.front().front().toString(), QStringLiteral("Deep"));
+    EXPECT_EQ(shownActions.size(), 3);
+    EXPECT_EQ(reportScrollBar()->value(), top);
+    EXPECT_TRUE(opened.isEmpty());
+
+    std::unique_ptr<QMenu> menu(form.topicMenu(QStringLiteral("Deep")));
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction *> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Copy topic ID"));
+    actions[0]->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Deep"));
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("Open topic file"));
+    actions[1]->trigger();
+    EXPECT_EQ(actions[2]->text(), QStringLiteral("Show in folder"));
+    actions[2]->trigger();
+    const std::filesystem::path deep = project.root() / "Topics" / "Dummy" / "Deep.XML";
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(std::filesystem::path(opened[0].toLocalFile().toStdString()), deep);
+    EXPECT_EQ(std::filesystem::path(opened[1].toLocalFile().toStdString()), deep.parent_path());
+
+    // A file gone since GO: the ID can still be copied.
+    std::filesystem::remove(deep);
+    menu.reset(form.topicMenu(QStringLiteral("Deep")));
+    EXPECT_TRUE(menu->actions()[0]->isEnabled());
+    EXPECT_FALSE(menu->actions()[1]->isEnabled());
+    EXPECT_FALSE(menu->actions()[2]->isEnabled());
+    EXPECT_EQ(form.topicMenu(QStringLiteral("nothing")), nullptr);
 }
 
 TEST_F(MainWindowTest, JumpByNumber)

@@ -1,0 +1,56 @@
+// The report's context menu on a topic link.
+#include "app/main_window.h"
+
+#include "links/link_model.h"
+#include "scan/topic_scan.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMenu>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+QString fromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+} // namespace
+
+QMenu *TForm1::topicMenu(const QString &address)
+{
+    if (!links)
+        return nullptr;
+    const std::int32_t topic = links->topic_index().find_ignoring_case(address.toStdString());
+    if (topic == tavrel::no_topic)
+        return nullptr;
+    const auto index = std::size_t(topic);
+    const QString id = fromUtf8(links->topic_id(index));
+    // Found when asked for: the report keeps topic IDs, not file names.
+    const std::optional<std::string> file =
+        tavrel::find_topic_file(report_topics_root, links->folder_prefix(index), links->topic_id(index));
+
+    auto *menu = new QMenu(this);
+    menu->addAction(QStringLiteral("Copy topic ID"), this, [id] { QApplication::clipboard()->setText(id); });
+    QAction *open = menu->addAction(QStringLiteral("Open topic file"), this, [this, file] {
+        openUrl(QUrl::fromLocalFile(fromUtf8(*file)));
+    });
+    QAction *show = menu->addAction(QStringLiteral("Show in folder"), this, [this, file] {
+        openUrl(QUrl::fromLocalFile(QFileInfo(fromUtf8(*file)).absolutePath()));
+    });
+    open->setEnabled(file.has_value());
+    show->setEnabled(file.has_value());
+    return menu;
+}
+
+void TForm1::showTopicMenu(const QString &address, const QPoint &globalPosition)
+{
+    const std::unique_ptr<QMenu> menu(topicMenu(address));
+    if (menu)
+        menu->exec(globalPosition);
+}
