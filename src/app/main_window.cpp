@@ -386,13 +386,27 @@ void TForm1::print_buttonClick()
         showMessage(QStringLiteral("There is no default printer currently selected"));
         return;
     }
-    bool printed = false;
-    {
-        WaitCursor busy;
-        printed = print_page(fromUtf8(*shown_html), printer, html_viewer->fontPixelsPerInch(), html_viewer->printScale());
-    }
-    if (!printed)
+    if (!printShownPage(printer))
         showMessage(printing_failed_message(printer));
+}
+
+bool TForm1::printShownPage(QPrinter &printer)
+{
+    WaitCursor busy;
+    const QString caption = windowTitle();
+    const auto showSheet = [this](int sheet) {
+        setWindowTitle(QStringLiteral("    Tavrel        printing  sheet  ") + QString::number(sheet)
+                       + QStringLiteral(" ..."));
+    };
+    const int fontPixelsPerInch = html_viewer->fontPixelsPerInch();
+    const double printScale = html_viewer->printScale();
+    // The report is printed a row at a time; it stays while it prints.
+    const std::shared_ptr<const tavrel::ReportPage> page = shownView() == report_view ? report : nullptr;
+    const bool printed = page ? print_report(*page, printer, fontPixelsPerInch, printScale, 1, 9999, showSheet)
+                              : print_page(fromUtf8(*shown_html), printer, fontPixelsPerInch, printScale, 1, 9999,
+                                           showSheet);
+    setWindowTitle(caption);
+    return printed;
 }
 
 void TForm1::choose_buttonClick()

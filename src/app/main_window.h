@@ -101,6 +101,9 @@ private:
     void endGo();
     void showStatusPage(std::string html);
     void showReport(const std::string &project_path_text);
+    // Prints the page on show, with the sheets' progress in the caption;
+    // false when the job could not start or finish.
+    bool printShownPage(QPrinter &printer);
     QSize controlsExtent() const;
 
     QScrollArea *scroll_area;
