@@ -69,7 +69,12 @@ void loadForPaper(InertTextDocument &document, const QString &html, int fontPixe
     prepare_for_resolution(document, fontPixelsPerInch);
     document.setUndoRedoEnabled(false);
     document.setHtml(html);
+    // One edit, so that the document is laid out once rather than after
+    // every cell's change.
+    QTextCursor edit(&document);
+    edit.beginEditBlock();
     removeBackgrounds(document.rootFrame());
+    edit.endEditBlock();
     document.setDocumentMargin(0);
     document.setTextWidth(sheetWidth);
 }
