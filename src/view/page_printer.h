@@ -13,8 +13,8 @@ struct ReportPage;
 // Called as a sheet begins, with its number counted from 1.
 using SheetStarted = std::function<void(int sheet)>;
 
-// Prints sheets first to last (counted from 1) of a page on the printer,
-// laid out in copies of its own: 2 cm margins,
+// Both print sheets first to last (counted from 1) of a page on the
+// printer, laid out in copies of their own: 2 cm margins,
 // round(font_pixels_per_inch * print_scale) layout pixels to the inch, no
 // page or cell backgrounds, no header or footer, no job name. Waiting
 // events other than user input are handled as the sheets fill, so that the
