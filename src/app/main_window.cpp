@@ -426,19 +426,29 @@ void TForm1::print_buttonClick()
     printShownPage(printer);
 }
 
-// All pages, or the range a print dialog set on the printer.
+// All sheets, or the range a print dialog set on the printer; a job that
+// cannot start or finish is reported.
 void TForm1::printShownPage(QPrinter &printer)
 {
     bool printed = false;
     {
         WaitCursor busy;
-        const QString page = fromUtf8(*shown_html);
+        const QString caption = windowTitle();
+        const auto showSheet = [this](int sheet) {
+            setWindowTitle(QStringLiteral("    Tavrel        printing  sheet  ") + QString::number(sheet)
+                           + QStringLiteral(" ..."));
+        };
+        const bool ranged = printer.printRange() == QPrinter::PageRange;
+        const int first = ranged ? printer.fromPage() : 1;
+        const int last = ranged ? printer.toPage() : 9999;
         const int fontPixelsPerInch = html_viewer->fontPixelsPerInch();
-        if (printer.printRange() == QPrinter::PageRange)
-            printed = print_page(page, printer, fontPixelsPerInch, html_viewer->printScale(), printer.fromPage(),
-                                 printer.toPage());
-        else
-            printed = print_page(page, printer, fontPixelsPerInch, html_viewer->printScale());
+        const double printScale = html_viewer->printScale();
+        // The report is printed a row at a time; it stays while it prints.
+        const std::shared_ptr<const tavrel::ReportPage> page = shownView() == report_view ? report : nullptr;
+        printed = page ? print_report(*page, printer, fontPixelsPerInch, printScale, first, last, showSheet)
+                       : print_page(fromUtf8(*shown_html), printer, fontPixelsPerInch, printScale, first, last,
+                                    showSheet);
+        setWindowTitle(caption);
     }
     if (!printed)
         showMessage(printing_failed_message(printer));

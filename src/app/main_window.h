@@ -115,6 +115,7 @@ private:
     void showStatusPage(std::string html);
     void showReport(const std::string &project_path_text);
     QSize controlsExtent() const;
+    // Prints the page on show, with the sheets' progress in the caption.
     void printShownPage(QPrinter &printer);
     bool folderBoxShowsSample() const;
     void enterFolder(const QString &folder);

@@ -1,15 +1,18 @@
 #include "view/page_printer.h"
 
+#include "report/report_page.h"
 #include "view/inert_text_document.h"
+#include "view/report_pieces.h"
 #include "view/resolution_scaling.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QPrinter>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
-#include <QTextCursor>
 #include <QTextTable>
 
 #include <cmath>
@@ -17,6 +20,8 @@
 namespace {
 
 constexpr double print_margin_mm = 20.0;
+// Waiting events are handled at most this often while sheets fill.
+constexpr qint64 event_interval_ms = 30;
 
 void clearTextBackground(QTextDocument *document, const QTextTableCell &cell, const QBrush &background)
 {
@@ -57,6 +62,144 @@ void removeBackgrounds(QTextFrame *frame)
         removeBackgrounds(child);
 }
 
+// A page text loaded for the paper: at the print resolution, without
+// backgrounds, as wide as a sheet.
+void loadForPaper(InertTextDocument &document, const QString &html, int fontPixelsPerInch, double sheetWidth)
+{
+    prepare_for_resolution(document, fontPixelsPerInch);
+    document.setUndoRedoEnabled(false);
+    document.setHtml(html);
+    // One edit, so that the document is laid out once rather than after
+    // every cell's change.
+    QTextCursor edit(&document);
+    edit.beginEditBlock();
+    removeBackgrounds(document.rootFrame());
+    edit.endEditBlock();
+    document.setDocumentMargin(0);
+    document.setTextWidth(sheetWidth);
+}
+
+// The part of a laid-out document to print.
+using Extent = ReportPieces::Extent;
+
+// Fills the sheets of a print job from top to bottom with parts of laid-out
+// documents, in layout pixels.
+class SheetWriter
+{
+public:
+    SheetWriter(QPrinter &printer, int fontPixelsPerInch, double printScale, int first, int last,
+                const SheetStarted &onSheet)
+        : m_printer(printer)
+        , m_first(first)
+        , m_last(last)
+        , m_onSheet(onSheet)
+    {
+        printer.setDocName(QString());
+        printer.setFullPage(false);
+        printer.setPageMargins(QMarginsF(print_margin_mm, print_margin_mm, print_margin_mm, print_margin_mm),
+                               QPageLayout::Millimeter);
+        const double layoutPixelsPerInch = std::lround(fontPixelsPerInch * printScale);
+        m_devicePerLayout = printer.resolution() / layoutPixelsPerInch;
+        const QRectF paintRect = printer.pageLayout().paintRectPixels(printer.resolution());
+        m_sheet = QSizeF(paintRect.width() / m_devicePerLayout, paintRect.height() / m_devicePerLayout);
+        m_sinceEvents.start();
+    }
+
+    bool begin() { return m_painter.begin(&m_printer); }
+    bool end() { return m_painter.end(); }
+    double sheetWidth() const { return m_sheet.width(); }
+    // Whether the sheets to print are all drawn.
+    bool done() const { return m_sheetNumber > m_last; }
+
+    // Adds the part of the document that measure gives below what the sheet
+    // holds. A part that fits on a sheet starts a new one when it does not
+    // fit on this; a taller one is laid out again in sheets and split
+    // between lines, as the document splits its pages.
+    void add(QTextDocument &document, const std::function<Extent(const QTextDocument &)> &measure)
+    {
+        Extent extent = measure(document);
+        if (extent.height <= m_sheet.height() - m_y) {
+            draw(document, extent.top, extent.height);
+        } else if (extent.height <= m_sheet.height()) {
+            nextSheet();
+            draw(document, extent.top, extent.height);
+        } else {
+            if (m_y > 0)
+                nextSheet();
+            document.setPageSize(m_sheet);
+            extent = measure(document);
+            const double bottom = extent.top + extent.height;
+            const int firstPage = int(extent.top / m_sheet.height());
+            for (int page = firstPage; page * m_sheet.height() < bottom && !done(); ++page) {
+                if (page > firstPage)
+                    nextSheet();
+                const double pageTop = page * m_sheet.height();
+                m_y = std::max(0.0, extent.top - pageTop);
+                const double from = std::max(extent.top, pageTop);
+                draw(document, from, std::min(bottom, pageTop + m_sheet.height()) - from);
+            }
+        }
+        handleWaitingEvents();
+    }
+
+private:
+    void nextSheet()
+    {
+        ++m_sheetNumber;
+        m_y = 0;
+    }
+
+    bool inRange() const { return m_sheetNumber >= m_first && m_sheetNumber <= m_last; }
+
+    // Draws document lines [top, top + height) at the sheet's fill line.
+    void draw(QTextDocument &document, double top, double height)
+    {
+        if (inRange()) {
+            if (m_startedSheet != m_sheetNumber) {
+                if (m_startedSheet > 0)
+                    m_printer.newPage();
+                m_startedSheet = m_sheetNumber;
+                if (m_onSheet)
+                    m_onSheet(m_sheetNumber);
+            }
+            m_painter.save();
+            m_painter.scale(m_devicePerLayout, m_devicePerLayout);
+            m_painter.translate(0, m_y - top);
+            const QRectF area(0, top, m_sheet.width(), height);
+            m_painter.setClipRect(area);
+            QAbstractTextDocumentLayout::PaintContext context;
+            context.clip = area;
+            context.palette.setColor(QPalette::Text, Qt::black);
+            context.palette.setColor(QPalette::Link, Qt::blue);
+            document.documentLayout()->draw(&m_painter, context);
+            m_painter.restore();
+        }
+        m_y += height;
+    }
+
+    void handleWaitingEvents()
+    {
+        if (m_sinceEvents.elapsed() < event_interval_ms)
+            return;
+        // Clicks and keys wait: handled now, they would act on a window
+        // that is still printing.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        m_sinceEvents.restart();
+    }
+
+    QPrinter &m_printer;
+    QPainter m_painter;
+    const int m_first;
+    const int m_last;
+    const SheetStarted &m_onSheet;
+    double m_devicePerLayout = 1;
+    QSizeF m_sheet;          // the area within the margins
+    int m_sheetNumber = 1;   // the sheet being filled
+    int m_startedSheet = 0;  // the last sheet begun on the printer
+    double m_y = 0;          // how far the sheet is filled
+    QElapsedTimer m_sinceEvents;
+};
+
 } // namespace
 
 QString printing_failed_message(const QPrinter &printer)
@@ -65,45 +208,31 @@ QString printing_failed_message(const QPrinter &printer)
     return QStringLiteral("Printing failed.\r\r") + destination;
 }
 
-bool print_page(const QString &html, QPrinter &printer, int fontPixelsPerInch, double printScale, int first, int last)
+bool print_page(const QString &html, QPrinter &printer, int fontPixelsPerInch, double printScale, int first, int last,
+                const SheetStarted &onSheet)
 {
+    SheetWriter sheets(printer, fontPixelsPerInch, printScale, first, last, onSheet);
     InertTextDocument document;
-    prepare_for_resolution(document, fontPixelsPerInch);
-    document.setHtml(scale_style_lengths(html, fontPixelsPerInch));
-    removeBackgrounds(document.rootFrame());
-    document.setDocumentMargin(0);
-
-    printer.setDocName(QString());
-    printer.setFullPage(false);
-    printer.setPageMargins(QMarginsF(print_margin_mm, print_margin_mm, print_margin_mm, print_margin_mm),
-                           QPageLayout::Millimeter);
-
-    const double layoutPixelsPerInch = std::lround(fontPixelsPerInch * printScale);
-    const double devicePerLayout = printer.resolution() / layoutPixelsPerInch;
-    const QRectF paintRect = printer.pageLayout().paintRectPixels(printer.resolution());
-    const QSizeF pageSize(paintRect.width() / devicePerLayout, paintRect.height() / devicePerLayout);
-    document.setPageSize(pageSize);
-
-    QPainter painter;
-    if (!painter.begin(&printer))
+    loadForPaper(document, scale_style_lengths(html, fontPixelsPerInch), fontPixelsPerInch, sheets.sheetWidth());
+    if (!sheets.begin())
         return false;
-    const int pageCount = document.pageCount();
-    for (int page = first; page <= std::min(last, pageCount); ++page) {
-        if (page > first) {
-            printer.newPage();
-            QCoreApplication::processEvents();
-        }
-        painter.save();
-        painter.scale(devicePerLayout, devicePerLayout);
-        const QRectF pageArea(0, (page - 1) * pageSize.height(), pageSize.width(), pageSize.height());
-        painter.translate(0, -pageArea.top());
-        painter.setClipRect(pageArea);
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = pageArea;
-        context.palette.setColor(QPalette::Text, Qt::black);
-        context.palette.setColor(QPalette::Link, Qt::blue);
-        document.documentLayout()->draw(&painter, context);
-        painter.restore();
+    sheets.add(document, [](const QTextDocument &laid) {
+        return Extent{0, laid.documentLayout()->documentSize().height()};
+    });
+    return sheets.end();
+}
+
+bool print_report(const tavrel::ReportPage &page, QPrinter &printer, int fontPixelsPerInch, double printScale,
+                  int first, int last, const SheetStarted &onSheet)
+{
+    SheetWriter sheets(printer, fontPixelsPerInch, printScale, first, last, onSheet);
+    if (!sheets.begin())
+        return false;
+    const ReportPieces pieces(page);
+    for (std::size_t piece = 0; piece < pieces.size() && !sheets.done(); ++piece) {
+        InertTextDocument document;
+        loadForPaper(document, pieces.html(page, piece, fontPixelsPerInch), fontPixelsPerInch, sheets.sheetWidth());
+        sheets.add(document, [&](const QTextDocument &laid) { return pieces.extent(piece, laid); });
     }
-    return painter.end();
+    return sheets.end();
 }

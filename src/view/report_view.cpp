@@ -2,12 +2,12 @@
 
 #include "links/link_model.h"
 #include "links/topic_search.h"
-#include "report/page_fragments.h"
 #include "report/report_page.h"
 #include "report/report_text.h"
 #include "view/html_viewer.h"
 #include "view/inert_text_document.h"
 #include "view/page_copy.h"
+#include "view/report_pieces.h"
 #include "view/topic_jump.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -25,7 +25,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
-#include <QTextFrame>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -127,91 +126,6 @@ ReportView::ReportView(QWidget *parent)
 
 ReportView::~ReportView() = default;
 
-namespace {
-
-// Row pairs longer than this are cut into shares of entries_per_share
-// entries of each of their cells, so that no piece takes long to lay out
-// (the list of unmatched links can hold tens of thousands).
-constexpr std::size_t long_row_bytes = 16 * 1024;
-constexpr std::size_t entries_per_share = 50;
-
-struct Cell
-{
-    std::string_view openTag;
-    std::string_view content;
-};
-
-// The rule row and the cells of the content row of a row pair.
-std::pair<std::string_view, std::vector<Cell>> splitRowPair(std::string_view rowPair)
-{
-    const std::size_t contentRow = rowPair.find("<TR>", 1);
-    std::vector<Cell> cells;
-    for (std::size_t at = rowPair.find("<TD", contentRow); at != std::string_view::npos;
-         at = rowPair.find("<TD", at)) {
-        const std::size_t tagEnd = rowPair.find('>', at) + 1;
-        const std::size_t contentEnd = rowPair.find("</TD>", tagEnd);
-        cells.push_back({rowPair.substr(at, tagEnd - at), rowPair.substr(tagEnd, contentEnd - tagEnd)});
-        at = contentEnd;
-    }
-    return {rowPair.substr(0, contentRow), cells};
-}
-
-// Where the entry after the given number of rules begins: at that rule.
-std::size_t entryStart(std::string_view content, std::size_t rules)
-{
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < rules; ++i) {
-        at = content.find(tavrel::rule_html, i == 0 ? 0 : at + tavrel::rule_html.size());
-        if (at == std::string_view::npos)
-            return content.size();
-    }
-    return at;
-}
-
-std::string_view cellShare(std::string_view content, std::size_t share)
-{
-    const std::size_t begin = share == 0 ? 0 : entryStart(content, share * entries_per_share);
-    const std::size_t end = entryStart(content, (share + 1) * entries_per_share);
-    return content.substr(begin, end - begin);
-}
-
-std::size_t shareCount(std::string_view rowPair)
-{
-    std::size_t entries = 1;
-    for (const Cell &cell : splitRowPair(rowPair).second) {
-        std::size_t count = 1;
-        for (std::size_t at = cell.content.find(tavrel::rule_html); at != std::string_view::npos;
-             at = cell.content.find(tavrel::rule_html, at + 1))
-            ++count;
-        entries = std::max(entries, count);
-    }
-    return (entries + entries_per_share - 1) / entries_per_share;
-}
-
-} // namespace
-
-void ReportView::cutIntoPieces()
-{
-    m_pieceRow.clear();
-    m_pieceShare.clear();
-    m_rowPiece.clear();
-    if (!m_page)
-        return;
-    const std::size_t rows = m_page->row_begin.size() - 1;
-    m_pieceRow.reserve(rows);
-    m_pieceShare.reserve(rows);
-    m_rowPiece.reserve(rows);
-    for (std::size_t row = 0; row < rows; ++row) {
-        m_rowPiece.push_back(std::uint32_t(m_pieceRow.size()));
-        const std::string_view rowPair = m_page->row(row);
-        const std::size_t shares = row > 0 && rowPair.size() > long_row_bytes ? shareCount(rowPair) : 1;
-        for (std::size_t share = 0; share < shares; ++share) {
-            m_pieceRow.push_back(std::uint32_t(row));
-            m_pieceShare.push_back(std::uint32_t(share));
-        }
-    }
-}
-
 void ReportView::setPage(std::shared_ptr<const tavrel::ReportPage> page,
                          std::shared_ptr<const tavrel::LinkModel> model, std::string projectPathText)
 {
@@ -221,7 +135,7 @@ void ReportView::setPage(std::shared_ptr<const tavrel::ReportPage> page,
     m_page = std::move(page);
     m_model = std::move(model);
     m_projectPathText = std::move(projectPathText);
-    cutIntoPieces();
+    m_cut = ReportPieces(*m_page);
     startLayout();
     m_y = 0;
     horizontalScrollBar()->setValue(0);
@@ -234,7 +148,7 @@ void ReportView::clearPage()
     m_page.reset();
     m_model.reset();
     m_projectPathText.clear();
-    cutIntoPieces();
+    m_cut = {};
     m_pieces.clear();
     m_cachedPieces.clear();
     m_measured.clear();
@@ -247,45 +161,13 @@ void ReportView::clearPage()
     viewport()->update();
 }
 
-QString ReportView::pieceHtml(std::size_t piece) const
-{
-    const std::string_view html = m_page->html;
-    const auto &begin = m_page->row_begin;
-    const std::size_t row = m_pieceRow[piece];
-    const std::size_t share = m_pieceShare[piece];
-    const bool cut = (piece + 1 < pieceCount() && m_pieceRow[piece + 1] == row) || share > 0;
-    std::string text;
-    if (row == 0) {
-        text = html.substr(0, begin[1]);
-    } else {
-        text = html.substr(m_page->table_begin, begin[0] - m_page->table_begin);
-        if (!cut) {
-            text += m_page->row(row);
-        } else {
-            // One share of the entries of each cell; the rule row goes with the first.
-            const auto [ruleRow, cells] = splitRowPair(m_page->row(row));
-            if (share == 0)
-                text += ruleRow;
-            text += "<TR>";
-            for (const Cell &cell : cells) {
-                text += cell.openTag;
-                text += cellShare(cell.content, share);
-                text += "</TD>";
-            }
-            text += "</TR>";
-        }
-    }
-    text += html.substr(begin.back());
-    return scale_style_lengths(fromUtf8(text), m_fontPixelsPerInch);
-}
-
 std::unique_ptr<QTextDocument> ReportView::pieceDocument(std::size_t piece) const
 {
     auto document = std::make_unique<InertTextDocument>();
     prepare_for_resolution(*document, m_fontPixelsPerInch);
     document->setUndoRedoEnabled(false);
     document->setTextWidth(viewport()->width());
-    document->setHtml(pieceHtml(piece));
+    document->setHtml(m_cut.html(*m_page, piece, m_fontPixelsPerInch));
     return document;
 }
 
@@ -300,14 +182,10 @@ ReportView::Piece &ReportView::laidOut(std::size_t piece)
         return *m_pieces[piece];
     auto laid = std::make_unique<Piece>();
     laid->document = pieceDocument(piece);
-    QAbstractTextDocumentLayout *layout = laid->document->documentLayout();
-    QRectF tableRect;
-    for (QTextFrame *frame : laid->document->rootFrame()->childFrames())
-        tableRect = layout->frameBoundingRect(frame);
-    laid->top = piece == 0 ? 0.0 : tableRect.top();
-    const double bottom = piece + 1 == pieceCount() ? layout->documentSize().height() : tableRect.bottom();
-    laid->height = std::max(0.0, bottom - laid->top);
-    m_contentWidth = std::max(m_contentWidth, layout->documentSize().width());
+    const ReportPieces::Extent extent = m_cut.extent(piece, *laid->document);
+    laid->top = extent.top;
+    laid->height = extent.height;
+    m_contentWidth = std::max(m_contentWidth, laid->document->documentLayout()->documentSize().width());
 
     if (!m_measured[piece]) {
         m_measured[piece] = true;
@@ -362,7 +240,7 @@ std::size_t ReportView::topPiece() const
 
 std::size_t ReportView::topRow() const
 {
-    return m_pieceRow.empty() ? 0 : m_pieceRow[topPiece()];
+    return m_cut.empty() ? 0 : m_cut.row(topPiece());
 }
 
 void ReportView::settle()
@@ -516,7 +394,7 @@ void ReportView::paintEvent(QPaintEvent *event)
             selection.format.setForeground(palette().brush(QPalette::HighlightedText));
             context.selections.append(selection);
         }
-        if (m_findCurrent >= 0 && m_pieceRow[piece] == findRow && !m_findText.isEmpty()) {
+        if (m_findCurrent >= 0 && m_cut.row(piece) == findRow && !m_findText.isEmpty()) {
             for (QTextCursor found = document.find(m_findText); !found.isNull();
                  found = document.find(m_findText, found)) {
                 QAbstractTextDocumentLayout::Selection match;
@@ -744,7 +622,7 @@ std::optional<std::pair<std::size_t, int>> ReportView::anchorPlace(const QString
     if (!isNumber || row > m_model->size())
         return std::nullopt;
     // The footer rows share #0; the last one holds it.
-    const std::size_t piece = m_rowPiece[row == 0 ? m_rowPiece.size() - 1 : std::size_t(row)];
+    const std::size_t piece = m_cut.firstPieceOfRow(row == 0 ? m_cut.rowCount() - 1 : std::size_t(row));
     std::unique_ptr<QTextDocument> unlaid;
     const QTextDocument *document = cached(piece) ? m_pieces[piece]->document.get()
                                                   : (unlaid = pieceDocument(piece)).get();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "view/report_pieces.h"
 #include "view/resolution_scaling.h"
 #include "view/row_positions.h"
 
@@ -111,10 +112,8 @@ private:
         int end = -1;
     };
 
-    std::size_t pieceCount() const { return m_pieceRow.size(); }
-    void cutIntoPieces();
+    std::size_t pieceCount() const { return m_cut.size(); }
     std::size_t topPiece() const;
-    QString pieceHtml(std::size_t piece) const;
     std::unique_ptr<QTextDocument> pieceDocument(std::size_t piece) const;
     Piece &laidOut(std::size_t piece);
     const Piece *cached(std::size_t piece) const;
@@ -135,10 +134,7 @@ private:
     std::shared_ptr<const tavrel::ReportPage> m_page;
     std::shared_ptr<const tavrel::LinkModel> m_model;
     std::string m_projectPathText;
-    // Piece -> page row (0 the header, then the row pairs) and share of it.
-    std::vector<std::uint32_t> m_pieceRow;
-    std::vector<std::uint32_t> m_pieceShare;
-    std::vector<std::uint32_t> m_rowPiece; // page row -> its first piece
+    ReportPieces m_cut;
     int m_fontPixelsPerInch = base_font_pixels_per_inch;
 
     RowPositions m_positions;

@@ -227,6 +227,90 @@ TEST_F(ViewCommandsTest, PrintFollowsTheZoomWithinTwoCentimetreMargins)
     EXPECT_GE(right, 595.3 - 56.7 - 60);
 }
 
+// The text of each page of a PDF, as pdftotext gives it.
+QStringList pdfPageTexts(const QString &pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    process.waitForFinished(30000);
+    QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(u'\f');
+    if (!pages.isEmpty() && pages.back().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+TEST_F(ViewCommandsTest, PrintOfTheReportKeepsEachRowOnOneSheetAndShowsProgress)
+{
+    // Rows of a dozen entries each, between two words that mark their ends:
+    // many sheets, with rows standing where sheets end.
+    constexpr int topics = 40;
+    tavrel::testing::FixtureProject project;
+    for (int topic = 1; topic <= topics; ++topic) {
+        std::vector<std::string> targets{"FirstOf" + std::to_string(topic)};
+        for (int step = 1; step <= 10; ++step)
+            targets.push_back("Topic" + std::to_string((topic + step - 1) % topics + 1));
+        targets.push_back("LastOf" + std::to_string(topic));
+        project.write_file("Topics/Topic" + std::to_string(topic) + ".xml",
+                           tavrel::testing::topic_xml("Title of topic " + std::to_string(topic), targets));
+    }
+    form.Edit1->setFocus();
+    form.Edit1->setText(QString::fromStdString(project.folder_text()));
+    QTest::mouseClick(form.go_button, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form.goRunning(); }, 20000));
+    const QString listed = form.windowTitle();
+
+    QTemporaryDir folder;
+    const QString output = folder.filePath(QStringLiteral("report.pdf"));
+    form.selectPrinter = [&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setOutputFileName(output);
+        return true;
+    };
+    QStringList captions;
+    struct CaptionRecorder : QObject
+    {
+        QStringList &captions;
+        QWidget *window;
+        CaptionRecorder(QStringList &c, QWidget *w) : captions(c), window(w) {}
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (watched == window && event->type() == QEvent::WindowTitleChange)
+                captions << window->windowTitle();
+            return false;
+        }
+    } recorder(captions, &form);
+    form.installEventFilter(&recorder);
+    QTest::mouseClick(form.print_button, Qt::LeftButton);
+    form.removeEventFilter(&recorder);
+    EXPECT_TRUE(messages.isEmpty());
+
+    const QStringList pages = pdfPageTexts(output);
+    ASSERT_GE(pages.size(), 4);
+    EXPECT_TRUE(pages.front().contains(QStringLiteral("this topic")));
+    for (int topic = 1; topic <= topics; ++topic) {
+        const QRegularExpression first(QStringLiteral("\\bFirstOf%1\\b").arg(topic));
+        const QRegularExpression last(QStringLiteral("\\bLastOf%1\\b").arg(topic));
+        const auto pageOf = [&](const QRegularExpression &word) {
+            for (int page = 0; page < pages.size(); ++page)
+                if (pages[page].contains(word))
+                    return page;
+            return -1;
+        };
+        EXPECT_NE(pageOf(first), -1) << topic;
+        EXPECT_EQ(pageOf(first), pageOf(last)) << "row " << topic << " split across sheets";
+    }
+    // The unmatched list at the end is printed too.
+    EXPECT_TRUE(pages.back().contains(QStringLiteral("LastOf%1").arg(topics)));
+
+    // The caption counts the sheets, then shows what it showed before.
+    ASSERT_EQ(captions.size(), pages.size() + 1);
+    EXPECT_EQ(captions.front(), QStringLiteral("    Tavrel        printing  sheet  1 ..."));
+    EXPECT_EQ(captions[pages.size() - 1], QStringLiteral("    Tavrel        printing  sheet  %1 ...").arg(pages.size()));
+    EXPECT_EQ(form.windowTitle(), listed);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(ViewCommandsTest, PrintJobThatCannotStartSaysSoWithItsPrinter)
 {
     QTemporaryDir folder;
