@@ -11,6 +11,28 @@
 
 #include <algorithm>
 
+// The characters of the link to href around position, within its block.
+std::pair<int, int> linkSpanAround(const QTextDocument &document, int position, const QString &href)
+{
+    const QTextBlock block = document.findBlock(position);
+    int start = -1;
+    int end = -1;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const bool inLink = fragment.charFormat().isAnchor() && fragment.charFormat().anchorHref() == href;
+        if (inLink && start < 0)
+            start = fragment.position();
+        if (inLink)
+            end = fragment.position() + fragment.length();
+        if (!inLink && start >= 0) {
+            if (end >= position)
+                break;
+            start = end = -1;
+        }
+    }
+    return {start, end};
+}
+
 QString normalisedAnchorName(QString name)
 {
     if (name.startsWith(u'#'))
@@ -67,23 +89,7 @@ void THTMLViewer::showLinkUnderPointer(const QPoint &position)
             setExtraSelections({});
         return;
     }
-    const int at = cursorForPosition(position).position();
-    const QTextBlock block = document()->findBlock(at);
-    int start = -1;
-    int end = -1;
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
-        const bool inLink = fragment.charFormat().isAnchor() && fragment.charFormat().anchorHref() == href;
-        if (inLink && start < 0)
-            start = fragment.position();
-        if (inLink)
-            end = fragment.position() + fragment.length();
-        if (!inLink && start >= 0) {
-            if (end >= at)
-                break;
-            start = end = -1;
-        }
-    }
+    const auto [start, end] = linkSpanAround(*document(), cursorForPosition(position).position(), href);
     if (start < 0)
         return;
     QTextEdit::ExtraSelection hovered;

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTextBrowser>
 
+#include <utility>
+
 #include "view/resolution_scaling.h"
 
 class QPrinter;
@@ -59,6 +61,10 @@ private:
     bool m_inMouseRelease = false;
     bool m_releaseWithShift = false;
 };
+
+// The characters [start, end) of the link to href around position, within
+// its block; -1, -1 when there is none.
+std::pair<int, int> linkSpanAround(const QTextDocument &document, int position, const QString &href);
 
 // Anchor names as the view registers them: upper-cased, one leading "#" removed.
 QString normalisedAnchorName(QString name);

@@ -43,28 +43,6 @@ QString fromUtf8(std::string_view text)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-// The characters of the link to href around position, within its block.
-std::pair<int, int> linkAround(const QTextDocument &document, int position, const QString &href)
-{
-    const QTextBlock block = document.findBlock(position);
-    int start = -1;
-    int end = -1;
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
-        const bool inLink = fragment.charFormat().isAnchor() && fragment.charFormat().anchorHref() == href;
-        if (inLink && start < 0)
-            start = fragment.position();
-        if (inLink)
-            end = fragment.position() + fragment.length();
-        if (!inLink && start >= 0) {
-            if (end >= position)
-                break;
-            start = end = -1;
-        }
-    }
-    return {start, end};
-}
-
 // The rectangle of the line holding position, in document coordinates.
 QRectF lineRect(const QTextDocument &document, int position)
 {
@@ -455,7 +433,7 @@ ReportView::LinkSpan ReportView::linkSpanAt(const QPoint &viewportPoint) const
     const std::optional<TextPoint> at = hitTest(viewportPoint, Qt::FuzzyHit);
     if (!at)
         return {};
-    const auto [start, end] = linkAround(*m_pieces[at->piece]->document, at->position, href);
+    const auto [start, end] = linkSpanAround(*m_pieces[at->piece]->document, at->position, href);
     return {at->piece, start, end};
 }
 
