@@ -273,7 +273,8 @@ TEST_F(MainWindowTest, TopicLinkMenuCopiesTheIdAndOpensTheFileOrItsFolder)
             shown->close();
         }
     });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, linkCentre(QStringLiteral("Deep")));
+    const QPoint at = linkCentre(QStringLiteral("Deep"));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, form.report_view->viewport()->mapToGlobal(at));
     QApplication::sendEvent(form.report_view->viewport(), &event);
     ASSERT_EQ(asked.count(), 1);
     EXPECT_EQ(asked.front().front().toString(), QStringLiteral("Deep"));
