@@ -9,8 +9,8 @@ namespace tavrel {
 class LinkModel;
 
 // The topics whose ID, title or one of whose link targets contains the text,
-// ASCII letters compared ignoring case, in list order. Nothing for an empty
-// text.
+// letter case ignored as the jump ignores it, in list order. Nothing for an
+// empty text.
 std::vector<std::size_t> topics_containing(const LinkModel &model, std::string_view text);
 
 } // namespace tavrel
