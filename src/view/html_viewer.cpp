@@ -33,6 +33,19 @@ std::pair<int, int> linkSpanAround(const QTextDocument &document, int position, 
     return {start, end};
 }
 
+void setPageLook(QAbstractScrollArea &view)
+{
+    view.setFrameStyle(QFrame::Box | QFrame::Plain);
+    view.setLineWidth(1);
+    view.setFocusPolicy(Qt::ClickFocus);
+    QPalette colours = view.palette();
+    colours.setColor(QPalette::Base, Qt::white);
+    colours.setColor(QPalette::Text, Qt::black);
+    colours.setColor(QPalette::Link, Qt::blue);
+    colours.setColor(QPalette::LinkVisited, Qt::black);
+    view.setPalette(colours);
+}
+
 QString normalisedAnchorName(QString name)
 {
     if (name.startsWith(u'#'))
@@ -48,16 +61,7 @@ THTMLViewer::THTMLViewer(QWidget *parent)
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setUndoRedoEnabled(false);
-    setFrameStyle(QFrame::Box | QFrame::Plain);
-    setLineWidth(1);
-    setFocusPolicy(Qt::ClickFocus);
-
-    QPalette colours = palette();
-    colours.setColor(QPalette::Base, Qt::white);
-    colours.setColor(QPalette::Text, Qt::black);
-    colours.setColor(QPalette::Link, Qt::blue);
-    colours.setColor(QPalette::LinkVisited, Qt::black);
-    setPalette(colours);
+    setPageLook(*this);
 
     connect(this, &QTextBrowser::anchorClicked, this, [this] { activateAnchor(); });
 }

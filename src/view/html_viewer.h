@@ -62,6 +62,10 @@ private:
     bool m_releaseWithShift = false;
 };
 
+// The frame, focus and colours that both page views share: black text on
+// white, blue links.
+void setPageLook(QAbstractScrollArea &view);
+
 // The characters [start, end) of the link to href around position, within
 // its block; -1, -1 when there is none.
 std::pair<int, int> linkSpanAround(const QTextDocument &document, int position, const QString &href);
