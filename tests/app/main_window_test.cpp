@@ -1,6 +1,6 @@
 #include "app/entry_edit.h"
 #include "app/main_window.h"
-#include "sample_folder_text.h"
+#include "app/window_test.h"
 #include "app/terms_page.h"
 #include "app/up_down.h"
 #include "fixture_project.h"
@@ -35,18 +35,9 @@ namespace {
 using tavrel::testing::FixtureProject;
 
 // The real window, shown offscreen, with its message boxes recorded.
-class MainWindowTest : public ::testing::Test
+class MainWindowTest : public ShownWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        form.showMessage = [this](const QString &text) { messages << text; };
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        form.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
-    }
-
     void typeFolder(const QString &folder)
     {
         form.Edit1->setFocus(Qt::MouseFocusReason);
@@ -58,11 +49,6 @@ protected:
         typeFolder(folder);
         QTest::mouseClick(form.go_button, Qt::LeftButton);
         waitForGo();
-    }
-
-    void waitForGo()
-    {
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !form.goRunning(); }, 20000));
     }
 
     // A project of twelve topics T01 to T12 in rows 1 to 12; T01 links to
@@ -100,9 +86,6 @@ protected:
     QScrollBar *reportScrollBar() { return form.report_view->verticalScrollBar(); }
 
     std::string shownHtml() const { return form.shownHtml(); }
-
-    TForm1 form;
-    QStringList messages;
 };
 
 TEST_F(MainWindowTest, StartsWithTheTermsPageAndItsControls)
@@ -180,18 +163,7 @@ TEST_F(MainWindowTest, GoBuildsAndShowsTheReport)
     FixtureProject project;
     writeTwelveTopics(project);
     QStringList captions;
-    struct CaptionRecorder : QObject
-    {
-        QStringList &captions;
-        QWidget *window;
-        CaptionRecorder(QStringList &c, QWidget *w) : captions(c), window(w) {}
-        bool eventFilter(QObject *watched, QEvent *event) override
-        {
-            if (watched == window && event->type() == QEvent::WindowTitleChange)
-                captions << window->windowTitle();
-            return false;
-        }
-    } recorder(captions, &form);
+    CaptionRecorder recorder(captions, &form);
     form.installEventFilter(&recorder);
 
     go(QString::fromStdString(project.folder_text()));

@@ -4,7 +4,7 @@
 #include "app/application.h"
 #include "app/entry_edit.h"
 #include "app/main_window.h"
-#include "sample_folder_text.h"
+#include "app/window_test.h"
 #include "fixture_project.h"
 #include "links/link_model.h"
 #include "app/up_down.h"
@@ -36,19 +36,9 @@ namespace {
 
 using tavrel::testing::FixtureProject;
 
-class WindowConventionsTest : public ::testing::Test
+class WindowConventionsTest : public ShownWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        realShowMessage = form.showMessage;
-        form.showMessage = [this](const QString &text) { messages << text; };
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        form.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
-    }
-
     // Three topics that link to each other, in a project of their own.
     void writeProject(const FixtureProject &project)
     {
@@ -66,10 +56,6 @@ protected:
         ASSERT_NE(form.linkModel(), nullptr);
     }
 
-    void waitForGo()
-    {
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !form.goRunning(); }, 20000));
-    }
 
     // Runs the action on the next modal window to open, once it is active.
     void onNextModal(std::function<void(QWidget *modal)> action)
@@ -113,9 +99,6 @@ protected:
         return count;
     }
 
-    TForm1 form;
-    std::function<void(const QString &)> realShowMessage;
-    QStringList messages;
 };
 
 TEST_F(WindowConventionsTest, TabLeavesTheReportViewWhichIsNoTabStop)

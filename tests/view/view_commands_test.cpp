@@ -1,5 +1,6 @@
 #include "app/entry_edit.h"
 #include "app/main_window.h"
+#include "app/window_test.h"
 #include "app/up_down.h"
 #include "fixture_project.h"
 #include "view/html_viewer.h"
@@ -268,18 +269,7 @@ TEST_F(ViewCommandsTest, PrintOfTheReportKeepsEachRowOnOneSheetAndShowsProgress)
         return true;
     };
     QStringList captions;
-    struct CaptionRecorder : QObject
-    {
-        QStringList &captions;
-        QWidget *window;
-        CaptionRecorder(QStringList &c, QWidget *w) : captions(c), window(w) {}
-        bool eventFilter(QObject *watched, QEvent *event) override
-        {
-            if (watched == window && event->type() == QEvent::WindowTitleChange)
-                captions << window->windowTitle();
-            return false;
-        }
-    } recorder(captions, &form);
+    CaptionRecorder recorder(captions, &form);
     form.installEventFilter(&recorder);
     QTest::mouseClick(form.print_button, Qt::LeftButton);
     form.removeEventFilter(&recorder);

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "app/main_window.h"
+
+#include <QEvent>
+#include <QStringList>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+// The grey sample the folder box shows until the first entry.
+inline QString sampleFolderText()
+{
+#ifdef _WIN32
+    return QStringLiteral(" C:\\...........\\my_hm7_project\\");
+#else
+    return QStringLiteral(" /home/.../my_hm7_project/");
+#endif
+}
+
+// The real window, shown offscreen and active, with its message boxes
+// recorded instead of shown.
+class ShownWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        realShowMessage = form.showMessage;
+        form.showMessage = [this](const QString &text) { messages << text; };
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        form.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+
+    // Until the GO run started last has ended.
+    void waitForGo()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !form.goRunning(); }, 20000));
+    }
+
+    TForm1 form;
+    std::function<void(const QString &)> realShowMessage; // shows the box
+    QStringList messages;
+};
+
+// Records every caption a window shows while the recorder is installed on it.
+struct CaptionRecorder : QObject
+{
+    QStringList &captions;
+    QWidget *window;
+    CaptionRecorder(QStringList &c, QWidget *w) : captions(c), window(w) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == window && event->type() == QEvent::WindowTitleChange)
+            captions << window->windowTitle();
+        return false;
+    }
+};
