@@ -17,8 +17,48 @@ bool is_white_space(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
 }
 
-// Where the page's text begins and where it ends: outside tags, white space
-// aside; a character reference counts as one character.
+bool is_ascii_letter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Where the markup that begins at source[at] (a '<') ends, as a browser reads
+// it: a tag, with '>' inside its quoted attribute values; a comment; a
+// declaration or processing instruction. At is returned for a '<' that is
+// text.
+std::size_t markup_end(std::string_view source, std::size_t at)
+{
+    const std::string_view rest = source.substr(at);
+    auto behind = [&](std::size_t found, std::size_t length) {
+        return found == std::string_view::npos ? source.size() : at + found + length;
+    };
+    if (rest.starts_with("<!--"))
+        return behind(rest.find("-->", 4), 3);
+    const std::size_t name = rest.starts_with("</") ? 2 : 1;
+    if (rest.size() <= name)
+        return at;
+    if (!is_ascii_letter(rest[name]))
+        return (rest[1] == '!' || rest[1] == '?' || rest[1] == '/') ? behind(rest.find('>'), 1) : at;
+    for (std::size_t i = name; i < rest.size(); ++i) {
+        if (rest[i] == '>')
+            return at + i + 1;
+        if (rest[i] == '=') {
+            std::size_t value = i + 1;
+            while (value < rest.size() && is_white_space(rest[value]))
+                ++value;
+            if (value < rest.size() && (rest[value] == '"' || rest[value] == '\'')) {
+                const std::size_t close = rest.find(rest[value], value + 1);
+                if (close == std::string_view::npos)
+                    return source.size();
+                i = close;
+            }
+        }
+    }
+    return source.size();
+}
+
+// Where the page's text begins and where it ends: outside markup, white
+// space aside; a character reference counts as one character.
 struct TextSpan
 {
     std::size_t first = std::string_view::npos;
@@ -31,9 +71,11 @@ TextSpan text_span(std::string_view source)
     for (std::size_t i = 0; i < source.size();) {
         const char c = source[i];
         if (c == '<') {
-            const std::size_t close = source.find('>', i);
-            i = close == std::string_view::npos ? source.size() : close + 1;
-            continue;
+            const std::size_t markup = markup_end(source, i);
+            if (markup != i) {
+                i = markup;
+                continue;
+            }
         }
         std::size_t next = i + 1;
         if (c == '&') {

@@ -8,7 +8,7 @@
 namespace tavrel {
 
 // Fixed pieces of the report page. The page is UTF-8 and is joined from
-// these and the inventory's texts with nothing escaped.
+// these and the inventory's texts, each written by its rule of html_text.h.
 inline constexpr std::string_view row_open_html =
     R"(<TR><TD VALIGN="TOP" WIDTH="7%" STYLE="PADDING-LEFT:4px; PADDING-RIGHT:8px;">)";
 inline constexpr std::string_view topic_cell_open_html =
@@ -54,7 +54,5 @@ std::string please_wait_html(std::string_view project_path_text, std::size_t top
 // A run that could not read a topic file ends with this page: the message
 // and the path.
 std::string read_failure_html(std::string_view message, std::string_view path);
-
-std::string escape_html(std::string_view text);
 
 } // namespace tavrel

@@ -2,6 +2,7 @@
 
 #include "links/link_model.h"
 
+#include "report/html_text.h"
 #include "report/page_fragments.h"
 #include "report/page_memory.h"
 
@@ -42,16 +43,22 @@ public:
     {
         return std::string_view(text).substr(entry_begin[topic], entry_begin[topic + 1] - entry_begin[topic]);
     }
-    // Folder, ID, and the ID linked under the title.
+    // Folder, ID, and the title linked to the ID.
     std::string_view topic_reference(std::size_t topic) const
     {
         return std::string_view(text).substr(reference_begin[topic], entry_begin[topic + 1] - reference_begin[topic]);
+    }
+    // The title linked to the ID: the end of the topic reference.
+    std::string_view title_link(std::size_t topic) const
+    {
+        return std::string_view(text).substr(link_begin[topic], entry_begin[topic + 1] - link_begin[topic]);
     }
 
 private:
     std::string text;
     std::vector<std::size_t> entry_begin;
     std::vector<std::size_t> reference_begin;
+    std::vector<std::size_t> link_begin;
 };
 
 TopicEntries::TopicEntries(const LinkModel &model)
@@ -63,9 +70,10 @@ TopicEntries::TopicEntries(const LinkModel &model)
     for (std::size_t topic = 0; topic < count; ++topic)
         size += markup_size + decimal_digits(topic + 1) + inventory.folder_list[topic].size()
             + 2 * inventory.topic_list[topic].size() + inventory.title_list[topic].size();
-    text.reserve(size);
+    text.reserve(size); // exact unless the texts need references
     entry_begin.reserve(count + 1);
     reference_begin.reserve(count);
+    link_begin.reserve(count);
     for (std::size_t topic = 0; topic < count; ++topic) {
         entry_begin.push_back(text.size());
         text.append("<b>");
@@ -73,13 +81,15 @@ TopicEntries::TopicEntries(const LinkModel &model)
         text.append("</b>  ");
         reference_begin.push_back(text.size());
         const std::string &id = inventory.topic_list[topic];
-        text.append(inventory.folder_list[topic])
-            .append(id)
-            .append("<br><a href=\"")
-            .append(id)
-            .append("\">")
-            .append(inventory.title_list[topic])
-            .append("</a>");
+        append_html_text(text, inventory.folder_list[topic]);
+        append_html_text(text, id);
+        text.append("<br>");
+        link_begin.push_back(text.size());
+        text.append("<a href=\"");
+        append_html_attribute(text, id);
+        text.append("\">");
+        append_title_html(text, inventory.title_list[topic]);
+        text.append("</a>");
     }
     entry_begin.push_back(text.size());
 }
@@ -88,7 +98,14 @@ TopicEntries::TopicEntries(const LinkModel &model)
 struct LengthCounter
 {
     std::size_t size = 0;
+    std::string escaped;
     void append(std::string_view text) { size += text.size(); }
+    void append_text(std::string_view text)
+    {
+        escaped.clear();
+        append_html_text(escaped, text);
+        size += escaped.size();
+    }
     void append_number(std::uint64_t number) { size += decimal_digits(number); }
     void start_table() {}
     void start_row() {}
@@ -98,6 +115,7 @@ struct PageText
 {
     ReportPage &page;
     void append(std::string_view text) { page.html.append(text); }
+    void append_text(std::string_view text) { append_html_text(page.html, text); }
     void append_number(std::uint64_t number) { append_decimal(page.html, number); }
     void start_table() { page.table_begin = page.html.size(); }
     void start_row() { page.row_begin.push_back(page.html.size()); }
@@ -160,7 +178,7 @@ void ReportWriter<Sink>::write_outgoing_cell(std::size_t topic)
         cell.next();
         if (entry.topic == no_topic) {
             page.append(red_entry_open_html);
-            page.append(LinkModel::target_text(targets[entry.link]));
+            page.append_text(LinkModel::target_text(targets[entry.link]));
             page.append(red_entry_close_html);
         } else {
             page.append(entries.numbered_entry(std::size_t(entry.topic)));
@@ -186,14 +204,11 @@ void ReportWriter<Sink>::write_unmatched_links_html()
         const auto topic = std::size_t(link.topic);
         cell.next();
         page.append("link to: &nbsp;<i>");
-        page.append(LinkModel::target_text(model.target_of(link)));
+        page.append_text(LinkModel::target_text(model.target_of(link)));
         page.append("</i> &nbsp;in<br><b>");
         page.append_number(topic + 1);
-        page.append("</b>  <a href=\"");
-        page.append(model.topic_id(topic));
-        page.append("\">");
-        page.append(model.title(topic));
-        page.append("</a>");
+        page.append("</b>  ");
+        page.append(entries.title_link(topic));
     }
 }
 
@@ -234,7 +249,7 @@ template<typename Sink>
 void ReportWriter<Sink>::append_header(std::string_view project_path_text)
 {
     page.append("<P><b>");
-    page.append(project_path_text);
+    page.append_text(project_path_text);
     page.append("</b><br><br> <b>");
     page.append_number(model.size());
     page.append("</b> &nbsp;topics found &nbsp; &nbsp; &nbsp; - &nbsp; &nbsp; &nbsp; <b>");

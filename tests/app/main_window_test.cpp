@@ -386,6 +386,24 @@ TEST_F(MainWindowTest, LinksFindTheFirstTopicOfTheirIdIgnoringCase)
     EXPECT_EQ(anchorTop(31), 0);
 }
 
+TEST_F(MainWindowTest, LinksToIdsWithQuotesAndTagsJumpToTheirTopic)
+{
+    FixtureProject project;
+    for (int i = 0; i < 30; ++i)
+        project.write_file("Topics/m" + std::to_string(i) + ".xml", tavrel::testing::topic_xml("filler", {}));
+    const std::string id = "q\"<b x=1>&'";
+    project.write_file("Topics/" + id + ".xml", tavrel::testing::topic_xml("<b>Bold</b> <i>open", {}));
+    project.write_file("Topics/z.xml", tavrel::testing::topic_xml("z", {"q&quot;&lt;b x=1&gt;&amp;'"}));
+    form.resize(1000, 300);
+    go(QString::fromStdString(project.folder_text()));
+    ASSERT_EQ(form.linkModel()->topic_id(30), id);
+
+    // Row 32 links to row 31.
+    form.report_view->positionToAnchor(QStringLiteral("#32"));
+    QTest::mouseClick(form.report_view->viewport(), Qt::LeftButton, {}, linkCentre(QString::fromStdString(id)));
+    EXPECT_EQ(anchorTop(31), 0);
+}
+
 TEST_F(MainWindowTest, ZoomStepsReloadTheShownPage)
 {
     QToolButton *down = form.text_updown->downArrow();

@@ -17,6 +17,12 @@ TEST(ClipboardHtml, MarkersStandAroundThePageText)
          "<TD><!--StartFragment-->&nbsp;a &amp; b&nbsp;<!--EndFragment-->"},
         {"  <p>\xE2\x80\xA2 \r\n</p>", "  <p><!--StartFragment-->\xE2\x80\xA2<!--EndFragment-->"},
         {"a & b", "<!--StartFragment-->a & b<!--EndFragment-->"},
+        // Markup is read as a browser reads it: a '>' in a quoted value or a
+        // comment ends no tag, a '<' that begins no tag is text.
+        {"<a title=\"x>y\" name='>'>text</a>", "<a title=\"x>y\" name='>'><!--StartFragment-->text<!--EndFragment-->"},
+        {"<!-- a > b --><!x>y<?z>", "<!-- a > b --><!x><!--StartFragment-->y<!--EndFragment-->"},
+        {"<b>a < b</b>", "<b><!--StartFragment-->a < b<!--EndFragment-->"},
+        {"&lt;script&gt;x&lt;/script&gt;<br>", "<!--StartFragment-->&lt;script&gt;x&lt;/script&gt;<!--EndFragment-->"},
     };
     for (const auto &c : cases) {
         const auto clipboard = clipboard_html_for_page(c.source);

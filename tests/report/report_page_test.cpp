@@ -1,6 +1,7 @@
 #include "report/report_page.h"
 
 #include "links/link_model.h"
+#include "links/topic_lookup.h"
 #include "report/page_fragments.h"
 #include "report_fixtures.h"
 
@@ -211,6 +212,57 @@ TEST(BuildReport, TopicsSharingAnIdResolveToTheFirst)
     EXPECT_EQ(footer_rows(page)[0].incoming, "<b>3</b>&nbsp; incoming links");
 }
 
+TEST(BuildReport, ProjectTextReachesThePageAsTextOnly)
+{
+    const std::string hostile_id = "q\"<b x=1>";
+    const std::string page = page_of(make_inventory({
+        {"Start", "<![CDATA[<script>alert(1)</script>]]>", "", {"q&quot;&lt;b x=1&gt;", "'><script>alert(2)</script>"}},
+        {hostile_id, "<b onclick=\"alert(3)\">Bold</b> <i>open", "Dummy/", {"Start"}},
+    }), "/p/<i>\"x</i>/ ... ...");
+
+    EXPECT_EQ(page.rfind("<P><b>/p/&lt;i&gt;\"x&lt;/i&gt;/ ... ...</b><br><br>", 0), 0u);
+    const std::string start_link = R"(<a href="Start">&lt;script&gt;alert(1)&lt;/script&gt;</a>)";
+    const std::string hostile_reference =
+        R"(Dummy/q"&lt;b x=1&gt;<br><a href="q&quot;&lt;b x=1&gt;"><b>Bold</b> <i>open</i></a>)";
+    EXPECT_EQ(topic_row(page, 1).topic, "Start<br>" + start_link);
+    EXPECT_EQ(topic_row(page, 1).outgoing,
+              joined({"<b>2</b>  " + hostile_reference, red("'&gt;&lt;script&gt;alert(2)&lt;/script&gt;")}));
+    EXPECT_EQ(topic_row(page, 2).topic, hostile_reference);
+    EXPECT_EQ(topic_row(page, 2).incoming, "<b>1</b>  Start<br>" + start_link);
+    EXPECT_EQ(footer_rows(page)[2].outgoing,
+              "link to: &nbsp;<i>'&gt;&lt;script&gt;alert(2)&lt;/script&gt;</i> &nbsp;in<br><b>1</b>  " + start_link);
+
+    // The page holds its fixed length: the two passes that size and write it agree.
+    const ReportPage report = build_report(LinkModel(make_inventory({{hostile_id, "<x>", "", {"<y>"}}})), "<z>");
+    EXPECT_EQ(report.html.size(), report.html.capacity());
+}
+
+TEST(StatusPages, PathsAreText)
+{
+    EXPECT_EQ(please_wait_html("/p/<i>\"x</i>&amp;/ ... ...", 2),
+              "<P><b>/p/&lt;i&gt;\"x&lt;/i&gt;&amp;/ ... ...</b><br><br> <b>2</b> &nbsp;topics found"
+              "<br><br><br> &nbsp; &nbsp; &nbsp; &nbsp; compiling results , &nbsp;please wait ...</P>");
+    EXPECT_EQ(read_failure_html(file_failure_message, "/p/<script>x</script>.xml"),
+              "<br>Sorry, failed to read file.<br>/p/&lt;script&gt;x&lt;/script&gt;.xml");
+}
+
+TEST(BuildReport, TopicLinksNameTheirTopicWhateverItsId)
+{
+    const std::vector<std::string> ids = {"q\"<b x=1>", "a&b", "it's", "x>y", "a#b c", "(blank)", "\xC3\x84rger"};
+    std::vector<TopicSpec> topics;
+    for (const std::string &id : ids)
+        topics.push_back({id, "T", "", {}});
+    const LinkModel model(make_inventory(topics));
+    const std::string page = build_report(model, "P").html;
+    for (std::size_t row = 1; row <= ids.size(); ++row) {
+        const std::string href = between(topic_row(page, row).topic, 0, "<a href=\"", "\"");
+        // A view reads the attribute with its references decoded.
+        EXPECT_EQ(model.topic_index().find_ignoring_case(decode_character_references(href)),
+                  std::int32_t(row - 1))
+            << href;
+    }
+}
+
 TEST(BuildReport, ReportsProgressForEveryRow)
 {
     std::vector<std::size_t> rows;
@@ -302,11 +354,15 @@ TEST(BuildReport, AgreesWithThePlainRulesOnRandomProjects)
 {
     std::mt19937 random(20261215);
     const std::vector<std::string> ids = {"a", "A", "b", "c", "(blank)", "", "d", "Ärger", "ärger"};
+    // Titles as topic files hold them, references and inline formatting
+    // included: the page carries them byte for byte.
+    const std::vector<std::string> titles = {"T0", "T1", "Q&amp;A &#39;x&#39; &lt;y&gt;", "<b>Bold</b> <i>it</i>",
+                                             "<font color=\"#FF0000\">red</font>", "two\r\nlines"};
     for (int round = 0; round < 300; ++round) {
         std::vector<TopicSpec> topics(1 + random() % 8);
         for (auto &topic : topics) {
             topic.id = ids[random() % ids.size()];
-            topic.title = "T" + std::to_string(random() % 5);
+            topic.title = titles[random() % titles.size()];
             topic.prefix = (random() % 3 == 0) ? "Dummy/" : "";
             topic.links.resize(random() % 7);
             for (auto &target : topic.links)

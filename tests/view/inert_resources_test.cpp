@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/up_down.h"
 #include "fixture_project.h"
+#include "report/html_text.h"
 #include "view/html_viewer.h"
 #include "view/report_view.h"
 #include "view/inert_text_document.h"
@@ -154,7 +155,7 @@ protected:
     }
 
     // GO on the project, whose topic Marked has the title given and which
-    // one more topic links to.
+    // one more topic links to. The title's markup reaches the page as text.
     void goWithTitle(const std::string &title)
     {
         project.write_file("Topics/Marked.xml", tavrel::testing::topic_xml(title, {}));
@@ -164,7 +165,7 @@ protected:
         QTest::mouseClick(form.go_button, Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([this] { return !form.goRunning(); }, 20000));
         ASSERT_EQ(form.shownHtml(), form.reportHtml());
-        ASSERT_NE(form.reportHtml().find(title), std::string::npos); // the markup reached the page
+        ASSERT_NE(form.reportHtml().find(tavrel::html_text(title)), std::string::npos);
         form.report_view->repaint(); // lays out the rows on screen
         form.report_view->selectAll();
         EXPECT_TRUE(form.report_view->selectedText().contains(QStringLiteral("Plain topic")));
@@ -201,11 +202,12 @@ TEST_F(InertWindowTest, ImageNamingAReadableFileIsNeitherOpenedNorSized)
     goWithTitle("Pictured <img src=\"" + png.string() + "\"><img src=\"" + address.toString().toStdString()
                 + "\"> title");
 
-    // Row 1, Marked with the pictures in its title, keeps the height of text.
+    // Row 1, Marked with the pictures in its title, keeps the height of its
+    // text, less than one picture.
     const auto first = form.report_view->anchorLineRect(QStringLiteral("#1"));
     const auto second = form.report_view->anchorLineRect(QStringLiteral("#2"));
     ASSERT_TRUE(first && second);
-    EXPECT_LT(second->top() - first->top(), 100);
+    EXPECT_LT(second->top() - first->top(), picture.height());
 }
 
 } // namespace

@@ -1,0 +1,338 @@
+#include "report/html_text.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace tavrel {
+
+namespace {
+
+bool is_ascii_letter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool is_ascii_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool is_hex_digit(char c)
+{
+    return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool is_html_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+char ascii_lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+bool equal_ascii_ignoring_case(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+// The length of the character reference that begins at text[at] (a '&'):
+// "&name;", "&#digits;" or "&#xhex;". 0 when none begins there.
+std::size_t reference_length(std::string_view text, std::size_t at)
+{
+    std::size_t i = at + 1;
+    const std::size_t size = text.size();
+    if (i < size && text[i] == '#') {
+        ++i;
+        const bool hex = i < size && (text[i] == 'x' || text[i] == 'X');
+        if (hex)
+            ++i;
+        const std::size_t digits = i;
+        while (i < size && (hex ? is_hex_digit(text[i]) : is_ascii_digit(text[i])))
+            ++i;
+        if (i == digits)
+            return 0;
+    } else {
+        if (i >= size || !is_ascii_letter(text[i]))
+            return 0;
+        while (i < size && (is_ascii_letter(text[i]) || is_ascii_digit(text[i])))
+            ++i;
+    }
+    return (i < size && text[i] == ';') ? i + 1 - at : 0;
+}
+
+// Appends text with the characters of special written as references; a '&'
+// that begins a character reference keeps it as written unless every '&' is
+// to be escaped.
+void append_escaped(std::string &html, std::string_view text, std::string_view special, bool keep_references)
+{
+    std::size_t done = 0;
+    for (std::size_t at = text.find_first_of(special); at != std::string_view::npos;
+         at = text.find_first_of(special, done)) {
+        html.append(text.substr(done, at - done));
+        done = at + 1;
+        switch (text[at]) {
+        case '<': html += "&lt;"; break;
+        case '>': html += "&gt;"; break;
+        case '"': html += "&quot;"; break;
+        case '&':
+            if (const std::size_t length = keep_references ? reference_length(text, at) : 0) {
+                html.append(text.substr(at, length));
+                done = at + length;
+            } else {
+                html += "&amp;";
+            }
+            break;
+        }
+    }
+    html.append(text.substr(done));
+}
+
+// Inline formatting a title may carry onto the page.
+struct AllowedElement
+{
+    std::string_view name;
+    bool is_void = false;       // has no closing tag
+    bool font_attributes = false; // color, face, size
+};
+
+constexpr AllowedElement allowed_elements[] = {
+    {"b"},   {"i"},    {"u"},    {"s"},    {"strike"}, {"strong"}, {"em"},  {"font", false, true},
+    {"span"}, {"br", true}, {"sub"}, {"sup"}, {"small"}, {"big"},   {"code"}, {"tt"},
+    {"kbd"}, {"samp"}, {"var"},  {"cite"}, {"dfn"},    {"abbr"},   {"mark"}, {"ins"},
+    {"del"},
+};
+
+const AllowedElement *allowed_element(std::string_view name)
+{
+    for (const AllowedElement &element : allowed_elements)
+        if (equal_ascii_ignoring_case(name, element.name))
+            return &element;
+    return nullptr;
+}
+
+// A style that only colours and sizes: nothing it holds can load a resource
+// (url(), @import), run script (expression()) or place the title outside its
+// cell. References and CSS escapes could spell any of that, so a style with
+// either is dropped whole, as is one with a function other than a colour.
+bool harmless_style(std::string_view style)
+{
+    if (style.find_first_of("&\\@<>") != std::string_view::npos || style.find("/*") != std::string_view::npos)
+        return false;
+    std::string folded;
+    for (const char c : style)
+        if (!is_html_space(c))
+            folded += ascii_lower(c);
+    if (folded.find("position") != std::string::npos)
+        return false;
+    for (std::size_t paren = folded.find('('); paren != std::string::npos; paren = folded.find('(', paren + 1)) {
+        std::size_t start = paren;
+        while (start > 0 && (is_ascii_letter(folded[start - 1]) || folded[start - 1] == '-'))
+            --start;
+        const std::string_view function = std::string_view(folded).substr(start, paren - start);
+        if (function != "rgb" && function != "rgba" && function != "hsl" && function != "hsla")
+            return false;
+    }
+    return true;
+}
+
+struct TagAttribute
+{
+    std::string_view name;
+    std::string_view value;
+    bool has_value = false;
+};
+
+bool allowed_attribute(const AllowedElement &element, const TagAttribute &attribute)
+{
+    for (const std::string_view name : {"class", "dir", "lang", "title"})
+        if (equal_ascii_ignoring_case(attribute.name, name))
+            return true;
+    if (equal_ascii_ignoring_case(attribute.name, "style"))
+        return harmless_style(attribute.value);
+    if (element.font_attributes)
+        for (const std::string_view name : {"color", "face", "size"})
+            if (equal_ascii_ignoring_case(attribute.name, name))
+                return true;
+    return false;
+}
+
+struct Tag
+{
+    const AllowedElement *element = nullptr;
+    std::string_view written_name;
+    bool closing = false;
+    std::vector<TagAttribute> attributes;
+    std::size_t end = 0; // just behind the '>'
+};
+
+// The tag of an allowed element that begins at text[at] (a '<'), read as a
+// browser reads it; nothing when another tag, or no whole tag, begins there.
+std::optional<Tag> allowed_tag_at(std::string_view text, std::size_t at)
+{
+    const std::size_t size = text.size();
+    Tag tag;
+    std::size_t i = at + 1;
+    if (i < size && text[i] == '/') {
+        tag.closing = true;
+        ++i;
+    }
+    const std::size_t name_start = i;
+    if (i >= size || !is_ascii_letter(text[i]))
+        return std::nullopt;
+    while (i < size && (is_ascii_letter(text[i]) || is_ascii_digit(text[i])))
+        ++i;
+    tag.written_name = text.substr(name_start, i - name_start);
+    tag.element = allowed_element(tag.written_name);
+    if (!tag.element || (i < size && !is_html_space(text[i]) && text[i] != '/' && text[i] != '>'))
+        return std::nullopt;
+
+    for (;;) {
+        while (i < size && (is_html_space(text[i]) || text[i] == '/'))
+            ++i;
+        if (i >= size)
+            return std::nullopt;
+        if (text[i] == '>') {
+            tag.end = i + 1;
+            return tag;
+        }
+        TagAttribute attribute;
+        const std::size_t attribute_start = i++;
+        while (i < size && !is_html_space(text[i]) && text[i] != '/' && text[i] != '>' && text[i] != '=')
+            ++i;
+        attribute.name = text.substr(attribute_start, i - attribute_start);
+        std::size_t after_name = i;
+        while (after_name < size && is_html_space(text[after_name]))
+            ++after_name;
+        if (after_name < size && text[after_name] == '=') {
+            i = after_name + 1;
+            while (i < size && is_html_space(text[i]))
+                ++i;
+            if (i >= size)
+                return std::nullopt;
+            const char quote = text[i];
+            if (quote == '"' || quote == '\'') {
+                const std::size_t close = text.find(quote, i + 1);
+                if (close == std::string_view::npos)
+                    return std::nullopt;
+                attribute.value = text.substr(i + 1, close - i - 1);
+                i = close + 1;
+            } else {
+                const std::size_t value_start = i;
+                while (i < size && !is_html_space(text[i]) && text[i] != '>')
+                    ++i;
+                attribute.value = text.substr(value_start, i - value_start);
+            }
+            attribute.has_value = true;
+        }
+        tag.attributes.push_back(attribute);
+    }
+}
+
+void append_opening_tag(std::string &html, const Tag &tag)
+{
+    html += '<';
+    html.append(tag.written_name);
+    for (const TagAttribute &attribute : tag.attributes) {
+        if (!allowed_attribute(*tag.element, attribute))
+            continue;
+        html += ' ';
+        html.append(attribute.name);
+        if (attribute.has_value) {
+            html += "=\"";
+            append_html_attribute(html, attribute.value);
+            html += '"';
+        }
+    }
+    html += '>';
+}
+
+void append_closing_tag(std::string &html, std::string_view written_name)
+{
+    html += "</";
+    html.append(written_name);
+    html += '>';
+}
+
+} // namespace
+
+void append_html_text(std::string &html, std::string_view text)
+{
+    append_escaped(html, text, "<>&", true);
+}
+
+std::string html_text(std::string_view text)
+{
+    std::string html;
+    html.reserve(text.size());
+    append_html_text(html, text);
+    return html;
+}
+
+void append_html_attribute(std::string &html, std::string_view text)
+{
+    append_escaped(html, text, "<>&\"", true);
+}
+
+void append_title_html(std::string &html, std::string_view title)
+{
+    constexpr std::string_view cdata_open = "<![CDATA[";
+    constexpr std::string_view cdata_close = "]]>";
+    struct OpenElement
+    {
+        const AllowedElement *element;
+        std::string_view written_name;
+    };
+    std::vector<OpenElement> open;
+
+    std::size_t done = 0;
+    for (std::size_t at = title.find_first_of("<>&"); at != std::string_view::npos;
+         at = title.find_first_of("<>&", done)) {
+        html.append(title.substr(done, at - done));
+        done = at + 1;
+        if (title[at] == '&') {
+            if (const std::size_t length = reference_length(title, at)) {
+                html.append(title.substr(at, length));
+                done = at + length;
+            } else {
+                html += "&amp;";
+            }
+        } else if (title[at] == '>') {
+            html += "&gt;";
+        } else if (title.substr(at, cdata_open.size()) == cdata_open) {
+            // Its content is text as it stands: no reference in it is one.
+            const std::size_t content = at + cdata_open.size();
+            const std::size_t close = std::min(title.find(cdata_close, content), title.size());
+            append_escaped(html, title.substr(content, close - content), "<>&", false);
+            done = std::min(close + cdata_close.size(), title.size());
+        } else if (const std::optional<Tag> tag = allowed_tag_at(title, at)) {
+            done = tag->end;
+            if (!tag->closing) {
+                append_opening_tag(html, *tag);
+                if (!tag->element->is_void)
+                    open.push_back({tag->element, tag->written_name});
+                continue;
+            }
+            const auto opened = std::find_if(open.rbegin(), open.rend(),
+                                             [&](const OpenElement &e) { return e.element == tag->element; });
+            if (opened == open.rend())
+                continue; // closes nothing the title opened
+            // Elements opened inside the one closed end with it.
+            const auto first_closed = opened.base() - 1;
+            for (auto inner = open.end() - 1; inner != first_closed; --inner)
+                append_closing_tag(html, inner->written_name);
+            append_closing_tag(html, tag->written_name);
+            open.erase(first_closed, open.end());
+        } else {
+            html += "&lt;";
+        }
+    }
+    html.append(title.substr(done));
+    for (auto element = open.rbegin(); element != open.rend(); ++element)
+        append_closing_tag(html, element->written_name);
+}
+
+} // namespace tavrel
