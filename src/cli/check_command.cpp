@@ -224,14 +224,41 @@ std::string described_failure(std::string_view what, int error)
     return text + ".\n";
 }
 
-// Writes into a new file beside the target and renames it into place, so a
-// failure leaves the old file as it was. A link is followed, so that its
-// target gets the findings as it would from a plain write.
+// Writes the findings to path; on failure gives its errno (0 when unknown).
+std::optional<int> write_findings_to(const std::filesystem::path &path, const CheckCommand &command,
+                                     const CheckResults &results)
+{
+    std::ofstream file;
+    errno = 0;
+    file.open(path, std::ios::binary | std::ios::trunc);
+    if (!file)
+        return errno;
+    errno = 0;
+    write_findings(command.format, results, command.settings, command.folder, file);
+    file.close();
+    if (!file)
+        return errno;
+    return std::nullopt;
+}
+
+// A regular file is written as a new file beside it that is then renamed
+// into place, so a failure leaves the old file as it was; a link is
+// followed, so that its target gets the findings as from a plain write. A
+// device or pipe (/dev/stdout) is written to directly.
 int write_output_file(const CheckCommand &command, const CheckResults &results, std::ostream &err)
 {
     const std::string quoted_path = "\"" + *command.output_path + "\"";
     std::error_code error;
     std::filesystem::path target = path_from_utf8(*command.output_path);
+    const std::filesystem::file_status status = std::filesystem::status(target, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)
+        && !std::filesystem::is_directory(status)) {
+        if (const auto failure = write_findings_to(target, command, results)) {
+            err << described_failure(quoted_path, *failure);
+            return output_failed;
+        }
+        return report_built;
+    }
     if (std::filesystem::is_symlink(target, error)) {
         const std::filesystem::path resolved = std::filesystem::weakly_canonical(target, error);
         if (!error)
@@ -240,27 +267,15 @@ int write_output_file(const CheckCommand &command, const CheckResults &results, 
     std::random_device random;
     std::filesystem::path temporary = target;
     temporary += ".tavrel-" + std::to_string(random()) + ".tmp";
-
-    std::ofstream file;
-    errno = 0;
-    file.open(temporary, std::ios::binary | std::ios::trunc);
-    if (!file) {
-        // The reason why the folder cannot take a new file is the reason the target cannot be written.
-        err << described_failure(quoted_path, errno);
-        return output_failed;
-    }
-    errno = 0;
-    write_findings(command.format, results, command.settings, command.folder, file);
-    file.close();
-    const int write_error = errno;
-    if (!file) {
+    // Why the new file cannot be made or written is why the target cannot be.
+    if (const auto failure = write_findings_to(temporary, command, results)) {
         std::filesystem::remove(temporary, error);
-        err << described_failure(quoted_path, write_error);
+        err << described_failure(quoted_path, *failure);
         return output_failed;
     }
     // The new file takes the old one's permissions, as a plain write would keep them.
-    if (const auto old = std::filesystem::status(target, error); !error && std::filesystem::exists(old))
-        std::filesystem::permissions(temporary, old.permissions(), error);
+    if (std::filesystem::exists(status))
+        std::filesystem::permissions(temporary, status.permissions(), error);
     std::filesystem::rename(temporary, target, error);
     if (error) {
         std::error_code ignored;

@@ -131,6 +131,12 @@ TEST(CommandFailures, OutputFileIsReplacedWholeOrLeftAlone)
         ++entries;
     EXPECT_EQ(entries, 3u) << "Topics, findings.txt and taken only";
 
+#ifndef _WIN32
+    // A device is written to, not replaced.
+    EXPECT_EQ(run({"--check", "--output", "/dev/null", project.folder_text()}).exit_code, 5);
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+#endif
+
     // Every failed open says why.
     const CommandResult no_folder = run({"--check", "--output", testing::native(project.folder_text() + "/no/such/x"),
                                          project.folder_text()});

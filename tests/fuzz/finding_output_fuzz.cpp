@@ -40,7 +40,8 @@ CheckResults findings_from(std::string_view input)
         const auto check = Check(kind.empty() ? 0 : static_cast<unsigned char>(kind[0]) % check_count);
         const auto severity = Severity(kind.size() < 2 ? 2 : static_cast<unsigned char>(kind[1]) % 3);
         Finding finding{check, severity, std::int32_t(i), std::string(fields[i + 2]), std::string(fields[i + 1]),
-                        {i + 1, i + 2}, std::nullopt, std::nullopt, std::string(fields[i + 4])};
+                        {std::uint32_t(i + 1), std::uint32_t(i + 2)}, std::nullopt, std::nullopt,
+                        std::string(fields[i + 4])};
         if (!fields[i + 3].empty())
             finding.target = std::string(fields[i + 3]);
         if (check == Check::duplicate_topic)
