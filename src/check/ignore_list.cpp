@@ -78,7 +78,23 @@ void IgnoreList::add(std::string glob)
     // ends with the one behind the last, byte for byte.
     const std::size_t end_length = glob.size() - glob.find_last_of(wildcards) - 1;
     if (first == 0 && end_length == 0) {
-        unanchored.push_back(std::move(glob));
+        std::string_view longest;
+        for (std::string_view rest = glob; !rest.empty();) {
+            const std::size_t start = rest.find_first_not_of(wildcards);
+            if (start == std::string_view::npos)
+                break;
+            rest.remove_prefix(start);
+            const std::string_view literal = rest.substr(0, rest.find_first_of(wildcards));
+            if (literal.size() > longest.size())
+                longest = literal;
+            rest.remove_prefix(literal.size());
+        }
+        if (longest.empty()) {
+            wildcards_only.push_back(std::move(glob));
+        } else {
+            std::string key(longest);
+            by_inner_literal[std::move(key)].push_back(std::move(glob));
+        }
     } else if (first >= end_length) {
         std::string start = glob.substr(0, first);
         by_start[first][std::move(start)].push_back(std::move(glob));
@@ -108,7 +124,14 @@ bool IgnoreList::matches(std::string_view text) const
     };
     if (any_matches(by_start, true) || any_matches(by_end, false))
         return true;
-    for (const std::string &glob : unanchored)
+    for (const auto &[literal, globs] : by_inner_literal) {
+        if (text.find(literal) == std::string_view::npos)
+            continue;
+        for (const std::string &glob : globs)
+            if (glob_matches(glob, text))
+                return true;
+    }
+    for (const std::string &glob : wildcards_only)
         if (glob_matches(glob, text))
             return true;
     return false;

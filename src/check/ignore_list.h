@@ -21,7 +21,8 @@ std::vector<std::string> globs_in_ignore_file(std::string_view text);
 // The globs of --ignore and the ignore file, indexed once so that a text is
 // matched against the few globs that can match it rather than against all:
 // globs without wildcards by their text, the others by their literal start
-// or end (whichever is longer), the rest ("*", "*a*") one by one.
+// or end (whichever is longer), those with wildcards at both ends ("*a*b")
+// by their longest literal, which a text must hold; "*" and the like alone.
 class IgnoreList
 {
 public:
@@ -41,7 +42,8 @@ private:
     std::unordered_set<std::string, TextHash, std::equal_to<>> exact;
     LiteralIndex by_start;
     LiteralIndex by_end;
-    std::vector<std::string> unanchored;
+    GlobsByLiteral by_inner_literal;
+    std::vector<std::string> wildcards_only;
 };
 
 } // namespace tavrel

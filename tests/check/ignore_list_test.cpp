@@ -34,7 +34,7 @@ TEST(IgnoreList, MatchesWhenAnyGlobMatches)
     // Globs of every kind side by side, so that each must be found among the others.
     IgnoreList list;
     for (const std::string glob : {"Intro", "intro_*", "Old_?", "*_draft", "*.HLP", "?", "a*b*c", "x?z*", "*mid*",
-                                   "Chapter*1", "pre*", "prefix_long*", "*", "\xC3\xA4?"})
+                                   "Chapter*1", "pre*", "prefix_long*", "*", "\xC3\xA4?", "*k*long*", "*q?q*"})
         if (glob != "*")
             list.add(glob);
     const struct { std::string text; bool ignored; } cases[] = {
@@ -45,7 +45,8 @@ TEST(IgnoreList, MatchesWhenAnyGlobMatches)
         {"abc", true},          {"aXbXc", true},           {"acb", false},         {"xyz", true},
         {"xyzzy", true},        {"xz", false},             {"in the middle", true}, {"Chapter 1", true},
         {"Chapter 2", false},   {"prefix", true},          {"pr", false},          {"\xC3\xA4\xC3\xB6", true},
-        {"\xC3\xA4", true},   {"nothing here", false},
+        {"\xC3\xA4", true},   {"nothing here", false},   {"k-long-", true},      {"long k", false},
+        {"_qAq_", true},        {"_qq_", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(list.matches(c.text), c.ignored) << c.text;
