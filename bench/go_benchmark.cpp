@@ -223,6 +223,47 @@ void check(benchmark::State &state)
     state.counters["output_MB"] = megabytes(output_bytes);
 }
 
+// 100,000 ignore globs of every kind (whole names, literal starts, literal
+// ends, wildcards only in the middle) that match none of the project's
+// findings, so that each finding is tried against them all.
+std::vector<std::string> ignore_glob_arguments(std::size_t count)
+{
+    std::vector<std::string> arguments;
+    arguments.reserve(2 * count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string number = std::to_string(i);
+        const std::string globs[] = {"never_topic_" + number, "never_" + number + "_*", "*_never_" + number,
+                                     "never?" + number + "*x", "*never*" + number + "*"};
+        arguments.push_back("--ignore");
+        arguments.push_back(globs[i % 100 == 99 ? 4 : i % 4]); // one in a hundred without literal ends
+    }
+    return arguments;
+}
+
+// tavrel-report --check --all on the project, with or without 100,000
+// --ignore globs: the globs' share of the time, side by side.
+void check_ignore_globs(benchmark::State &state, bool with_globs)
+{
+    const BenchProject &project = project_of_size(state.range(0));
+    warm_page_cache(project);
+    std::vector<std::string> arguments = {"--check", "--all", "--fail-on", "never"};
+    if (with_globs) {
+        const std::vector<std::string> globs = ignore_glob_arguments(100'000);
+        arguments.insert(arguments.end(), globs.begin(), globs.end());
+    }
+    arguments.push_back(project.folder_text);
+    std::size_t output_bytes = 0;
+    for (auto _ : state) {
+        std::ostringstream out, err;
+        if (tavrel::run_report_command(arguments, out, err) != 0) {
+            state.SkipWithError("tavrel-report --check failed");
+            break;
+        }
+        output_bytes = out.view().size();
+    }
+    state.counters["output_MB"] = megabytes(output_bytes);
+}
+
 void read_floor(benchmark::State &state)
 {
     const BenchProject &project = project_of_size(state.range(0));
@@ -338,6 +379,8 @@ void register_benchmarks()
         };
         add(benchmark::RegisterBenchmark("whole_GO", whole_go));
         add(benchmark::RegisterBenchmark("check", check));
+        add(benchmark::RegisterBenchmark("check_all", check_ignore_globs, false));
+        add(benchmark::RegisterBenchmark("check_all_100k_ignore_globs", check_ignore_globs, true));
         add(benchmark::RegisterBenchmark("read_floor", read_floor));
         add(benchmark::RegisterBenchmark("ripgrep_j1", ripgrep, rg, true));
         add(benchmark::RegisterBenchmark("ripgrep_default_threads", ripgrep, rg, false));

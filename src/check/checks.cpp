@@ -37,6 +37,27 @@ constexpr std::array<CheckInfo, check_count> check_table = {{
      "A topic with more than 500 topic links; the report counts only the first 500."},
 }};
 
+constexpr std::array<std::pair<Check, std::string_view>, check_count> help_table = {{
+    {Check::broken_link, "Change the target to the topic ID of an existing topic (letter case counts), or add the "
+                         "missing topic."},
+    {Check::anchor_link, "An empty target stays in the same topic; give the topic ID if another topic was meant."},
+    {Check::external_link, "Links into other help files cannot be checked here; make sure that help file ships "
+                           "with this one."},
+    {Check::duplicate_topic, "Rename one of the two topic files so that every topic ID is unique."},
+    {Check::duplicate_topic_case, "Rename one of the topics: IDs that differ only in letter case clash on file "
+                                  "systems and web servers that ignore case."},
+    {Check::toc_missing_topic, "Point the entry at an existing topic ID, or remove it from the table of contents."},
+    {Check::toc_unreadable, "Make Maps/table_of_contents.xml readable and well-formed again, for example by saving "
+                            "the project in HM7."},
+    {Check::orphan_topic, "Add the topic to the table of contents or link to it from another topic, or remove it "
+                          "when it is no longer needed."},
+    {Check::unlinked_topic, "Link to the topic from another topic when readers should reach it other than through "
+                            "the table of contents."},
+    {Check::empty_title, "Give the topic a title in HM7."},
+    {Check::link_limit, "Split the topic or move some of its links to another topic; links past the 500th are not "
+                        "counted in the report."},
+}};
+
 constexpr std::array<std::string_view, 3> severity_names = {"note", "warning", "error"};
 
 bool ends_with_ignoring_case(std::string_view text, std::string_view ending)
@@ -214,6 +235,14 @@ private:
 std::span<const CheckInfo> all_checks()
 {
     return check_table;
+}
+
+std::string_view check_help(Check check)
+{
+    for (const auto &[entry, help] : help_table)
+        if (entry == check)
+            return help;
+    return {};
 }
 
 const CheckInfo &info(Check check)

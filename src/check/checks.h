@@ -47,6 +47,8 @@ struct CheckInfo
 
 // Every check in the order of the enum.
 std::span<const CheckInfo> all_checks();
+// What an author does about a finding of the check.
+std::string_view check_help(Check check);
 const CheckInfo &info(Check check);
 std::optional<Check> check_named(std::string_view name);
 std::string_view severity_name(Severity severity);

@@ -1,17 +1,22 @@
 #include "check/finding_output.h"
 
 #include "check/checks.h"
+#include "scan/file_reading.h"
 
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
 #include <array>
+#include <filesystem>
 #include <map>
 #include <ostream>
 #include <string>
 
 #ifndef TAVREL_VERSION
 #error "TAVREL_VERSION must be defined by the build"
+#endif
+#ifndef TAVREL_INFORMATION_URI
+#error "TAVREL_INFORMATION_URI must be defined by the build"
 #endif
 
 namespace tavrel {
@@ -35,12 +40,88 @@ std::string summary_line(const CheckResults &results)
         + plural(results.topic_count, "topic");
 }
 
-// The line a compiler would print.
+// The length of the well-formed UTF-8 character at the start of text and
+// its code point, or 0 for a byte that starts none.
+std::pair<std::size_t, char32_t> utf8_character(std::string_view text)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80)
+        return {1, lead};
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+        : lead >= 0xF0 && lead <= 0xF4                                                           ? 4
+                                                                                                 : 0;
+    if (length == 0 || text.size() < length)
+        return {0, 0};
+    char32_t code = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80)
+            return {0, 0};
+        code = (code << 6) | (byte(i) & 0x3F);
+    }
+    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+    if (overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+        return {0, 0};
+    return {length, code};
+}
+
+// Characters that would break a line or act on a terminal, and those XML
+// cannot hold.
+bool needs_escape(char32_t code)
+{
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029 || code == 0xFFFE
+        || code == 0xFFFF;
+}
+
+std::string hex(unsigned value, int digits)
+{
+    static constexpr char digits_of[] = "0123456789ABCDEF";
+    std::string text;
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        text += digits_of[(value >> shift) & 0xF];
+    return text;
+}
+
+enum class BadBytes { escaped, replaced };
+
+// Text on one line that neither a terminal nor an XML parser acts on:
+// line breaks and control characters as visible escapes ("\n", "\x1B",
+// "\u0085"); bytes that are no UTF-8 as "\xFF", or as U+FFFD.
+std::string visible(std::string_view text, BadBytes bad_bytes = BadBytes::escaped)
+{
+    std::string result;
+    result.reserve(text.size());
+    while (!text.empty()) {
+        const auto [length, code] = utf8_character(text);
+        if (length == 0) {
+            result += bad_bytes == BadBytes::escaped ? "\\x" + hex(static_cast<unsigned char>(text[0]), 2)
+                                                     : std::string("\xEF\xBF\xBD");
+            text.remove_prefix(1);
+            continue;
+        }
+        if (!needs_escape(code))
+            result.append(text.substr(0, length));
+        else if (code == '\n')
+            result += "\\n";
+        else if (code == '\r')
+            result += "\\r";
+        else if (code == '\t')
+            result += "\\t";
+        else if (code < 0x80)
+            result += "\\x" + hex(unsigned(code), 2);
+        else
+            result += "\\u" + hex(unsigned(code), 4);
+        text.remove_prefix(length);
+    }
+    return result;
+}
+
+// The line a compiler would print, always one line.
 std::string finding_line(const Finding &finding)
 {
-    return finding.file + ":" + std::to_string(finding.position.line) + ":" + std::to_string(finding.position.column)
-        + ": " + std::string(severity_name(finding.severity)) + ": " + finding.message + " ["
-        + std::string(info(finding.check).name) + "]";
+    return visible(finding.file) + ":" + std::to_string(finding.position.line) + ":"
+        + std::to_string(finding.position.column) + ": " + std::string(severity_name(finding.severity)) + ": "
+        + visible(finding.message) + " [" + std::string(info(finding.check).name) + "]";
 }
 
 void write_text(const CheckResults &results, std::ostream &out)
@@ -107,19 +188,46 @@ std::string relative_uri(std::string_view path)
     return uri;
 }
 
+// Result locations are relative to this base, the project folder.
+constexpr std::string_view project_root_id = "PROJECTROOT";
+
+ordered_json artifact_location(std::string_view file)
+{
+    return {{"uri", relative_uri(file)}, {"uriBaseId", project_root_id}};
+}
+
 ordered_json sarif_location(std::string_view file, TextPosition position)
 {
     return {{"physicalLocation",
-             {{"artifactLocation", {{"uri", relative_uri(file)}}},
+             {{"artifactLocation", artifact_location(file)},
               {"region", {{"startLine", position.line}, {"startColumn", position.column}}}}}};
 }
 
-void write_sarif(const CheckResults &results, const CheckSettings &settings, std::ostream &out)
+// The project folder as an absolute file URI ending with "/".
+std::string project_folder_uri(std::string_view project)
+{
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::absolute(path_from_utf8(project), error);
+    if (error)
+        folder = path_from_utf8(project);
+    const std::u8string generic = folder.lexically_normal().generic_u8string();
+    std::string path(generic.begin(), generic.end());
+    if (!path.ends_with('/'))
+        path += '/';
+    if (!path.starts_with('/'))
+        path.insert(0, "/"); // a drive letter: file:///C:/...
+    return "file://" + relative_uri(path);
+}
+
+void write_sarif(const CheckResults &results, const CheckSettings &settings, std::string_view project,
+                 std::ostream &out)
 {
     ordered_json rules = ordered_json::array();
     for (const CheckInfo &check : all_checks()) {
         rules.push_back({{"id", check.name},
                          {"shortDescription", {{"text", check.description}}},
+                         {"fullDescription", {{"text", check.description}}},
+                         {"help", {{"text", check_help(check.check)}}},
                          {"defaultConfiguration",
                           {{"enabled", settings.level(check.check).has_value()},
                            {"level", sarif_levels[std::size_t(settings.level(check.check).value_or(check.severity))]}}}});
@@ -133,14 +241,23 @@ void write_sarif(const CheckResults &results, const CheckSettings &settings, std
                                {"locations", ordered_json::array({sarif_location(finding.file, finding.position)})}};
         if (finding.related)
             result["relatedLocations"] = ordered_json::array({{{"id", 0}, {"physicalLocation",
-                {{"artifactLocation", {{"uri", relative_uri(*finding.related)}}}}}}});
+                {{"artifactLocation", artifact_location(*finding.related)}}}}});
         sarif_results.push_back(std::move(result));
     }
-    ordered_json driver = {{"name", "tavrel"}, {"version", tavrel_version()}, {"rules", std::move(rules)}};
-    ordered_json document = {
-        {"$schema", "https://json.schemastore.org/sarif-2.1.0.json"},
-        {"version", "2.1.0"},
-        {"runs", ordered_json::array({{{"tool", {{"driver", std::move(driver)}}}, {"results", std::move(sarif_results)}}})}};
+    ordered_json driver = {{"name", "tavrel"},
+                           {"version", tavrel_version()},
+                           {"informationUri", TAVREL_INFORMATION_URI},
+                           {"rules", std::move(rules)}};
+    ordered_json run = {
+        {"tool", {{"driver", std::move(driver)}}},
+        {"originalUriBaseIds",
+         {{project_root_id,
+           {{"uri", project_folder_uri(project)}, {"description", {{"text", "The project folder."}}}}}}},
+        {"columnKind", "unicodeCodePoints"}, // columns count characters
+        {"results", std::move(sarif_results)}};
+    ordered_json document = {{"$schema", "https://json.schemastore.org/sarif-2.1.0.json"},
+                             {"version", "2.1.0"},
+                             {"runs", ordered_json::array({std::move(run)})}};
     dump(document, out);
 }
 
@@ -162,7 +279,7 @@ void write_junit(const CheckResults &results, std::ostream &out)
     for (const std::string &file : results.checked_files) {
         pugi::xml_node test_case = suite.append_child("testcase");
         test_case.append_attribute("classname") = "tavrel";
-        test_case.append_attribute("name") = file.c_str();
+        test_case.append_attribute("name") = visible(file, BadBytes::replaced).c_str();
         const auto found = findings_of_file.find(file);
         if (found == findings_of_file.end())
             continue;
@@ -173,7 +290,7 @@ void write_junit(const CheckResults &results, std::ostream &out)
                 failed = true;
                 pugi::xml_node failure = test_case.append_child("failure");
                 failure.append_attribute("type") = std::string(info(finding->check).name).c_str();
-                failure.append_attribute("message") = finding->message.c_str();
+                failure.append_attribute("message") = visible(finding->message).c_str();
                 failure.text() = finding_line(*finding).c_str();
             } else {
                 other_findings += finding_line(*finding) + '\n';
@@ -187,6 +304,7 @@ void write_junit(const CheckResults &results, std::ostream &out)
         node.append_attribute("tests") = std::to_string(results.checked_files.size()).c_str();
         node.append_attribute("failures") = std::to_string(failed_cases).c_str();
         node.append_attribute("errors") = "0";
+        node.append_attribute("skipped") = "0";
     }
     document.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
 }
@@ -220,7 +338,7 @@ void write_findings(OutputFormat format, const CheckResults &results, const Chec
         write_json(results, project, out);
         return;
     case OutputFormat::sarif:
-        write_sarif(results, settings, out);
+        write_sarif(results, settings, project, out);
         return;
     case OutputFormat::junit:
         write_junit(results, out);

@@ -66,9 +66,72 @@ std::vector<std::string> globs_in_ignore_file(std::string_view text)
     return globs;
 }
 
+void IgnoreList::add(std::string glob)
+{
+    constexpr std::string_view wildcards = "*?";
+    const std::size_t first = glob.find_first_of(wildcards);
+    if (first == std::string::npos) {
+        exact.insert(std::move(glob));
+        return;
+    }
+    // A match starts with the literal in front of the first wildcard and
+    // ends with the one behind the last, byte for byte.
+    const std::size_t end_length = glob.size() - glob.find_last_of(wildcards) - 1;
+    if (first == 0 && end_length == 0) {
+        std::string_view longest;
+        for (std::string_view rest = glob; !rest.empty();) {
+            const std::size_t start = rest.find_first_not_of(wildcards);
+            if (start == std::string_view::npos)
+                break;
+            rest.remove_prefix(start);
+            const std::string_view literal = rest.substr(0, rest.find_first_of(wildcards));
+            if (literal.size() > longest.size())
+                longest = literal;
+            rest.remove_prefix(literal.size());
+        }
+        if (longest.empty()) {
+            wildcards_only.push_back(std::move(glob));
+        } else {
+            std::string key(longest);
+            by_inner_literal[std::move(key)].push_back(std::move(glob));
+        }
+    } else if (first >= end_length) {
+        std::string start = glob.substr(0, first);
+        by_start[first][std::move(start)].push_back(std::move(glob));
+    } else {
+        std::string end = glob.substr(glob.size() - end_length);
+        by_end[end_length][std::move(end)].push_back(std::move(glob));
+    }
+}
+
 bool IgnoreList::matches(std::string_view text) const
 {
-    for (const std::string &glob : globs)
+    if (exact.find(text) != exact.end())
+        return true;
+    const auto any_matches = [&](const LiteralIndex &index, bool at_start) {
+        for (const auto &[length, globs_by_literal] : index) {
+            if (length > text.size())
+                break;
+            const std::string_view literal = at_start ? text.substr(0, length) : text.substr(text.size() - length);
+            const auto found = globs_by_literal.find(literal);
+            if (found == globs_by_literal.end())
+                continue;
+            for (const std::string &glob : found->second)
+                if (glob_matches(glob, text))
+                    return true;
+        }
+        return false;
+    };
+    if (any_matches(by_start, true) || any_matches(by_end, false))
+        return true;
+    for (const auto &[literal, globs] : by_inner_literal) {
+        if (text.find(literal) == std::string_view::npos)
+            continue;
+        for (const std::string &glob : globs)
+            if (glob_matches(glob, text))
+                return true;
+    }
+    for (const std::string &glob : wildcards_only)
         if (glob_matches(glob, text))
             return true;
     return false;

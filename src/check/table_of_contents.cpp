@@ -7,8 +7,6 @@
 #include <pugixml.hpp>
 
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 namespace tavrel {
 
@@ -37,12 +35,12 @@ std::string path_in_project(const ProjectPaths &paths, std::string_view relative
 TableOfContents read_table_of_contents(const std::string &utf8_path)
 {
     TableOfContents contents;
-    std::error_code error;
-    if (!std::filesystem::exists(path_from_utf8(utf8_path), error))
-        return contents;
-
     std::string buffer;
     const FileReadResult read = read_whole_file(utf8_path, buffer);
+    // Only a file that is not there is absent; one that cannot be reached
+    // would otherwise hide its entries' findings.
+    if (!read.ok && read.missing)
+        return contents;
     if (!read.ok) {
         contents.state = TableOfContents::State::unreadable;
         contents.error = read.error;

@@ -4,16 +4,19 @@
 #include "check/finding_output.h"
 #include "check/ignore_list.h"
 #include "check/table_of_contents.h"
+#include "report/page_fragments.h"
 #include "cli/report_command.h"
 #include "go/go_run.h"
 #include "links/link_model.h"
 #include "scan/file_reading.h"
 #include "scan/text_decoding.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <ostream>
 #include <string_view>
 #include <system_error>
@@ -98,6 +101,8 @@ CheckCommand parse_arguments(std::span<const std::string> arguments)
         };
 
         if (argument == "--all") {
+            if (attached_value)
+                throw UsageError{"--all takes no value"};
             all = true;
         } else if (argument == "--format") {
             const std::string_view name = value();
@@ -153,41 +158,144 @@ CheckCommand parse_arguments(std::span<const std::string> arguments)
     return command;
 }
 
-// Adds the globs of an ignore file; false when it cannot be read.
-bool add_ignore_file(const std::string &path, IgnoreList &ignored, std::string &error)
+// Adds the globs of an ignore file.
+FileReadResult add_ignore_file(const std::string &path, IgnoreList &ignored)
 {
     std::string buffer;
-    const FileReadResult read = read_whole_file(path, buffer);
-    if (!read.ok) {
-        error = read.error;
-        return false;
-    }
+    FileReadResult read = read_whole_file(path, buffer);
+    if (!read.ok)
+        return read;
     std::string scratch;
     for (std::string &glob : globs_in_ignore_file(decode_to_utf8(std::string_view(buffer.data(), read.size), scratch)))
         ignored.add(std::move(glob));
-    return true;
+    return read;
+}
+
+void say_read_failure(std::string_view path, std::string_view reason, std::ostream &err)
+{
+    err << file_failure_message << '\n' << path << "\n(" << reason << ")\n";
+}
+
+bool is_project_file_name(std::string_view name)
+{
+    constexpr std::string_view extension = ".hmxp";
+    return name.size() >= extension.size()
+        && std::equal(extension.begin(), extension.end(), name.end() - extension.size(),
+                      [](char wanted, char c) { return wanted == (c >= 'A' && c <= 'Z' ? char(c + 32) : c); });
+}
+
+// Every file the run reads: the topic files, the table of contents, the
+// project files and the ignore file.
+std::vector<std::string> files_read(const GoOutcome &outcome, const std::optional<std::string> &ignore_file)
+{
+    std::vector<std::string> files;
+    for (std::size_t topic = 0; topic < outcome.model->size(); ++topic)
+        files.push_back(path_in_project(outcome.paths, topic_file_path(*outcome.model, *outcome.locations, topic)));
+    files.push_back(path_in_project(outcome.paths, table_of_contents_path));
+    const std::string project_folder = path_in_project(outcome.paths, "");
+    list_folder(project_folder, [&](std::string_view name) {
+        if (is_project_file_name(name))
+            files.push_back(project_folder + std::string(name));
+    });
+    if (ignore_file)
+        files.push_back(*ignore_file);
+    return files;
+}
+
+// The input that path names, when it names one, compared as files rather
+// than as text, so that other spellings and links are caught too.
+std::optional<std::string> input_at(const std::string &path, const std::vector<std::string> &inputs)
+{
+    std::error_code error;
+    const std::filesystem::path output = path_from_utf8(path);
+    if (!std::filesystem::exists(output, error))
+        return std::nullopt; // what is not there cannot be read
+    for (const std::string &input : inputs)
+        if (std::filesystem::equivalent(output, path_from_utf8(input), error))
+            return input;
+    return std::nullopt;
+}
+
+std::string described_failure(std::string_view what, int error)
+{
+    std::string text = "Sorry, failed to write the findings to " + std::string(what);
+    if (error != 0)
+        text += ": " + std::generic_category().message(error);
+    return text + ".\n";
+}
+
+// Writes the findings to path; on failure gives its errno (0 when unknown).
+std::optional<int> write_findings_to(const std::filesystem::path &path, const CheckCommand &command,
+                                     const CheckResults &results)
+{
+    std::ofstream file;
+    errno = 0;
+    file.open(path, std::ios::binary | std::ios::trunc);
+    if (!file)
+        return errno;
+    errno = 0;
+    write_findings(command.format, results, command.settings, command.folder, file);
+    file.close();
+    if (!file)
+        return errno;
+    return std::nullopt;
+}
+
+// A regular file is written as a new file beside it that is then renamed
+// into place, so a failure leaves the old file as it was; a link is
+// followed, so that its target gets the findings as from a plain write. A
+// device or pipe (/dev/stdout) is written to directly.
+int write_output_file(const CheckCommand &command, const CheckResults &results, std::ostream &err)
+{
+    const std::string quoted_path = "\"" + *command.output_path + "\"";
+    std::error_code error;
+    std::filesystem::path target = path_from_utf8(*command.output_path);
+    const std::filesystem::file_status status = std::filesystem::status(target, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)
+        && !std::filesystem::is_directory(status)) {
+        if (const auto failure = write_findings_to(target, command, results)) {
+            err << described_failure(quoted_path, *failure);
+            return output_failed;
+        }
+        return report_built;
+    }
+    if (std::filesystem::is_symlink(target, error)) {
+        const std::filesystem::path resolved = std::filesystem::weakly_canonical(target, error);
+        if (!error)
+            target = resolved;
+    }
+    std::random_device random;
+    std::filesystem::path temporary = target;
+    temporary += ".tavrel-" + std::to_string(random()) + ".tmp";
+    // Why the new file cannot be made or written is why the target cannot be.
+    if (const auto failure = write_findings_to(temporary, command, results)) {
+        std::filesystem::remove(temporary, error);
+        err << described_failure(quoted_path, *failure);
+        return output_failed;
+    }
+    // The new file takes the old one's permissions, as a plain write would keep them.
+    if (std::filesystem::exists(status))
+        std::filesystem::permissions(temporary, status.permissions(), error);
+    std::filesystem::rename(temporary, target, error);
+    if (error) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        err << "Sorry, failed to write the findings to " << quoted_path << ": " << error.message() << ".\n";
+        return output_failed;
+    }
+    return report_built;
 }
 
 int write_output(const CheckCommand &command, const CheckResults &results, std::ostream &out, std::ostream &err)
 {
-    std::ofstream file;
     if (command.output_path)
-        file.open(path_from_utf8(*command.output_path), std::ios::binary | std::ios::trunc);
-    std::ostream &target = command.output_path ? static_cast<std::ostream &>(file) : out;
+        return write_output_file(command, results, err);
     errno = 0;
-    if (target)
-        write_findings(command.format, results, command.settings, command.folder, target);
-    target.flush();
-    if (command.output_path)
-        file.close();
-    if (target)
+    write_findings(command.format, results, command.settings, command.folder, out);
+    out.flush();
+    if (out)
         return report_built;
-    const int error = errno;
-    err << "Sorry, failed to write the findings to "
-        << (command.output_path ? "\"" + *command.output_path + "\"" : std::string("standard output"));
-    if (error != 0)
-        err << ": " << std::generic_category().message(error);
-    err << ".\n";
+    err << described_failure("standard output", errno);
     return output_failed;
 }
 
@@ -210,18 +318,25 @@ int run_check_command(std::span<const std::string> arguments, std::ostream &out,
     if (outcome.status != GoStatus::report_built)
         return report_go_failure(outcome, err);
 
-    std::string error;
-    if (command.ignore_file) {
-        if (!add_ignore_file(*command.ignore_file, command.ignored, error)) {
-            err << "tavrel-report: cannot read the ignore file \"" << *command.ignore_file << "\" (" << error << ")\n";
-            return wrong_usage;
-        }
-    } else {
-        // Optional: a project without one has nothing to ignore.
-        const std::string path = path_in_project(outcome.paths, ignore_file_name);
-        std::error_code missing;
-        if (std::filesystem::exists(path_from_utf8(path), missing) && !add_ignore_file(path, command.ignored, error)) {
-            err << "tavrel-report: cannot read the ignore file \"" << path << "\" (" << error << ")\n";
+    // An ignore file that is there but cannot be reached must not pass
+    // for one that is not there: its globs would silently stop applying.
+    const std::string ignore_path =
+        command.ignore_file ? *command.ignore_file : path_in_project(outcome.paths, ignore_file_name);
+    const FileReadResult ignore_read = add_ignore_file(ignore_path, command.ignored);
+    if (!ignore_read.ok && !ignore_read.missing) {
+        say_read_failure(ignore_path, ignore_read.error, err);
+        return topic_file_unreadable;
+    }
+    if (!ignore_read.ok && command.ignore_file) {
+        err << "tavrel-report: cannot read the ignore file \"" << ignore_path << "\" (" << ignore_read.error << ")\n";
+        return wrong_usage;
+    }
+    if (command.output_path) {
+        const auto input = input_at(*command.output_path,
+                                    files_read(outcome, ignore_read.ok ? std::optional(ignore_path) : std::nullopt));
+        if (input) {
+            err << "tavrel-report: --output \"" << *command.output_path << "\" names a file that the check reads (\""
+                << *input << "\")\n";
             return wrong_usage;
         }
     }

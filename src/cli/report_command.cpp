@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
+#include <new>
 #include <ostream>
 #include <system_error>
 
@@ -59,8 +61,9 @@ const std::string_view report_usage_text =
     "                                  FOLDER/.tavrelignore is read when present\n"
     "\n"
     "Exit codes: 0 report written or no finding at or above --fail-on; 1 wrong\n"
-    "usage; 2 no topic files; 3 a topic file or folder could not be read; 4 the output\n"
-    "could not be written; 5 findings at or above --fail-on.\n";
+    "usage; 2 no topic files; 3 a topic file or folder, or the ignore file, could\n"
+    "not be read; 4 the output could not be written;\n"
+    "5 findings at or above --fail-on; 6 the run failed otherwise (memory ran out).\n";
 
 int report_go_failure(const GoOutcome &outcome, std::ostream &err)
 {
@@ -81,7 +84,9 @@ int report_go_failure(const GoOutcome &outcome, std::ostream &err)
     return report_built;
 }
 
-int run_report_command(std::span<const std::string> arguments, std::ostream &out, std::ostream &err)
+namespace {
+
+int run_command(std::span<const std::string> arguments, std::ostream &out, std::ostream &err)
 {
     if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
         out << report_usage_text;
@@ -98,6 +103,24 @@ int run_report_command(std::span<const std::string> arguments, std::ostream &out
     if (outcome.status != GoStatus::report_built)
         return report_go_failure(outcome, err);
     return write_page(*outcome.page, out, err);
+}
+
+} // namespace
+
+int run_report_command(std::span<const std::string> arguments, std::ostream &out, std::ostream &err)
+{
+    // Whatever a run throws ends it with a message and an exit code, never
+    // with an abort.
+    try {
+        return run_command(arguments, out, err);
+    } catch (const std::bad_alloc &) {
+        err << "Sorry, not enough memory.\n";
+    } catch (const std::exception &error) {
+        err << "Sorry, the run failed: " << error.what() << "\n";
+    } catch (...) {
+        err << "Sorry, the run failed.\n";
+    }
+    return run_failed;
 }
 
 } // namespace tavrel

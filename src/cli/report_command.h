@@ -14,6 +14,7 @@ enum ReportExitCode : int {
     topic_file_unreadable = 3,
     output_failed = 4,
     findings_at_fail_level = 5, // --check found something at or above --fail-on
+    run_failed = 6,             // anything else that ended the run, memory running out included
 };
 
 struct GoOutcome;

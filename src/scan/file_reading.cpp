@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <stdexcept>
 
 // Platform-specific: the file system calls of the program (opening, checking
 // and reading a file; listing a folder) are all in this file.
@@ -85,9 +87,11 @@ public:
                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr))
     {
         LARGE_INTEGER file_size;
-        if (handle == INVALID_HANDLE_VALUE)
-            error_ = system_message(::GetLastError());
-        else if (::GetFileType(handle) != FILE_TYPE_DISK)
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD error = ::GetLastError();
+            error_ = system_message(error);
+            missing_ = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        } else if (::GetFileType(handle) != FILE_TYPE_DISK)
             error_ = not_a_regular_file;
         else if (!::GetFileSizeEx(handle, &file_size))
             error_ = system_message(::GetLastError());
@@ -103,6 +107,7 @@ public:
     ReadOnlyFile &operator=(const ReadOnlyFile &) = delete;
 
     const std::string &error() const { return error_; }
+    bool missing() const { return missing_; }
     std::uint64_t size() const { return size_; }
 
     std::ptrdiff_t read(char *data, std::size_t count)
@@ -118,8 +123,16 @@ public:
 private:
     HANDLE handle;
     std::string error_;
+    bool missing_ = false;
     std::uint64_t size_ = 0;
 };
+
+std::uint64_t physical_memory()
+{
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    return ::GlobalMemoryStatusEx(&status) ? std::uint64_t(status.ullTotalPhys) : UINT64_MAX;
+}
 
 // Why a folder could not be listed, or that nothing is there.
 FolderListing listing_failure(const std::wstring &folder, DWORD error)
@@ -151,9 +164,11 @@ public:
         : fd(::open(utf8_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
     {
         struct stat info;
-        if (fd < 0)
+        if (fd < 0) {
             error_ = std::strerror(errno);
-        else if (::fstat(fd, &info) != 0)
+            // A dangling link is there, though what it names is not.
+            missing_ = errno == ENOENT && ::lstat(utf8_path.c_str(), &info) != 0 && errno == ENOENT;
+        } else if (::fstat(fd, &info) != 0)
             error_ = std::strerror(errno);
         else if (!S_ISREG(info.st_mode))
             error_ = not_a_regular_file;
@@ -169,6 +184,7 @@ public:
     ReadOnlyFile &operator=(const ReadOnlyFile &) = delete;
 
     const std::string &error() const { return error_; }
+    bool missing() const { return missing_; }
     std::uint64_t size() const { return size_; }
 
     std::ptrdiff_t read(char *data, std::size_t count)
@@ -187,8 +203,16 @@ public:
 private:
     int fd;
     std::string error_;
+    bool missing_ = false;
     std::uint64_t size_ = 0;
 };
+
+std::uint64_t physical_memory()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long page_size = ::sysconf(_SC_PAGESIZE);
+    return pages > 0 && page_size > 0 ? std::uint64_t(pages) * std::uint64_t(page_size) : UINT64_MAX;
+}
 
 // Why a folder could not be listed, or that nothing is there.
 FolderListing listing_failure(const std::string &folder, int error)
@@ -214,28 +238,41 @@ FileReadResult read_whole_file(const std::string &utf8_path, std::string &buffer
 {
     ReadOnlyFile file(utf8_path);
     if (!file.error().empty())
-        return {false, 0, file.error()};
+        return {false, 0, file.error(), file.missing()};
 
-    const std::size_t expected = std::size_t(file.size()) + 1; // one more byte sees the end
-    if (buffer.size() < std::max(initial_buffer_size, expected))
-        buffer.resize(std::max(initial_buffer_size, expected));
-    std::size_t size = 0;
-    for (;;) {
-        const std::ptrdiff_t count = file.read(buffer.data() + size, buffer.size() - size);
-        if (count < 0)
-            return {false, 0, file.error()};
-        if (count == 0)
-            break;
-        size += std::size_t(count);
-        // Having the size the file had when opened, with room left for more,
-        // ends the file without the read that would return 0; a file that
-        // grew is read on.
-        if (size == file.size())
-            break;
-        if (size == buffer.size())
-            buffer.resize(buffer.size() * 2);
+    // A file larger than the machine's memory can never be held; asking for
+    // it would only end in a failed allocation or in swapping.
+    const auto too_large = [&] {
+        return FileReadResult{false, 0, "file too large to hold in memory (" + std::to_string(file.size()) + " bytes)"};
+    };
+    if (file.size() >= physical_memory() || file.size() >= buffer.max_size())
+        return too_large();
+    try {
+        const std::size_t expected = std::size_t(file.size()) + 1; // one more byte sees the end
+        if (buffer.size() < std::max(initial_buffer_size, expected))
+            buffer.resize(std::max(initial_buffer_size, expected));
+        std::size_t size = 0;
+        for (;;) {
+            const std::ptrdiff_t count = file.read(buffer.data() + size, buffer.size() - size);
+            if (count < 0)
+                return {false, 0, file.error()};
+            if (count == 0)
+                break;
+            size += std::size_t(count);
+            // Having the size the file had when opened, with room left for more,
+            // ends the file without the read that would return 0; a file that
+            // grew is read on.
+            if (size == file.size())
+                break;
+            if (size == buffer.size())
+                buffer.resize(buffer.size() * 2);
+        }
+        return {true, size, {}};
+    } catch (const std::bad_alloc &) {
+        return too_large();
+    } catch (const std::length_error &) {
+        return too_large();
     }
-    return {true, size, {}};
 }
 
 #ifdef _WIN32

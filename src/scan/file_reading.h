@@ -16,12 +16,17 @@ std::string utf8_from_path(const std::filesystem::path &path);
 // fills error and returns nothing. Anything that is not a regular file (a
 // folder, a FIFO, a device, a dangling link) is refused without blocking,
 // so that reading never blocks. Other programs may read the file meanwhile
-// but not write it.
+// but not write it. A file too large to hold in memory fails like any
+// other that cannot be read.
 struct FileReadResult
 {
     bool ok = false;
     std::size_t size = 0;
     std::string error;
+    // Nothing is at the path. Anything else that fails (no permission, a
+    // link loop, a file in place of a folder on the way, a dangling link)
+    // means something is there that could not be reached.
+    bool missing = false;
 };
 FileReadResult read_whole_file(const std::string &utf8_path, std::string &buffer);
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <new>
 
 namespace tavrel {
 
@@ -166,13 +167,18 @@ std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::stri
         if (!read.ok)
             return ReadFailure{i, std::move(path), read.error};
 
-        const std::string_view text = decode_to_utf8(std::string_view(buffer.data(), read.size), scratch);
-        if (locations) {
-            inventory.set_title(i, parse_located_topic_text(text, i, inventory, *locations));
-            locations->file_names.push_back(inventory.topic_list[i]);
-        } else {
-            const auto add_link = [&](std::string_view target) { inventory.add_link(i, target); };
-            inventory.set_title(i, parse_topic_text(text, add_link));
+        // Memory running out for a file's decoded text is a failed read too.
+        try {
+            const std::string_view text = decode_to_utf8(std::string_view(buffer.data(), read.size), scratch);
+            if (locations) {
+                inventory.set_title(i, parse_located_topic_text(text, i, inventory, *locations));
+                locations->file_names.push_back(inventory.topic_list[i]);
+            } else {
+                const auto add_link = [&](std::string_view target) { inventory.add_link(i, target); };
+                inventory.set_title(i, parse_topic_text(text, add_link));
+            }
+        } catch (const std::bad_alloc &) {
+            return ReadFailure{i, std::move(path), "not enough memory for the file's text"};
         }
         inventory.set_topic_id(i, topic_id_from_file_name(inventory.topic_list[i]));
     }

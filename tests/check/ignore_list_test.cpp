@@ -29,6 +29,32 @@ TEST(GlobMatches, StarAndQuestionMark)
         EXPECT_EQ(glob_matches(c.glob, c.text), c.matches) << c.glob << " / " << c.text;
 }
 
+TEST(IgnoreList, MatchesWhenAnyGlobMatches)
+{
+    // Globs of every kind side by side, so that each must be found among the others.
+    IgnoreList list;
+    for (const std::string glob : {"Intro", "intro_*", "Old_?", "*_draft", "*.HLP", "?", "a*b*c", "x?z*", "*mid*",
+                                   "Chapter*1", "pre*", "prefix_long*", "*", "\xC3\xA4?", "*k*long*", "*q?q*"})
+        if (glob != "*")
+            list.add(glob);
+    const struct { std::string text; bool ignored; } cases[] = {
+        {"Intro", true},        {"intro", false},          {"Intro2", false},      {"intro_", true},
+        {"intro_x", true},      {"Old_A", true},           {"Old_AB", false},      {"Old_\xC3\xA4", true},
+        {"x_draft", true},      {"_draft", true},          {"draft", false},       {"a.HLP", true},
+        {"a.hlp", false},       {"z", true},               {"", false},            {"\xC3\xA4", true},
+        {"abc", true},          {"aXbXc", true},           {"acb", false},         {"xyz", true},
+        {"xyzzy", true},        {"xz", false},             {"in the middle", true}, {"Chapter 1", true},
+        {"Chapter 2", false},   {"prefix", true},          {"pr", false},          {"\xC3\xA4\xC3\xB6", true},
+        {"\xC3\xA4", true},   {"nothing here", false},   {"k-long-", true},      {"long k", false},
+        {"_qAq_", true},        {"_qq_", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(list.matches(c.text), c.ignored) << c.text;
+    EXPECT_FALSE(IgnoreList().matches(""));
+    list.add("*");
+    EXPECT_TRUE(list.matches("nothing here"));
+}
+
 TEST(GlobsInIgnoreFile, OneGlobALineWithoutCommentsAndBlankLines)
 {
     EXPECT_EQ(globs_in_ignore_file("# comment\r\n  Old_*  \n\n\t# indented comment\rdraft?\nlast"),

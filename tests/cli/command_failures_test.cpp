@@ -1,0 +1,226 @@
+#include "cli/report_command.h"
+#include "fixture_project.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace tavrel {
+namespace {
+
+struct CommandResult
+{
+    int exit_code;
+    std::string out, err;
+};
+
+CommandResult run(const std::vector<std::string> &arguments)
+{
+    std::ostringstream out, err;
+    const int code = run_report_command(arguments, out, err);
+    return {code, out.str(), err.str()};
+}
+
+std::string contents_of(const std::filesystem::path &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+bool contains(std::string_view text, std::string_view part)
+{
+    return text.find(part) != std::string_view::npos;
+}
+
+// A link loop: something is there, and opening it fails even for root.
+bool make_link_loop(const std::filesystem::path &path)
+{
+    std::error_code error;
+    std::filesystem::create_symlink(path.filename(), path, error);
+    return !error;
+}
+
+TEST(CommandFailures, TopicFileTooLargeToHoldIsAReadFailure)
+{
+    testing::FixtureProject project;
+    project.write_file("Topics/a.xml", testing::topic_xml("A", {"b"}));
+    project.write_file("Topics/b.xml", "");
+    std::error_code error;
+    std::filesystem::resize_file(project.root() / "Topics" / "b.xml", std::uintmax_t(1) << 40, error); // sparse
+    if (error)
+        GTEST_SKIP() << "this file system cannot hold a sparse 1 TB file: " << error.message();
+    for (const std::vector<std::string> &arguments :
+         {std::vector<std::string>{project.folder_text()}, {"--check", project.folder_text()}}) {
+        const CommandResult result = run(arguments);
+        EXPECT_EQ(result.exit_code, 3) << arguments.size();
+        EXPECT_TRUE(contains(result.err, "Sorry, failed to read file.\n")) << result.err;
+        EXPECT_TRUE(contains(result.err, testing::native("Topics/b.xml"))) << result.err;
+        EXPECT_TRUE(contains(result.err, "too large")) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+TEST(CommandFailures, OutputNamingAnInputIsRefused)
+{
+    const std::string topic = testing::topic_xml("A", {"gone"});
+    const std::string contents = "<?xml version=\"1.0\"?><map><topicref href=\"a\"/></map>";
+    const struct { std::string name, output; std::vector<std::string> options; } cases[] = {
+        {"a topic file", "Topics/a.xml", {}},
+        {"a topic file spelt otherwise", "Topics/../Topics/./a.xml", {}},
+        {"a topic file of a topic folder", "Topics/Snippets/s.xml", {}},
+        {"the table of contents", "Maps/table_of_contents.xml", {}},
+        {"the project file", "Project.HMXP", {}},
+        {"the project's ignore file", ".tavrelignore", {}},
+        {"the ignore file given", "globs.txt", {"--ignore-file"}},
+    };
+    for (const auto &c : cases) {
+        testing::FixtureProject project;
+        project.write_file("Topics/a.xml", topic);
+        project.write_file("Topics/Snippets/s.xml", topic);
+        project.write_file("Maps/table_of_contents.xml", contents);
+        project.write_file("Project.HMXP", "<project/>");
+        project.write_file(".tavrelignore", "x*\n");
+        project.write_file("globs.txt", "y*\n");
+        const std::string output = testing::native(project.folder_text() + "/" + c.output);
+        std::vector<std::string> arguments = {"--check", "--format=json", "--output", output};
+        for (const std::string &option : c.options)
+            arguments.insert(arguments.end(), {option, testing::native(project.folder_text() + "/globs.txt")});
+        arguments.push_back(project.folder_text());
+        const std::string before = contents_of(project.root() / testing::native(c.output));
+
+        const CommandResult result = run(arguments);
+        EXPECT_EQ(result.exit_code, 1) << c.name;
+        EXPECT_TRUE(contains(result.err, "names a file that the check reads")) << c.name << ": " << result.err;
+        EXPECT_EQ(contents_of(project.root() / testing::native(c.output)), before) << c.name;
+    }
+
+    // A link to an input is the input too.
+    testing::FixtureProject project;
+    project.write_file("Topics/a.xml", topic);
+    if (std::error_code error; std::filesystem::create_symlink(project.root() / "Topics" / "a.xml",
+                                                               project.root() / "out.json", error), error)
+        GTEST_SKIP() << "this system cannot make a symbolic link here: " << error.message();
+    EXPECT_EQ(run({"--check", "--output", testing::native(project.folder_text() + "/out.json"), project.folder_text()})
+                  .exit_code,
+              1);
+    EXPECT_EQ(contents_of(project.root() / "Topics" / "a.xml"), topic);
+}
+
+TEST(CommandFailures, OutputFileIsReplacedWholeOrLeftAlone)
+{
+    testing::FixtureProject project;
+    project.write_file("Topics/a.xml", testing::topic_xml("A", {"gone"}));
+    const std::string output = testing::native(project.folder_text() + "/findings.txt");
+    project.write_file("findings.txt", std::string(100000, 'x'));
+    EXPECT_EQ(run({"--check", "--output", output, project.folder_text()}).exit_code, 5);
+    const std::string written = contents_of(project.root() / "findings.txt");
+    EXPECT_TRUE(written.starts_with("Topics/a.xml:") && written.ends_with("in 1 topic\n")) << written;
+
+    // A target that cannot be replaced stays as it was, and no new file is left behind.
+    project.write_file("taken/inside.txt", "kept");
+    const CommandResult failed = run({"--check", "--output", testing::native(project.folder_text() + "/taken"),
+                                      project.folder_text()});
+    EXPECT_EQ(failed.exit_code, 4);
+    EXPECT_TRUE(contains(failed.err, "Sorry, failed to write the findings to")) << failed.err;
+    EXPECT_EQ(contents_of(project.root() / "taken" / "inside.txt"), "kept");
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(project.root()))
+        ++entries;
+    EXPECT_EQ(entries, 3u) << "Topics, findings.txt and taken only";
+
+#ifndef _WIN32
+    // A device is written to, not replaced.
+    EXPECT_EQ(run({"--check", "--output", "/dev/null", project.folder_text()}).exit_code, 5);
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+#endif
+
+    // Every failed open says why.
+    const CommandResult no_folder = run({"--check", "--output", testing::native(project.folder_text() + "/no/such/x"),
+                                         project.folder_text()});
+    EXPECT_EQ(no_folder.exit_code, 4);
+    EXPECT_TRUE(contains(no_folder.err, "No such file or directory")) << no_folder.err;
+}
+
+std::vector<std::string> checks_found(const std::string &json_text)
+{
+    std::vector<std::string> checks;
+    const nlohmann::json document = nlohmann::json::parse(json_text);
+    for (const auto &finding : document.at("findings"))
+        checks.push_back(finding.at("check").get<std::string>() + " " + finding.at("message").get<std::string>());
+    return checks;
+}
+
+TEST(CommandFailures, TableOfContentsThatCannotBeReachedIsNotTakenAsAbsent)
+{
+    const auto project_with_links = [] {
+        auto project = std::make_unique<testing::FixtureProject>();
+        project->write_file("Topics/a.xml", testing::topic_xml("A", {}));
+        return project;
+    };
+    const auto toc_checks = [](const testing::FixtureProject &project) {
+        const CommandResult result = run({"--check", "--format=json", "--only=toc-unreadable,toc-missing-topic",
+                                          project.folder_text()});
+        EXPECT_EQ(result.exit_code, 5) << result.err;
+        return checks_found(result.out);
+    };
+    {
+        const auto project = project_with_links();
+        if (!make_link_loop(project->root() / "Maps" / "table_of_contents.xml")) {
+            project->make_folder("Maps");
+            if (!make_link_loop(project->root() / "Maps" / "table_of_contents.xml"))
+                GTEST_SKIP() << "this system cannot make a symbolic link here";
+        }
+        const auto found = toc_checks(*project);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_TRUE(found[0].starts_with("toc-unreadable")) << found[0];
+    }
+#ifndef _WIN32 // Windows reports a file on the way as a path that is not there
+    const auto project = project_with_links();
+    project->write_file("Maps", "a file where the folder belongs");
+    const auto found = toc_checks(*project);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_TRUE(found[0].starts_with("toc-unreadable")) << found[0];
+#endif
+}
+
+TEST(CommandFailures, IgnoreFileThatCannotBeReachedEndsTheRun)
+{
+    testing::FixtureProject project;
+    project.write_file("Topics/a.xml", testing::topic_xml("A", {"gone"}));
+    project.write_file("plain.txt", "a file");
+
+    // Not there at all: nothing to ignore for the project's own, wrong usage for one given.
+    EXPECT_EQ(run({"--check", project.folder_text()}).exit_code, 5);
+    EXPECT_EQ(run({"--check", "--ignore-file", testing::native(project.folder_text() + "/none"), project.folder_text()})
+                  .exit_code,
+              1);
+#ifndef _WIN32 // Windows reports a file on the way as a path that is not there
+    const std::string beyond_a_file = testing::native(project.folder_text() + "/plain.txt/globs");
+    const CommandResult given = run({"--check", "--ignore-file", beyond_a_file, project.folder_text()});
+    EXPECT_EQ(given.exit_code, 3);
+    EXPECT_TRUE(contains(given.err, "Sorry, failed to read file.\n" + beyond_a_file + "\n(")) << given.err;
+#endif
+    if (!make_link_loop(project.root() / ".tavrelignore"))
+        GTEST_SKIP() << "this system cannot make a symbolic link here";
+    const CommandResult own = run({"--check", project.folder_text()});
+    EXPECT_EQ(own.exit_code, 3);
+    EXPECT_TRUE(contains(own.err, ".tavrelignore\n(")) << own.err;
+}
+
+TEST(CommandFailures, AllTakesNoValue)
+{
+    testing::FixtureProject project;
+    project.write_file("Topics/a.xml", testing::topic_xml("A", {}));
+    for (const std::string all : {"--all=no", "--all=", "--all=yes"}) {
+        const CommandResult result = run({"--check", all, project.folder_text()});
+        EXPECT_EQ(result.exit_code, 1) << all;
+        EXPECT_TRUE(contains(result.err, "--all takes no value")) << result.err;
+    }
+    EXPECT_EQ(run({"--check", "--all", "--fail-on=never", project.folder_text()}).exit_code, 0);
+}
+
+} // namespace
+} // namespace tavrel
