@@ -379,7 +379,9 @@ TEST_F(ViewCommandsTest, PrintingShowsItsProgressAndStopsWhenTheUserSaysSo)
     EXPECT_LT(seen.front().progress, seen.back().progress);
     const QStringList pages = pdfPageTexts(output);
     ASSERT_GE(pages.size(), 10);
-    EXPECT_TRUE(pages.back().contains(QStringLiteral("LastOf150")));
+    const QString printed = pages.join(u'\n');
+    for (int topic = 1; topic <= 150; ++topic)
+        EXPECT_TRUE(printed.contains(QRegularExpression(QStringLiteral("\\bLastOf%1\\b").arg(topic)))) << topic;
     EXPECT_FALSE(form.isPrinting());
     EXPECT_FALSE(form.print_panel->isVisible());
 
@@ -416,7 +418,7 @@ TEST(PagePrinter, PrintsEverySheetThePageNeeds)
     constexpr int lines = 10'050;
     QString html;
     for (int line = 1; line <= lines; ++line)
-        html += QStringLiteral("line %1<br>").arg(line);
+        html += QStringLiteral("<div>line %1</div>").arg(line);
     QTemporaryDir folder;
     const QString output = folder.filePath(QStringLiteral("lines.pdf"));
     QPrinter printer;
