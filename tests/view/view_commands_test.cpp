@@ -409,6 +409,20 @@ TEST_F(ViewCommandsTest, PrintingShowsItsProgressAndStopsWhenTheUserSaysSo)
     EXPECT_TRUE(form.print_button->isEnabled());
     EXPECT_TRUE(form.text_updown->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // Closing the window while a page prints ends the job first, asking
+    // nothing, then closes the window.
+    QObject::disconnect(&watcher, nullptr, nullptr, nullptr);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (form.isPrinting())
+            form.close();
+    });
+    watcher.start(0);
+    QTest::mouseClick(form.print_button, Qt::LeftButton);
+    watcher.stop();
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_FALSE(QFile::exists(output));
+    EXPECT_FALSE(form.isVisible());
 }
 
 // A page needs as many sheets as it needs: one line to a sheet, more sheets
