@@ -25,12 +25,16 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPointer>
 #include <QPrinterInfo>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -136,10 +140,10 @@ QIcon programIcon()
     return QIcon(QPixmap::fromImage(image));
 }
 
-// Shows the hourglass for the life of the guard.
+// Shows the hourglass, or the busy pointer, for the life of the guard.
 struct WaitCursor
 {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    explicit WaitCursor(Qt::CursorShape shape = Qt::WaitCursor) { QApplication::setOverrideCursor(shape); }
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
     WaitCursor(const WaitCursor &) = delete;
     WaitCursor &operator=(const WaitCursor &) = delete;
@@ -239,6 +243,29 @@ TForm1::TForm1(QWidget *parent)
     report_view->setGeometry(html_viewer->geometry());
     report_view->hide();
 
+    auto *printPanel = new QFrame(client);
+    printPanel->setFrameShape(QFrame::Box);
+    printPanel->setAutoFillBackground(true);
+    print_panel = printPanel;
+    print_panel->setObjectName(QStringLiteral("print_panel"));
+    print_sheet_label = new QLabel(print_panel);
+    print_sheet_label->setObjectName(QStringLiteral("print_sheet_label"));
+    print_progress = new QProgressBar(print_panel);
+    print_progress->setObjectName(QStringLiteral("print_progress"));
+    print_progress->setRange(0, 100);
+    stop_print_button = new QPushButton(QStringLiteral("STOP"), print_panel);
+    stop_print_button->setObjectName(QStringLiteral("stop_print_button"));
+    stop_print_button->setFont(windowFont);
+    stop_print_button->setAutoDefault(true);
+    stop_print_button->setToolTip(QStringLiteral("stop printing (Esc)"));
+    auto *printLayout = new QHBoxLayout(print_panel);
+    printLayout->setContentsMargins(8, 3, 8, 3);
+    print_sheet_label->setMinimumWidth(220);
+    printLayout->addWidget(print_sheet_label);
+    printLayout->addWidget(print_progress, 1);
+    printLayout->addWidget(stop_print_button);
+    print_panel->hide();
+
     open_dialog = new QFileDialog(this);
     open_dialog->setObjectName(QStringLiteral("open_dialog"));
     open_dialog->setDefaultSuffix(QStringLiteral("hmxp"));
@@ -256,6 +283,10 @@ TForm1::TForm1(QWidget *parent)
     QWidget::setTabOrder(jump_button, jump_edit);
 
     showMessage = [this](const QString &text) { show_message_box(this, text); };
+    askQuestion = [this](const QString &question) { return ask_yes_no(this, question); };
+    runGo = [](std::string_view folderText, const tavrel::GoProgress &progress, const tavrel::GoOptions &options) {
+        return tavrel::run_go(folderText, progress, options);
+    };
 
     openUrl = [](const QUrl &address) { QDesktopServices::openUrl(address); };
 
@@ -298,6 +329,10 @@ TForm1::TForm1(QWidget *parent)
     connect(report_view, &ReportView::linkMenuRequested, this, &TForm1::showTopicMenu);
     auto *findShortcut = new QShortcut(QKeySequence::Find, this);
     connect(findShortcut, &QShortcut::activated, report_view, &ReportView::openFindBar);
+    connect(stop_print_button, &QPushButton::clicked, this, &TForm1::askToStopPrinting);
+    stop_print_key = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    stop_print_key->setEnabled(false);
+    connect(stop_print_key, &QShortcut::activated, this, &TForm1::askToStopPrinting);
 
     addWindowKeys();
     acceptProjectDrops();
@@ -309,10 +344,12 @@ TForm1::TForm1(QWidget *parent)
 
 TForm1::~TForm1()
 {
-    if (go_thread) {
-        go_thread->wait(); // the run reports to this window
+    // Runs report to this window: each must have ended before it goes.
+    go_stop.request_stop();
+    for (QThread *thread : findChildren<QThread *>(Qt::FindDirectChildrenOnly))
+        thread->wait();
+    if (go_running)
         QApplication::restoreOverrideCursor();
-    }
 }
 
 QWidget *TForm1::shownView() const
@@ -338,7 +375,7 @@ QSize TForm1::controlsExtent() const
 {
     QRect extent;
     for (const QWidget *control : client->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (control != html_viewer && control != report_view)
+        if (control != html_viewer && control != report_view && control != print_panel)
             extent |= control->geometry();
     }
     return {extent.right() + 1, extent.bottom() + 1};
@@ -349,6 +386,9 @@ void TForm1::FormResize()
     const QSize area = scroll_area->viewport()->size();
     html_viewer->resize(std::max(0, area.width() - 24), std::max(0, area.height() - 110));
     report_view->resize(html_viewer->size());
+    const int panelHeight = print_panel->sizeHint().height();
+    print_panel->setGeometry(html_viewer->x(), html_viewer->geometry().bottom() + 1 - panelHeight,
+                             html_viewer->width(), panelHeight);
     client->resize(area.expandedTo(controlsExtent()));
 }
 
@@ -395,6 +435,14 @@ void TForm1::cancel_buttonClick()
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    // The job ends first, so that no half-written file is left; the window
+    // closes once it has.
+    if (printing) {
+        print_stop = true;
+        close_after_print = true;
+        event->ignore();
+        return;
+    }
     // A running GO cannot be stopped midway; the program ends at once instead
     // of waiting for it.
     if (go_running)
@@ -427,31 +475,83 @@ void TForm1::print_buttonClick()
 }
 
 // All sheets, or the range a print dialog set on the printer; a job that
-// cannot start or finish is reported.
+// cannot start or finish is reported. The window stays live while the sheets
+// fill: it paints, scrolls and finds, and STOP or Escape can end the job.
 void TForm1::printShownPage(QPrinter &printer)
 {
-    bool printed = false;
+    if (printing)
+        return;
+    PrintOutcome outcome = PrintOutcome::failed;
     {
-        WaitCursor busy;
-        const QString caption = windowTitle();
-        const auto showSheet = [this](int sheet) {
-            setWindowTitle(QStringLiteral("    Tavrel        printing  sheet  ") + QString::number(sheet)
-                           + QStringLiteral(" ..."));
-        };
+        WaitCursor busy(Qt::BusyCursor);
+        caption_after_print = windowTitle();
+        const QPointer<QWidget> focused = QApplication::focusWidget();
+        struct PrintingState
+        {
+            TForm1 &form;
+            explicit PrintingState(TForm1 &f) : form(f) { form.setPrinting(true); }
+            ~PrintingState() { form.setPrinting(false); }
+        } printingState(*this);
+
         const bool ranged = printer.printRange() == QPrinter::PageRange;
         const int first = ranged ? printer.fromPage() : 1;
-        const int last = ranged ? printer.toPage() : 9999;
+        const int last = ranged ? printer.toPage() : last_sheet_of_page;
         const int fontPixelsPerInch = html_viewer->fontPixelsPerInch();
         const double printScale = html_viewer->printScale();
-        // The report is printed a row at a time; it stays while it prints.
+        PrintProgress progress;
+        progress.sheetStarted = [this](int sheet, double printedShare) { showPrintProgress(sheet, printedShare); };
+        progress.stopRequested = [this] { return print_stop; };
+        // The page printed is held here: a GO meanwhile cannot take it away.
         const std::shared_ptr<const tavrel::ReportPage> page = shownView() == report_view ? report : nullptr;
-        printed = page ? print_report(*page, printer, fontPixelsPerInch, printScale, first, last, showSheet)
-                       : print_page(fromUtf8(*shown_html), printer, fontPixelsPerInch, printScale, first, last,
-                                    showSheet);
-        setWindowTitle(caption);
+        outcome = page ? print_report(*page, printer, fontPixelsPerInch, printScale, progress, first, last)
+                       : print_page(fromUtf8(*shown_html), printer, fontPixelsPerInch, printScale, progress, first,
+                                    last);
+        setWindowTitle(caption_after_print);
+        if (focused && focused->isEnabled() && focused->isVisible())
+            focused->setFocus(Qt::OtherFocusReason);
     }
-    if (!printed)
+    if (outcome == PrintOutcome::failed)
         showMessage(printing_failed_message(printer));
+    if (close_after_print) {
+        close_after_print = false;
+        close();
+    }
+}
+
+void TForm1::showPrintProgress(int sheet, double printedShare)
+{
+    const QString sheetText = QStringLiteral("printing  sheet  ") + QString::number(sheet) + QStringLiteral(" ...");
+    setWindowTitle(QStringLiteral("    Tavrel        ") + sheetText);
+    print_sheet_label->setText(sheetText);
+    print_progress->setValue(int(std::lround(printedShare * 100)));
+}
+
+// The job waits while the question is open.
+void TForm1::askToStopPrinting()
+{
+    if (!printing || asking_print_stop)
+        return;
+    asking_print_stop = true;
+    const bool stop = askQuestion(QStringLiteral("Stop printing?"));
+    asking_print_stop = false;
+    print_stop = print_stop || stop;
+}
+
+// While a page prints, nothing may start a GO, change the zoom or start a
+// second job.
+void TForm1::setPrinting(bool on)
+{
+    printing = on;
+    print_stop = false;
+    go_button->setEnabled(!on);
+    print_button->setEnabled(!on);
+    text_updown->setEnabled(!on && !go_running);
+    stop_print_key->setEnabled(on);
+    print_sheet_label->clear();
+    print_progress->setValue(0);
+    print_panel->setVisible(on);
+    if (on)
+        print_panel->raise();
 }
 
 void TForm1::choose_buttonClick()
@@ -512,22 +612,25 @@ void TForm1::showReport(const std::string &project_path_text)
 
 void TForm1::go_buttonClick()
 {
-    // A click while a run goes on is ignored.
-    if (go_running)
-        return;
     noteGoFolder();
-    go_running = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // A GO while a run goes on replaces that run: it is asked to stop, and
+    // what it still reports is dropped.
+    go_stop.request_stop();
+    if (!go_running) {
+        go_running = true;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
     try {
         startGo();
     } catch (const std::exception &error) {
-        showMessage(QString::fromLocal8Bit(error.what()));
-        endGo();
+        ++go_run; // nothing of the run started is heeded
+        endGo({}, QString::fromLocal8Bit(error.what()));
     }
 }
 
 // Scan, read and build run on a thread of their own; the window keeps
-// painting, and the run's progress reaches it as queued calls.
+// painting, and the run's progress reaches it as queued calls, each of which
+// checks that its run is still the current one.
 void TForm1::startGo()
 {
     text_updown->setEnabled(false);
@@ -539,64 +642,75 @@ void TForm1::startGo()
     report.reset();
     html_viewer->clearPage();
 
+    const std::uint64_t run = ++go_run;
+    go_stop = std::stop_source();
+    tavrel::GoOptions options;
+    options.stop = go_stop.get_token();
     const std::string folder_text = Edit1->text().toStdString();
-    go_thread = QThread::create([this, folder_text] {
+    QThread *thread = QThread::create([this, run, options, folder_text] {
         auto topic_total = std::make_shared<std::size_t>(0);
         auto last_caption = std::make_shared<std::chrono::steady_clock::time_point>();
         tavrel::GoProgress progress;
-        progress.scanned = [this, topic_total](const tavrel::ProjectPaths &paths, std::size_t topic_count) {
+        progress.scanned = [this, run, topic_total](const tavrel::ProjectPaths &paths, std::size_t topic_count) {
             *topic_total = topic_count;
             QMetaObject::invokeMethod(
                 this,
-                [this, page = tavrel::please_wait_html(paths.project_path_text, topic_count)]() mutable {
-                    showStatusPage(std::move(page));
+                [this, run, page = tavrel::please_wait_html(paths.project_path_text, topic_count)]() mutable {
+                    if (run == go_run)
+                        showStatusPage(std::move(page));
                 },
                 Qt::QueuedConnection);
         };
-        progress.topic_reported = [this, topic_total, last_caption](std::size_t row) {
+        progress.topic_reported = [this, run, topic_total, last_caption](std::size_t row) {
             const auto now = std::chrono::steady_clock::now();
             if (row != 1 && row != *topic_total && now - *last_caption < caption_interval)
                 return;
             *last_caption = now;
             QMetaObject::invokeMethod(
                 this,
-                [this, row] {
-                    setWindowTitle(QStringLiteral("    Tavrel        compiling  results  for  topic :  ")
-                                   + QString::number(row));
+                [this, run, row] {
+                    if (run == go_run)
+                        showGoCaption(QStringLiteral("    Tavrel        compiling  results  for  topic :  ")
+                                      + QString::number(row));
                 },
                 Qt::QueuedConnection);
         };
         auto outcome = std::make_shared<tavrel::GoOutcome>();
         QString failure;
         try {
-            *outcome = tavrel::run_go(folder_text, progress);
+            *outcome = runGo(folder_text, progress, options);
         } catch (const std::exception &error) {
             failure = QString::fromLocal8Bit(error.what());
+        } catch (...) {
+            failure = QStringLiteral("Sorry, GO failed.");
         }
         QMetaObject::invokeMethod(
             this,
-            [this, outcome, failure] {
-                if (failure.isEmpty())
-                    finishGo(*outcome);
-                else
-                    showMessage(failure);
-                endGo();
+            [this, run, thread = QThread::currentThread(), outcome, failure] {
+                // The run has nothing left to do but end; its thread goes
+                // here and nowhere else.
+                thread->wait();
+                delete thread;
+                if (run == go_run)
+                    endGo(*outcome, failure);
             },
             Qt::QueuedConnection);
     });
-    connect(go_thread, &QThread::finished, go_thread, &QObject::deleteLater);
-    go_thread->start();
+    thread->setParent(this);
+    thread->start();
 }
 
-void TForm1::endGo()
+// The cursor and the zoom come back first, whatever the outcome; then the
+// outcome is shown.
+void TForm1::endGo(const tavrel::GoOutcome &outcome, const QString &failure)
 {
-    if (go_thread) {
-        go_thread->wait();
-        go_thread = nullptr;
-    }
-    text_updown->setEnabled(true);
+    text_updown->setEnabled(!printing);
     go_running = false;
     QApplication::restoreOverrideCursor();
+    if (failure.isEmpty())
+        finishGo(outcome);
+    else
+        showMessage(failure);
     emit goFinished();
 }
 
@@ -613,6 +727,8 @@ void TForm1::finishGo(const tavrel::GoOutcome &outcome)
     case tavrel::GoStatus::file_unreadable:
         showStatusPage(tavrel::read_failure_html(outcome.failure_message(), outcome.failure->path));
         return;
+    case tavrel::GoStatus::stopped: // only a replaced run stops, and its outcome is dropped
+        return;
     case tavrel::GoStatus::report_built:
         break;
     }
@@ -621,14 +737,22 @@ void TForm1::finishGo(const tavrel::GoOutcome &outcome)
     report = outcome.page;
     report_topics_root = outcome.paths.topics_root;
     const QString count = QString::number(links->size());
-    setWindowTitle(QStringLiteral("    Tavrel        results  compiled  for  ") + count
-                   + QStringLiteral("  topics        formatting  list ..."));
+    showGoCaption(QStringLiteral("    Tavrel        results  compiled  for  ") + count
+                  + QStringLiteral("  topics        formatting  list ..."));
     showReport(outcome.paths.project_path_text);
     if (report_view->isVisible())
         report_view->setFocus(Qt::OtherFocusReason);
-    setWindowTitle(QStringLiteral("    Tavrel        results  listed  for  ") + count + QStringLiteral("  topics"));
+    showGoCaption(QStringLiteral("    Tavrel        results  listed  for  ") + count + QStringLiteral("  topics"));
     jump_button->setEnabled(true);
     jump_edit->setEnabled(true);
+}
+
+void TForm1::showGoCaption(const QString &caption)
+{
+    if (printing)
+        caption_after_print = caption;
+    else
+        setWindowTitle(caption);
 }
 
 void TForm1::text_updownClick()

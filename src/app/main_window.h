@@ -3,13 +3,18 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
+#include <string_view>
 
 namespace tavrel {
 class LinkModel;
+struct GoOptions;
 struct GoOutcome;
+struct GoProgress;
 struct ReportPage;
 } // namespace tavrel
 
@@ -19,7 +24,9 @@ class QLabel;
 class QMenu;
 class QUrl;
 class QPrinter;
+class QProgressBar;
 class QPushButton;
+class QShortcut;
 class QScrollArea;
 class QThread;
 class ReportView;
@@ -56,10 +63,23 @@ public:
     UpDown *text_updown;
     QPushButton *jump_button;
     EntryEdit *jump_edit;
+    // Shown over the foot of the view while a page prints: the sheet being
+    // printed, how far the job has come, and STOP.
+    QWidget *print_panel;
+    QLabel *print_sheet_label;
+    QProgressBar *print_progress;
+    QPushButton *stop_print_button;
 
     // Every message box goes through here, so that tests can see the
     // messages without a modal loop.
     std::function<void(const QString &text)> showMessage;
+    // Asks in a modal box with Yes and No; true for Yes.
+    std::function<bool(const QString &question)> askQuestion;
+    // The GO run itself, called off the window's thread: tavrel::run_go,
+    // replaceable as the boxes are, so that a run's failures can be shown.
+    std::function<tavrel::GoOutcome(std::string_view folderText, const tavrel::GoProgress &progress,
+                                    const tavrel::GoOptions &options)>
+        runGo;
     // Points the printer at the system's default printer; false when there
     // is none. Tests point it at a file instead.
     std::function<bool(QPrinter &printer)> selectPrinter;
@@ -83,6 +103,9 @@ public:
     const tavrel::LinkModel *linkModel() const { return links.get(); }
     // Whether GO runs; its work goes on off the window's thread meanwhile.
     bool goRunning() const { return go_running; }
+    // Whether a page prints; the window takes input meanwhile, but no GO,
+    // zoom or second print job.
+    bool isPrinting() const { return printing; }
     // Whichever of the two views shows the page.
     QWidget *shownView() const;
 
@@ -110,13 +133,19 @@ private:
     void FormCreate();
     void FormResize();
     void startGo();
+    void endGo(const tavrel::GoOutcome &outcome, const QString &failure);
     void finishGo(const tavrel::GoOutcome &outcome);
-    void endGo();
+    // GO's captions wait while a page prints, whose caption shows the sheets.
+    void showGoCaption(const QString &caption);
     void showStatusPage(std::string html);
     void showReport(const std::string &project_path_text);
     QSize controlsExtent() const;
-    // Prints the page on show, with the sheets' progress in the caption.
+    // Prints the page on show, with the sheets' progress in the caption and
+    // the print panel.
     void printShownPage(QPrinter &printer);
+    void showPrintProgress(int sheet, double printedShare);
+    void askToStopPrinting();
+    void setPrinting(bool on);
     bool folderBoxShowsSample() const;
     void enterFolder(const QString &folder);
     void enterFolderOfProjectFile(const QString &file);
@@ -142,6 +171,13 @@ private:
     const std::string *shown_html = &status_html;
     QString go_folder; // the folder box text of the last GO
     bool go_running = false;
-    QThread *go_thread = nullptr;
+    std::uint64_t go_run = 0; // the current run's number; older runs' reports are dropped
+    std::stop_source go_stop; // of the current run
+    bool printing = false;
+    bool print_stop = false;         // the user chose to stop the job
+    bool asking_print_stop = false;  // the question is open
+    bool close_after_print = false;  // the window was closed while a page printed
+    QString caption_after_print;
+    QShortcut *stop_print_key;
     bool centred = false;
 };

@@ -73,6 +73,8 @@ void TForm1::saveShownPage()
 
 void TForm1::printWithDialog()
 {
+    if (printing)
+        return;
     QPrinter printer(QPrinter::HighResolution);
     if (runPrintDialog(printer))
         printShownPage(printer);

@@ -80,6 +80,8 @@ int report_go_failure(const GoOutcome &outcome, std::ostream &err)
     case GoStatus::lists_inconsistent:
         err << "error creating lists\n";
         return topic_file_unreadable;
+    case GoStatus::stopped: // the command gives its run no stop token
+        break;
     }
     return report_built;
 }

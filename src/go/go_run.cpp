@@ -9,6 +9,14 @@
 
 namespace tavrel {
 
+namespace {
+
+// Ends the report writing when the run is asked to stop.
+struct StopWriting
+{};
+
+} // namespace
+
 std::string_view GoOutcome::failure_message() const
 {
     switch (status) {
@@ -21,6 +29,12 @@ std::string_view GoOutcome::failure_message() const
 GoOutcome run_go(std::string_view folder_text, const GoProgress &progress, const GoOptions &options)
 {
     GoOutcome outcome;
+    const auto stopped = [&] {
+        if (!options.stop.stop_requested())
+            return false;
+        outcome.status = GoStatus::stopped;
+        return true;
+    };
     outcome.paths = make_project_paths(folder_text);
     TopicInventory inventory;
     if (auto failure = scan_project(inventory, outcome.paths)) {
@@ -37,6 +51,8 @@ GoOutcome run_go(std::string_view folder_text, const GoProgress &progress, const
         outcome.status = GoStatus::no_topic_files;
         return outcome;
     }
+    if (stopped())
+        return outcome;
     if (progress.scanned)
         progress.scanned(outcome.paths, inventory.size());
 
@@ -46,12 +62,26 @@ GoOutcome run_go(std::string_view folder_text, const GoProgress &progress, const
         outcome.status = GoStatus::file_unreadable;
         return outcome;
     }
+    if (stopped())
+        return outcome;
     outcome.locations = std::move(locations);
 
     auto model = std::make_shared<const LinkModel>(std::move(inventory));
-    if (options.build_page)
-        outcome.page = std::make_shared<const ReportPage>(
-            build_report(*model, outcome.paths.project_path_text, progress.topic_reported));
+    if (options.build_page) {
+        const TopicProgress on_topic = [&](std::size_t row) {
+            if (options.stop.stop_requested())
+                throw StopWriting{};
+            if (progress.topic_reported)
+                progress.topic_reported(row);
+        };
+        try {
+            outcome.page = std::make_shared<const ReportPage>(
+                build_report(*model, outcome.paths.project_path_text, on_topic));
+        } catch (const StopWriting &) {
+            outcome.status = GoStatus::stopped;
+            return outcome;
+        }
+    }
     outcome.model = std::move(model);
     outcome.status = GoStatus::report_built;
     return outcome;

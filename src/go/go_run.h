@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string_view>
 
 namespace tavrel {
@@ -22,6 +23,7 @@ enum class GoStatus {
     folder_unreadable,  // a topic folder is there but could not be listed
     file_unreadable,    // a topic file could not be read
     lists_inconsistent, // the scan left lists of unequal length
+    stopped,            // the options' stop token asked the run to end
 };
 
 struct GoProgress
@@ -38,6 +40,9 @@ struct GoOptions
     bool build_page = true;
     // On when findings must name a file, line and column (checks).
     bool record_locations = false;
+    // Looked at between the stages and before each report row: a run that
+    // another has replaced ends early.
+    std::stop_token stop{};
 };
 
 struct GoOutcome

@@ -8,6 +8,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPainter>
 #include <QPrinter>
 #include <QTextCursor>
@@ -88,11 +89,11 @@ class SheetWriter
 {
 public:
     SheetWriter(QPrinter &printer, int fontPixelsPerInch, double printScale, int first, int last,
-                const SheetStarted &onSheet)
+                const PrintProgress &progress)
         : m_printer(printer)
         , m_first(first)
         , m_last(last)
-        , m_onSheet(onSheet)
+        , m_progress(progress)
     {
         printer.setDocName(QString());
         printer.setFullPage(false);
@@ -106,17 +107,32 @@ public:
     }
 
     bool begin() { return m_painter.begin(&m_printer); }
-    bool end() { return m_painter.end(); }
     double sheetWidth() const { return m_sheet.width(); }
-    // Whether the sheets to print are all drawn.
-    bool done() const { return m_sheetNumber > m_last; }
+    // Whether the sheets to print are all drawn, or the job is to stop.
+    bool done() const { return m_stopped || m_sheetNumber > m_last; }
+
+    // A stopped job is cancelled where the printer can cancel it; a file it
+    // was writing is removed rather than left looking complete.
+    PrintOutcome finish()
+    {
+        if (!m_stopped)
+            return m_painter.end() ? PrintOutcome::printed : PrintOutcome::failed;
+        m_printer.abort();
+        m_painter.end();
+        if (!m_printer.outputFileName().isEmpty())
+            QFile::remove(m_printer.outputFileName());
+        return PrintOutcome::stopped;
+    }
 
     // Adds the part of the document that measure gives below what the sheet
-    // holds. A part that fits on a sheet starts a new one when it does not
-    // fit on this; a taller one is laid out again in sheets and split
-    // between lines, as the document splits its pages.
-    void add(QTextDocument &document, const std::function<Extent(const QTextDocument &)> &measure)
+    // holds; printedShare is the share of the page printed once it is added.
+    // A part that fits on a sheet starts a new one when it does not fit on
+    // this; a taller one is laid out again in sheets and split between
+    // lines, as the document splits its pages.
+    void add(QTextDocument &document, const std::function<Extent(const QTextDocument &)> &measure,
+             double printedShare)
     {
+        const double shareBefore = m_share;
         Extent extent = measure(document);
         if (extent.height <= m_sheet.height() - m_y) {
             draw(document, extent.top, extent.height);
@@ -134,12 +150,13 @@ public:
                 if (page > firstPage)
                     nextSheet();
                 const double pageTop = page * m_sheet.height();
+                m_share = shareBefore + (printedShare - shareBefore) * (pageTop - extent.top) / extent.height;
                 m_y = std::max(0.0, extent.top - pageTop);
                 const double from = std::max(extent.top, pageTop);
                 draw(document, from, std::min(bottom, pageTop + m_sheet.height()) - from);
             }
         }
-        handleWaitingEvents();
+        m_share = printedShare;
     }
 
 private:
@@ -159,8 +176,8 @@ private:
                 if (m_startedSheet > 0)
                     m_printer.newPage();
                 m_startedSheet = m_sheetNumber;
-                if (m_onSheet)
-                    m_onSheet(m_sheetNumber);
+                if (m_progress.sheetStarted)
+                    m_progress.sheetStarted(m_sheetNumber, m_share);
             }
             m_painter.save();
             m_painter.scale(m_devicePerLayout, m_devicePerLayout);
@@ -175,28 +192,31 @@ private:
             m_painter.restore();
         }
         m_y += height;
+        handleWaitingEvents();
     }
 
     void handleWaitingEvents()
     {
         if (m_sinceEvents.elapsed() < event_interval_ms)
             return;
-        // Clicks and keys wait: handled now, they would act on a window
-        // that is still printing.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::processEvents();
         m_sinceEvents.restart();
+        if (m_progress.stopRequested && m_progress.stopRequested())
+            m_stopped = true;
     }
 
     QPrinter &m_printer;
     QPainter m_painter;
     const int m_first;
     const int m_last;
-    const SheetStarted &m_onSheet;
+    const PrintProgress &m_progress;
     double m_devicePerLayout = 1;
     QSizeF m_sheet;          // the area within the margins
     int m_sheetNumber = 1;   // the sheet being filled
     int m_startedSheet = 0;  // the last sheet begun on the printer
     double m_y = 0;          // how far the sheet is filled
+    double m_share = 0;      // of the page, printed before the part being added
+    bool m_stopped = false;
     QElapsedTimer m_sinceEvents;
 };
 
@@ -208,31 +228,35 @@ QString printing_failed_message(const QPrinter &printer)
     return QStringLiteral("Printing failed.\r\r") + destination;
 }
 
-bool print_page(const QString &html, QPrinter &printer, int fontPixelsPerInch, double printScale, int first, int last,
-                const SheetStarted &onSheet)
+PrintOutcome print_page(const QString &html, QPrinter &printer, int fontPixelsPerInch, double printScale,
+                        const PrintProgress &progress, int first, int last)
 {
-    SheetWriter sheets(printer, fontPixelsPerInch, printScale, first, last, onSheet);
+    SheetWriter sheets(printer, fontPixelsPerInch, printScale, first, last, progress);
     InertTextDocument document;
     loadForPaper(document, scale_style_lengths(html, fontPixelsPerInch), fontPixelsPerInch, sheets.sheetWidth());
     if (!sheets.begin())
-        return false;
-    sheets.add(document, [](const QTextDocument &laid) {
-        return Extent{0, laid.documentLayout()->documentSize().height()};
-    });
-    return sheets.end();
+        return PrintOutcome::failed;
+    sheets.add(
+        document,
+        [](const QTextDocument &laid) {
+            return Extent{0, laid.documentLayout()->documentSize().height()};
+        },
+        1.0);
+    return sheets.finish();
 }
 
-bool print_report(const tavrel::ReportPage &page, QPrinter &printer, int fontPixelsPerInch, double printScale,
-                  int first, int last, const SheetStarted &onSheet)
+PrintOutcome print_report(const tavrel::ReportPage &page, QPrinter &printer, int fontPixelsPerInch,
+                          double printScale, const PrintProgress &progress, int first, int last)
 {
-    SheetWriter sheets(printer, fontPixelsPerInch, printScale, first, last, onSheet);
+    SheetWriter sheets(printer, fontPixelsPerInch, printScale, first, last, progress);
     if (!sheets.begin())
-        return false;
+        return PrintOutcome::failed;
     const ReportPieces pieces(page);
     for (std::size_t piece = 0; piece < pieces.size() && !sheets.done(); ++piece) {
         InertTextDocument document;
         loadForPaper(document, pieces.html(page, piece, fontPixelsPerInch), fontPixelsPerInch, sheets.sheetWidth());
-        sheets.add(document, [&](const QTextDocument &laid) { return pieces.extent(piece, laid); });
+        sheets.add(document, [&](const QTextDocument &laid) { return pieces.extent(piece, laid); },
+                   double(piece + 1) / double(pieces.size()));
     }
-    return sheets.end();
+    return sheets.finish();
 }

@@ -136,3 +136,11 @@ ReportPieces::Extent ReportPieces::extent(std::size_t piece, const QTextDocument
     const double bottom = piece + 1 == size() ? layout->documentSize().height() : tableRect.bottom();
     return {top, std::max(0.0, bottom - top)};
 }
+
+std::vector<std::string_view> ReportPieces::contentCells(std::string_view rowPair)
+{
+    std::vector<std::string_view> contents;
+    for (const Cell &cell : splitRowPair(rowPair).second)
+        contents.push_back(cell.content);
+    return contents;
+}

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace tavrel {
@@ -44,6 +45,10 @@ public:
         double height = 0;
     };
     Extent extent(std::size_t piece, const QTextDocument &document) const;
+
+    // The contents of the cells of a row pair's content row, left to right:
+    // the number, the topic, its links out and its links in.
+    static std::vector<std::string_view> contentCells(std::string_view rowPair);
 
 private:
     std::vector<std::uint32_t> m_row;

@@ -1,12 +1,12 @@
 #include "view/report_view.h"
 
 #include "links/link_model.h"
-#include "links/topic_search.h"
 #include "report/report_page.h"
 #include "report/report_text.h"
 #include "view/html_viewer.h"
 #include "view/inert_text_document.h"
 #include "view/page_copy.h"
+#include "view/page_search.h"
 #include "view/report_pieces.h"
 #include "view/topic_jump.h"
 
@@ -37,6 +37,8 @@ namespace {
 // Laid out pieces kept beyond the ones on screen.
 constexpr std::size_t cached_piece_limit = 400;
 constexpr std::size_t kept_around_screen = 100;
+// Pixels between the find bar and the row of the match below it.
+constexpr int find_bar_gap = 4;
 
 QString fromUtf8(std::string_view text)
 {
@@ -339,7 +341,7 @@ void ReportView::paintEvent(QPaintEvent *event)
     const int left = horizontalScrollBar()->value();
     const TextPoint selectionStart = std::min(m_selectionAnchor, m_selectionEnd);
     const TextPoint selectionEnd = std::max(m_selectionAnchor, m_selectionEnd);
-    const std::size_t findRow = m_findCurrent >= 0 ? m_findRows[std::size_t(m_findCurrent)] + 1 : 0;
+    const std::size_t findRow = m_findCurrent >= 0 ? m_findRows[std::size_t(m_findCurrent)] : 0;
 
     for (std::size_t piece = topPiece(); piece < pieceCount(); ++piece) {
         const double top = m_positions.top(piece) - m_y;
@@ -770,12 +772,13 @@ int ReportView::find(const QString &text)
     if (m_findEdit->text() != text)
         m_findEdit->setText(text);
     m_findText = text;
-    m_findRows = m_model ? tavrel::topics_containing(*m_model, text.toStdString()) : std::vector<std::size_t>{};
+    m_findRows = m_page && m_model ? rows_showing(*m_page, m_model->size(), text.toStdString())
+                                   : std::vector<std::size_t>{};
     m_findCurrent = -1;
     if (!m_findRows.empty()) {
         // The first match from the row at the top of the view on.
         const std::size_t top = topRow();
-        const auto from = std::lower_bound(m_findRows.begin(), m_findRows.end(), top > 0 ? top - 1 : 0);
+        const auto from = std::lower_bound(m_findRows.begin(), m_findRows.end(), top);
         m_findCurrent = from == m_findRows.end() ? 0 : int(from - m_findRows.begin());
     }
     showFindMatch();
@@ -796,8 +799,14 @@ void ReportView::findNext(bool backwards)
 void ReportView::showFindMatch()
 {
     m_findCount->setText(findStatus());
-    if (m_findCurrent >= 0)
-        positionToAnchor(row_anchor(qint64(m_findRows[std::size_t(m_findCurrent)]) + 1));
+    if (m_findCurrent >= 0) {
+        positionToAnchor(row_anchor(qint64(m_findRows[std::size_t(m_findCurrent)])));
+        // The bar stands over the top of the view: the row goes below it.
+        if (m_findBar->isVisible()) {
+            const int covered = m_findBar->geometry().bottom() + 1 - viewport()->geometry().top();
+            scrollToY(std::max(0.0, m_y - covered - find_bar_gap));
+        }
+    }
     viewport()->update();
 }
 

@@ -68,7 +68,7 @@ public:
     QMimeData *wholePageMimeData() const;
     void copy() const;
 
-    // Find: the rows whose topic ID, title or a link target holds the text.
+    // Find: the rows whose topic, links out or links in show the text.
     void openFindBar();
     void closeFindBar();
     bool findBarOpen() const;
@@ -159,6 +159,6 @@ private:
     QLineEdit *m_findEdit = nullptr;
     QLabel *m_findCount = nullptr;
     QString m_findText;
-    std::vector<std::size_t> m_findRows; // topic indices
+    std::vector<std::size_t> m_findRows; // row numbers
     int m_findCurrent = -1;
 };

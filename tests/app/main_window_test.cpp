@@ -4,6 +4,7 @@
 #include "app/terms_page.h"
 #include "app/up_down.h"
 #include "fixture_project.h"
+#include "go/go_run.h"
 #include "links/link_model.h"
 #include "report/page_fragments.h"
 #include "view/html_viewer.h"
@@ -29,6 +30,11 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <new>
+#include <thread>
 
 namespace {
 
@@ -198,6 +204,95 @@ TEST_F(MainWindowTest, GoBuildsAndShowsTheReport)
     EXPECT_TRUE(form.html_viewer->isVisible());
     EXPECT_FALSE(form.report_view->isVisible());
     EXPECT_FALSE(form.html_viewer->verticalScrollBar()->isVisible());
+}
+
+TEST_F(MainWindowTest, GoThatThrowsShowsTheErrorInTheRealBoxAndTheWindowGoesOn)
+{
+    // The run fails as running out of memory would make it fail, and the
+    // real box comes up with the error; a key press on it closes it.
+    form.showMessage = realShowMessage;
+    const auto realRunGo = form.runGo;
+    form.runGo = [](std::string_view, const tavrel::GoProgress &, const tavrel::GoOptions &) -> tavrel::GoOutcome {
+        throw std::bad_alloc();
+    };
+    QStringList boxTexts;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (!box)
+            return;
+        for (const QLabel *label : box->findChildren<QLabel *>())
+            boxTexts << label->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    closer.start(20);
+    QSignalSpy finished(&form, &TForm1::goFinished);
+    go(QStringLiteral("/any/project"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 20000));
+    QTest::qWait(50); // what the box's loop left behind runs too
+    closer.stop();
+
+    EXPECT_EQ(boxTexts, QStringList{QStringLiteral("std::bad_alloc")});
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.text_updown->isEnabled());
+    EXPECT_FALSE(form.jump_button->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // The window goes on: the next GO builds its report.
+    form.runGo = realRunGo;
+    FixtureProject project;
+    writeTwelveTopics(project);
+    go(QString::fromStdString(project.folder_text()));
+    ASSERT_NE(form.linkModel(), nullptr);
+    EXPECT_EQ(form.linkModel()->size(), 12u);
+    EXPECT_EQ(finished.count(), 2);
+}
+
+TEST_F(MainWindowTest, GoDuringARunStopsItAndRunsOnTheBoxText)
+{
+    FixtureProject first;
+    writeTwelveTopics(first);
+    FixtureProject second;
+    second.write_file("Topics/Other.xml", tavrel::testing::topic_xml("The other project", {}));
+
+    // The run on the first project is held after its scan until it is asked to stop.
+    std::atomic<bool> firstAskedToStop = false;
+    form.runGo = [&](std::string_view folderText, const tavrel::GoProgress &progress,
+                     const tavrel::GoOptions &options) {
+        if (folderText != first.folder_text())
+            return tavrel::run_go(folderText, progress, options);
+        tavrel::GoProgress held = progress;
+        held.scanned = [&](const tavrel::ProjectPaths &paths, std::size_t topicCount) {
+            progress.scanned(paths, topicCount);
+            for (int waited = 0; waited < 2000 && !options.stop.stop_requested(); ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            firstAskedToStop = options.stop.stop_requested();
+        };
+        return tavrel::run_go(folderText, held, options);
+    };
+    QSignalSpy finished(&form, &TForm1::goFinished);
+    typeFolder(QString::fromStdString(first.folder_text()));
+    QTest::keyClick(form.Edit1, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownHtml().find("topics found") != std::string::npos; }, 20000));
+
+    // Enter in the folder box with the other project while the first runs.
+    typeFolder(QString::fromStdString(second.folder_text()));
+    QTest::keyClick(form.Edit1, Qt::Key_Return);
+    waitForGo();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return firstAskedToStop.load(); }, 20000));
+    QTest::qWait(100); // whatever the first run still reports is dropped
+
+    ASSERT_NE(form.linkModel(), nullptr);
+    EXPECT_EQ(form.linkModel()->size(), 1u);
+    EXPECT_NE(shownHtml().find("The other project"), std::string::npos);
+    EXPECT_EQ(form.Edit1->text(), QString::fromStdString(second.folder_text()));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("    Tavrel        results  listed  for  1  topics"));
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_FALSE(form.goRunning());
+    EXPECT_TRUE(form.text_updown->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(MainWindowTest, UnreadableTopicFileEndsTheRunWithItsPage)
@@ -532,21 +627,34 @@ TEST_F(MainWindowTest, FindGoesThroughTheMatchingRows)
     QTest::keyClick(form.report_view, Qt::Key_F, Qt::ControlModifier);
     ASSERT_TRUE(form.report_view->findBarOpen());
     EXPECT_EQ(QApplication::focusWidget(), form.report_view->findEdit());
-    // T05 is row 5's ID and one of row 1's targets; letter case does not matter.
+    // The match's row stands just below the bar, which covers none of it.
+    const QWidget *bar = form.report_view->findEdit()->parentWidget();
+    const int barBottom = bar->geometry().bottom() + 1 - form.report_view->viewport()->geometry().top();
+    const auto belowTheBar = [&](int row) {
+        const int top = anchorTop(row);
+        return top >= barBottom && top < barBottom + 10;
+    };
+    // T05 is row 5's ID and stands in row 1's links out and links in;
+    // letter case does not matter.
     QTest::keyClicks(form.report_view->findEdit(), QStringLiteral("t05"));
     EXPECT_EQ(form.report_view->findStatus(), QStringLiteral("1 of 2"));
-    EXPECT_EQ(anchorTop(1), 0);
+    EXPECT_GE(anchorTop(1), barBottom);
     QTest::keyClick(form.report_view->findEdit(), Qt::Key_Return);
     EXPECT_EQ(form.report_view->findStatus(), QStringLiteral("2 of 2"));
-    EXPECT_EQ(anchorTop(5), 0);
+    EXPECT_TRUE(belowTheBar(5)) << anchorTop(5) << " " << barBottom;
     QTest::keyClick(form.report_view->findEdit(), Qt::Key_F3);
     EXPECT_EQ(form.report_view->findStatus(), QStringLiteral("1 of 2"));
     QTest::keyClick(form.report_view->findEdit(), Qt::Key_F3, Qt::ShiftModifier);
     EXPECT_EQ(form.report_view->findStatus(), QStringLiteral("2 of 2"));
-    EXPECT_EQ(anchorTop(5), 0);
+    EXPECT_TRUE(belowTheBar(5));
 
-    // Titles are searched too; a text found nowhere gives no match.
-    EXPECT_EQ(form.report_view->find(QStringLiteral("NUMBER 1")), 4); // 1, 10, 11, 12
+    // Titles are searched as the rows show them, in all three columns: T01's
+    // title stands in every other row's links in.
+    EXPECT_EQ(form.report_view->find(QStringLiteral("NUMBER 1")), 12);
+    EXPECT_EQ(form.report_view->find(QStringLiteral("number 12")), 2); // row 12, and row 1's links out
+    // The titles' markup is not shown, and their line break is no space.
+    EXPECT_EQ(form.report_view->find(QStringLiteral("br")), 0);
+    EXPECT_EQ(form.report_view->find(QStringLiteral("title on")), 0);
     EXPECT_EQ(form.report_view->find(QStringLiteral("no such text")), 0);
     EXPECT_EQ(form.report_view->findStatus(), QStringLiteral("0 of 0"));
 
@@ -564,7 +672,8 @@ TEST_F(MainWindowTest, WindowStaysLiveWhileGoRuns)
     QTest::mouseClick(form.go_button, Qt::LeftButton);
 
     // The click returns while the run goes on; controls that the run
-    // disables take no clicks, and a second GO is ignored, not queued.
+    // disables take no clicks, and a second GO starts the run afresh: one
+    // run ends.
     EXPECT_TRUE(form.goRunning());
     EXPECT_FALSE(form.text_updown->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);

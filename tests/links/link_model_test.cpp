@@ -1,5 +1,4 @@
 #include "links/link_model.h"
-#include "links/topic_search.h"
 #include "report_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -106,26 +105,6 @@ TEST(TopicLookup, BothLookUpsGiveTheFirstTopicOfAnId)
     EXPECT_EQ(index.find_ignoring_case("\xD0\xB4\xD0\xBE\xD0\xBC"), 3); // Cyrillic
     EXPECT_EQ(index.find_ignoring_case("intr"), no_topic);
     EXPECT_EQ(index.find_ignoring_case("\xC3"), no_topic); // a broken sequence matches nothing here
-}
-
-TEST(TopicSearch, FindsIdsTitlesAndTargetsIgnoringCase)
-{
-    const LinkModel model(make_inventory({
-        {"Intro", "Welcome", "", {"Setup"}},
-        {"\xC3\x84rger", "Trouble", "", {}},
-        {"setup", "\xD0\x94\xD0\xBE\xD0\xBC", "", {"gone"}},
-    }));
-    const std::pair<std::string, std::vector<std::size_t>> cases[] = {
-        {"SETUP", {0, 2}},                        // a target and an ID
-        {"welcome", {0}},                         // a title
-        {"\xC3\xA4RGER", {1}},                    // "äRGER" finds "Ärger"
-        {"\xD0\xB4\xD0\xBE\xD0\xBC", {2}},        // Cyrillic, lower case
-        {"GONE", {2}},
-        {"nothing", {}},
-        {"", {}},
-    };
-    for (const auto &[text, topics] : cases)
-        EXPECT_EQ(topics_containing(model, text), topics) << text;
 }
 
 } // namespace

@@ -4,14 +4,18 @@
 #include "app/up_down.h"
 #include "fixture_project.h"
 #include "view/html_viewer.h"
+#include "view/page_printer.h"
 #include "view/report_view.h"
 #include "view/resolution_scaling.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -19,6 +23,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -44,6 +49,28 @@ protected:
     {
         for (int i = 0; i < presses; ++i)
             QTest::mouseClick(arrow, Qt::LeftButton);
+    }
+
+    // Topics Topic1 to TopicN whose rows hold a dozen entries each, between
+    // the unmatched targets FirstOfN and LastOfN that mark their ends.
+    static void writeLongRows(const tavrel::testing::FixtureProject &project, int topics)
+    {
+        for (int topic = 1; topic <= topics; ++topic) {
+            std::vector<std::string> targets{"FirstOf" + std::to_string(topic)};
+            for (int step = 1; step <= 10; ++step)
+                targets.push_back("Topic" + std::to_string((topic + step - 1) % topics + 1));
+            targets.push_back("LastOf" + std::to_string(topic));
+            project.write_file("Topics/Topic" + std::to_string(topic) + ".xml",
+                               tavrel::testing::topic_xml("Title of topic " + std::to_string(topic), targets));
+        }
+    }
+
+    void goOn(const tavrel::testing::FixtureProject &project)
+    {
+        form.Edit1->setFocus();
+        form.Edit1->setText(QString::fromStdString(project.folder_text()));
+        QTest::mouseClick(form.go_button, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !form.goRunning(); }, 20000));
     }
 
     TForm1 form;
@@ -246,18 +273,8 @@ TEST_F(ViewCommandsTest, PrintOfTheReportKeepsEachRowOnOneSheetAndShowsProgress)
     // many sheets, with rows standing where sheets end.
     constexpr int topics = 40;
     tavrel::testing::FixtureProject project;
-    for (int topic = 1; topic <= topics; ++topic) {
-        std::vector<std::string> targets{"FirstOf" + std::to_string(topic)};
-        for (int step = 1; step <= 10; ++step)
-            targets.push_back("Topic" + std::to_string((topic + step - 1) % topics + 1));
-        targets.push_back("LastOf" + std::to_string(topic));
-        project.write_file("Topics/Topic" + std::to_string(topic) + ".xml",
-                           tavrel::testing::topic_xml("Title of topic " + std::to_string(topic), targets));
-    }
-    form.Edit1->setFocus();
-    form.Edit1->setText(QString::fromStdString(project.folder_text()));
-    QTest::mouseClick(form.go_button, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !form.goRunning(); }, 20000));
+    writeLongRows(project, topics);
+    goOn(project);
     const QString listed = form.windowTitle();
 
     QTemporaryDir folder;
@@ -299,6 +316,145 @@ TEST_F(ViewCommandsTest, PrintOfTheReportKeepsEachRowOnOneSheetAndShowsProgress)
     EXPECT_EQ(captions[pages.size() - 1], QStringLiteral("    Tavrel        printing  sheet  %1 ...").arg(pages.size()));
     EXPECT_EQ(form.windowTitle(), listed);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// While a page prints the window takes input: Escape and STOP ask whether to
+// stop. No lets the job go on to its last sheet; Yes ends it, and the file it
+// was writing is removed rather than left looking complete.
+TEST_F(ViewCommandsTest, PrintingShowsItsProgressAndStopsWhenTheUserSaysSo)
+{
+    tavrel::testing::FixtureProject project;
+    writeLongRows(project, 150);
+    goOn(project);
+    const QString listed = form.windowTitle();
+    QTemporaryDir folder;
+    const QString output = folder.filePath(QStringLiteral("report.pdf"));
+    form.selectPrinter = [&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setOutputFileName(output);
+        return true;
+    };
+    QStringList questions;
+    bool stop = false;
+    form.askQuestion = [&](const QString &question) {
+        questions << question;
+        return stop;
+    };
+
+    // What the window shows each time it handles events while printing.
+    struct Seen
+    {
+        QString caption, sheet;
+        int progress;
+        bool controlsDisabled, panelShown;
+    };
+    std::vector<Seen> seen;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (!form.isPrinting())
+            return;
+        seen.push_back({form.windowTitle(), form.print_sheet_label->text(), form.print_progress->value(),
+                        !form.go_button->isEnabled() && !form.print_button->isEnabled()
+                            && !form.text_updown->isEnabled(),
+                        form.print_panel->isVisible()});
+        if (seen.size() == 2)
+            QTest::keyClick(&form, Qt::Key_Escape);
+    });
+    watcher.start(0);
+    QTest::mouseClick(form.print_button, Qt::LeftButton);
+    watcher.stop();
+
+    EXPECT_EQ(questions, QStringList{QStringLiteral("Stop printing?")});
+    ASSERT_GE(seen.size(), 3u);
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_TRUE(seen[i].sheet.startsWith(QStringLiteral("printing  sheet  "))) << seen[i].sheet.toStdString();
+        EXPECT_EQ(seen[i].caption, QStringLiteral("    Tavrel        ") + seen[i].sheet);
+        EXPECT_TRUE(seen[i].controlsDisabled);
+        EXPECT_TRUE(seen[i].panelShown);
+        if (i > 0) {
+            EXPECT_GE(seen[i].progress, seen[i - 1].progress);
+        }
+    }
+    EXPECT_LT(seen.front().progress, seen.back().progress);
+    const QStringList pages = pdfPageTexts(output);
+    ASSERT_GE(pages.size(), 10);
+    const QString printed = pages.join(u'\n');
+    for (int topic = 1; topic <= 150; ++topic)
+        EXPECT_TRUE(printed.contains(QRegularExpression(QStringLiteral("\\bLastOf%1\\b").arg(topic)))) << topic;
+    EXPECT_FALSE(form.isPrinting());
+    EXPECT_FALSE(form.print_panel->isVisible());
+
+    // STOP, answered Yes.
+    stop = true;
+    seen.clear();
+    QObject::disconnect(&watcher, nullptr, nullptr, nullptr);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (form.isPrinting() && seen.empty()) {
+            seen.push_back({});
+            QTest::mouseClick(form.stop_print_button, Qt::LeftButton);
+        }
+    });
+    watcher.start(0);
+    QTest::mouseClick(form.print_button, Qt::LeftButton);
+    watcher.stop();
+
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_FALSE(QFile::exists(output));
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(form.windowTitle(), listed);
+    EXPECT_FALSE(form.isPrinting());
+    EXPECT_FALSE(form.print_panel->isVisible());
+    EXPECT_TRUE(form.go_button->isEnabled());
+    EXPECT_TRUE(form.print_button->isEnabled());
+    EXPECT_TRUE(form.text_updown->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // Closing the window while a page prints ends the job first, asking
+    // nothing, then closes the window.
+    QObject::disconnect(&watcher, nullptr, nullptr, nullptr);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (form.isPrinting())
+            form.close();
+    });
+    watcher.start(0);
+    QTest::mouseClick(form.print_button, Qt::LeftButton);
+    watcher.stop();
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_FALSE(QFile::exists(output));
+    EXPECT_FALSE(form.isVisible());
+}
+
+// Without a range a job prints every sheet the page needs, to its last line,
+// with no cap on the sheet number: one line to a sheet here.
+TEST(PagePrinter, PrintsEverySheetThePageNeeds)
+{
+    constexpr int lines = 400;
+    QString html;
+    for (int line = 1; line <= lines; ++line)
+        html += QStringLiteral("<div>line %1</div>").arg(line);
+    QTemporaryDir folder;
+    const QString output = folder.filePath(QStringLiteral("lines.pdf"));
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(output);
+    // 2 cm margins leave a strip 8 mm high, room for one line of 12-point text.
+    printer.setPageSize(QPageSize(QSizeF(80, 48), QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
+    int sheets = 0;
+    PrintProgress progress;
+    progress.sheetStarted = [&](int sheet, double) { sheets = sheet; };
+    ASSERT_EQ(print_page(html, printer, 108, 1.25, progress), PrintOutcome::printed);
+
+    EXPECT_GE(sheets, lines);
+    EXPECT_LE(sheets, lines + 1);
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {output});
+    info.waitForFinished(60000);
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(sheets))));
+    QProcess lastSheet;
+    lastSheet.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(sheets), QStringLiteral("-l"), QString::number(sheets), output, QStringLiteral("-")});
+    lastSheet.waitForFinished(60000);
+    EXPECT_TRUE(QString::fromUtf8(lastSheet.readAllStandardOutput()).contains(QStringLiteral("line %1").arg(lines)));
 }
 
 TEST_F(ViewCommandsTest, PrintJobThatCannotStartSaysSoWithItsPrinter)

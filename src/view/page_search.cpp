@@ -1,0 +1,137 @@
+#include "view/page_search.h"
+
+#include "links/topic_lookup.h"
+#include "report/report_page.h"
+#include "view/report_pieces.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+char folded(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+// Tags after which the text goes on in a line, box or cell of its own.
+bool breaksLine(std::string_view tagName)
+{
+    static constexpr std::array<std::string_view, 16> names = {"br", "hr", "p",  "div", "tr", "td", "th", "li",
+                                                               "table", "h1", "h2", "h3", "h4", "h5", "h6", "ul"};
+    return std::any_of(names.begin(), names.end(), [&](std::string_view name) {
+        return std::equal(tagName.begin(), tagName.end(), name.begin(), name.end(),
+                          [](char a, char b) { return folded(a) == b; });
+    });
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+bool isLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Appends text to the visible text, white space runs as one space and none
+// at the start of a line.
+void appendText(std::string &visible, std::string_view text)
+{
+    for (const char c : text) {
+        if (!isSpace(c)) {
+            visible += c;
+        } else if (!visible.empty() && visible.back() != ' ' && visible.back() != '\n') {
+            visible += ' ';
+        }
+    }
+}
+
+void appendLineBreak(std::string &visible)
+{
+    if (!visible.empty() && visible.back() == ' ')
+        visible.pop_back();
+    if (!visible.empty() && visible.back() != '\n')
+        visible += '\n';
+}
+
+// An ASCII needle is compared byte by byte with ASCII letters folded: the
+// other letters fold to letters outside ASCII, so this gives what folding
+// every letter would, without folding the haystack.
+bool containsFolded(std::string_view haystack, std::string_view foldedNeedle, bool asciiNeedle)
+{
+    if (!asciiNeedle)
+        return tavrel::fold_case(haystack).find(foldedNeedle) != std::string::npos;
+    return std::search(haystack.begin(), haystack.end(), foldedNeedle.begin(), foldedNeedle.end(),
+                       [](char a, char b) { return folded(a) == b; })
+        != haystack.end();
+}
+
+void appendVisibleText(std::string &visible, std::string_view html)
+{
+    std::size_t at = 0;
+    while (at < html.size()) {
+        // A "<" that starts no tag is text, as in a browser.
+        std::size_t tag = html.find('<', at);
+        while (tag != std::string_view::npos && tag + 1 < html.size() && !isLetter(html[tag + 1])
+               && html[tag + 1] != '/' && html[tag + 1] != '!' && html[tag + 1] != '?')
+            tag = html.find('<', tag + 1);
+        if (tag == std::string_view::npos || tag + 1 >= html.size())
+            tag = html.size();
+        const std::string_view text = html.substr(at, tag - at);
+        if (text.find('&') == std::string_view::npos)
+            appendText(visible, text);
+        else
+            appendText(visible, tavrel::decode_character_references(text));
+        if (tag == html.size())
+            break;
+        if (html.substr(tag, 4) == "<!--") {
+            const std::size_t end = html.find("-->", tag + 4);
+            at = end == std::string_view::npos ? html.size() : end + 3;
+            continue;
+        }
+        const std::size_t nameBegin = tag + (html[tag + 1] == '/' ? 2 : 1);
+        std::size_t nameEnd = nameBegin;
+        while (nameEnd < html.size() && (isLetter(html[nameEnd]) || (html[nameEnd] >= '0' && html[nameEnd] <= '9')))
+            ++nameEnd;
+        if (breaksLine(html.substr(nameBegin, nameEnd - nameBegin)))
+            appendLineBreak(visible);
+        const std::size_t end = html.find('>', nameEnd);
+        at = end == std::string_view::npos ? html.size() : end + 1;
+    }
+    if (!visible.empty() && visible.back() == ' ')
+        visible.pop_back();
+}
+
+} // namespace
+
+std::string visible_text(std::string_view html)
+{
+    std::string visible;
+    appendVisibleText(visible, html);
+    return visible;
+}
+
+std::vector<std::size_t> rows_showing(const tavrel::ReportPage &page, std::size_t rowCount, std::string_view text)
+{
+    std::vector<std::size_t> found;
+    if (text.empty())
+        return found;
+    const std::string needle = tavrel::fold_case(text);
+    const bool ascii = std::all_of(needle.begin(), needle.end(), [](char c) { return (unsigned char)c < 0x80; });
+    rowCount = std::min(rowCount, page.row_begin.size() > 1 ? page.row_begin.size() - 2 : 0);
+    std::string shown;
+    for (std::size_t row = 1; row <= rowCount; ++row) {
+        const std::vector<std::string_view> cells = ReportPieces::contentCells(page.row(row));
+        shown.clear();
+        // The first cell holds the row's number.
+        for (std::size_t cell = 1; cell < cells.size(); ++cell) {
+            appendLineBreak(shown);
+            appendVisibleText(shown, cells[cell]);
+        }
+        if (containsFolded(shown, needle, ascii))
+            found.push_back(row);
+    }
+    return found;
+}

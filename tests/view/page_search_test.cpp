@@ -1,0 +1,59 @@
+#include "view/page_search.h"
+
+#include "links/link_model.h"
+#include "report/report_page.h"
+#include "report_fixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using tavrel::testing::make_inventory;
+
+TEST(VisibleText, LeavesOutMarkupAndDecodesReferences)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"Q&amp;A<br>notes", "Q&A\nnotes"},
+        {"<b>12</b>  Snippets\\T05<br><a href=\"T05\">Title</a>", "12 Snippets\\T05\nTitle"},
+        {"a \t\r\n b ", "a b"},                          // white space runs show as one space
+        {"&lt;b&gt; &#65;&#x42;", "<b> AB"},              // references, not tags
+        {"x < y <3", "x < y <3"},                        // a "<" that starts no tag is text
+        {"a<!-- <b>note</b> -->b", "ab"},
+        {"one<HR NOSHADE SIZE=\"1\">two</P><P>three", "one\ntwo\nthree"},
+    };
+    for (const auto &[html, shown] : cases)
+        EXPECT_EQ(visible_text(html), shown) << html;
+}
+
+TEST(RowsShowing, FindTextInTheTopicAndBothLinkColumnsIgnoringCase)
+{
+    const auto page_of = [](const tavrel::LinkModel &model) { return build_report(model, "P\\ ... ..."); };
+    const tavrel::LinkModel model(make_inventory({
+        {"Intro", "Welcome", "", {"Setup", "Apple"}},
+        {"\xC3\x84rger", "Trouble", "", {}},
+        {"setup", "\xD0\x94\xD0\xBE\xD0\xBC", "", {"gone"}},
+        {"Apple", "Q&amp;A<br>notes", "Snippets\\", {"Pear"}},
+        {"Pear", "Fruit", "", {}},
+    }));
+    const tavrel::ReportPage page = page_of(model);
+    const std::pair<std::string, std::vector<std::size_t>> cases[] = {
+        {"SETUP", {1, 3}},                    // an unmatched target, an ID
+        {"welcome", {1, 4}},                  // a title, and in the links in of the topic it links to
+        {"\xC3\xA4RGER", {2}},                // "äRGER" finds "Ärger"
+        {"\xD0\xB4\xD0\xBE\xD0\xBC", {3}},    // Cyrillic, lower case
+        {"GONE", {3}},
+        {"q&a", {1, 4, 5}},                   // as shown: in Apple's row, Intro's links out, Pear's links in
+        {"amp", {}},                          // markup and references are not shown
+        {"br", {}},
+        {"A notes", {}},                      // a line break is no space
+        {"fruit", {4, 5}},                    // a linked topic's title in the links out
+        {"snippets\\apple", {1, 4, 5}},       // folder and ID
+        {"2", {}},                            // row numbers are no topic text
+        {"nothing", {}},
+        {"", {}},
+    };
+    for (const auto &[text, rows] : cases)
+        EXPECT_EQ(rows_showing(page, model.size(), text), rows) << text;
+}
+
+} // namespace
