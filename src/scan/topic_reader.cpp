@@ -149,7 +149,7 @@ std::string parse_located_topic_text(std::string_view text, std::size_t topic, T
 } // namespace
 
 std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::string_view topics_root,
-                                            TopicLocations *locations)
+                                            TopicLocations *locations, const TopicTextVisitor &on_text)
 {
     std::string buffer;
     std::string scratch;
@@ -175,6 +175,8 @@ std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::stri
             inventory.set_title(i, parse_topic_text(text, add_link));
         }
         inventory.set_topic_id(i, topic_id_from_file_name(inventory.topic_list[i]));
+        if (on_text)
+            on_text(i, text);
     }
     return std::nullopt;
 }
