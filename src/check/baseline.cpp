@@ -53,7 +53,7 @@ std::optional<Baseline> parse_baseline(std::string_view json, std::string &error
     for (const nlohmann::json &entry : document["findings"]) {
         if (!entry.is_object() || !entry.contains("check") || !entry["check"].is_string() || !entry.contains("file")
             || !entry["file"].is_string() || !entry.value("subject", nlohmann::json("")).is_string()
-            || !entry.value("count", nlohmann::json(1)).is_number_unsigned()) {
+            || !entry.value("count", nlohmann::json(1)).is_number_integer() || entry.value("count", 1) < 1) {
             error = "a finding of the baseline lacks its check, file, subject or count: " + entry.dump();
             return std::nullopt;
         }
