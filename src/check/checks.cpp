@@ -180,16 +180,6 @@ private:
 
 namespace {
 
-// Lists a folder given relative to the project folder with "/" (empty: the
-// project folder itself).
-void list_project_folder(const ProjectPaths &paths, std::string_view relative, const EntryVisitor &on_entry)
-{
-    std::string path = path_in_project(paths, relative);
-    if (path.ends_with(path_separator) && path.size() > 1)
-        path.pop_back();
-    list_folder(path, on_entry);
-}
-
 // A path relative to the project folder, each folder's name matched ignoring
 // letter case where it does not match exactly (the help is built on Windows).
 std::optional<std::string> find_folder_ignoring_case(const ProjectPaths &paths, std::string_view written)

@@ -26,11 +26,8 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b)
 // The first *.hmxp entry of the project folder in name order.
 std::optional<std::string> find_project_file_name(const ProjectPaths &paths)
 {
-    std::string folder = path_in_project(paths, "");
-    if (folder.ends_with(path_separator))
-        folder.pop_back();
     std::vector<std::string> names;
-    list_folder(folder, [&names](std::string_view name) {
+    list_project_folder(paths, "", [&names](std::string_view name) {
         if (name.size() > project_file_extension.size()
             && equal_ignoring_ascii_case(name.substr(name.size() - project_file_extension.size()),
                                          project_file_extension))
@@ -97,6 +94,14 @@ struct ProjectFileWalker : pugi::xml_tree_walker
 };
 
 } // namespace
+
+FolderListing list_project_folder(const ProjectPaths &paths, std::string_view relative, const EntryVisitor &on_entry)
+{
+    std::string path = path_in_project(paths, relative);
+    if (path.ends_with(path_separator) && path.size() > 1)
+        path.pop_back();
+    return list_folder(path, on_entry);
+}
 
 ProjectFile read_project_file(const ProjectPaths &paths)
 {

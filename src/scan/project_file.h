@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scan/file_reading.h"
 #include "scan/project_paths.h"
 #include "scan/text_positions.h"
 
@@ -43,6 +44,10 @@ struct ProjectFile
     // The file's decoded text, where variables may be used.
     std::string text;
 };
+
+// Lists a folder given relative to the project folder with "/" (empty: the
+// project folder itself), as list_folder does.
+FolderListing list_project_folder(const ProjectPaths &paths, std::string_view relative, const EntryVisitor &on_entry);
 
 // Reads the project folder's project file: the first *.hmxp in name order.
 ProjectFile read_project_file(const ProjectPaths &paths);
