@@ -266,11 +266,12 @@ int run_check_command(std::span<const std::string> arguments, std::ostream &out,
     }
 
     std::vector<TopicFacts> topic_facts;
-    const GoOutcome outcome = run_go(command.folder, {},
+    GoProgress progress;
+    progress.scanned = [&](const ProjectPaths &, std::size_t topic_count) { topic_facts.resize(topic_count); };
+    const GoOutcome outcome = run_go(command.folder, progress,
                                      GoOptions{.build_page = false,
                                                .record_locations = true,
                                                .topic_text_read = [&](std::size_t topic, std::string_view text) {
-                                                   topic_facts.resize(topic + 1);
                                                    topic_facts[topic] = read_topic_facts(text);
                                                }});
     if (outcome.status != GoStatus::report_built)
