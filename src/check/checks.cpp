@@ -491,23 +491,21 @@ void find_empty_links(CheckRun &run)
 
 void find_unused_anchors(CheckRun &run)
 {
-    // Anchors named by a link or a table of contents entry, per topic.
-    std::unordered_set<std::string> used;
-    const auto key = [](std::size_t topic, std::string_view anchor) {
-        return std::to_string(topic) + "#" + std::string(anchor);
-    };
+    // The anchors that a link or a table of contents entry names, per first topic of an ID.
+    std::vector<std::vector<std::string_view>> used(run.model.size());
     run.for_each_topic_facts([&](std::size_t topic, const TopicFacts &facts) {
         for (const PlacedTopicLink &link : facts.topic_links)
-            if (const auto target = run.link_target_topic(topic, link); target && !link.anchor.empty())
-                used.insert(key(*target, link.anchor));
+            if (!link.anchor.empty())
+                if (const auto target = run.link_target_topic(topic, link))
+                    used[*target].push_back(link.anchor);
     });
     for (const TableOfContentsEntry &entry : run.input.contents.topic_entries)
         if (const std::int32_t topic = run.model.topic_index().find(entry.href); topic != no_topic)
-            used.insert(key(std::size_t(topic), entry.anchor));
+            used[std::size_t(topic)].push_back(entry.anchor);
     run.for_each_topic_facts([&](std::size_t topic, const TopicFacts &facts) {
-        const auto first = std::size_t(run.model.topic_index().first_of(topic));
+        const std::vector<std::string_view> &named = used[std::size_t(run.model.topic_index().first_of(topic))];
         for (const PlacedText &anchor : facts.anchors)
-            if (!anchor.text.empty() && !used.contains(key(first, anchor.text)))
+            if (!anchor.text.empty() && std::find(named.begin(), named.end(), anchor.text) == named.end())
                 run.add_at(topic, anchor.position, "no link leads to anchor " + in_quotes(anchor.text), anchor.text);
     });
 }
