@@ -85,11 +85,14 @@ struct FactsWalker : pugi::xml_tree_walker
             facts.anchors.push_back({node.attribute("id").value(), position_of(node)});
         } else if (std::strcmp(name, "link") == 0) {
             const char *type = node.attribute("type").value();
-            if (std::strcmp(type, "topiclink") == 0)
-                facts.topic_links.push_back(
-                    {node.attribute("href").value(), node.attribute("anchor").value(), position_of(node)});
-            else if (std::strcmp(type, "weblink") == 0)
-                facts.web_links.push_back({node.attribute("href").value(), position_of(node)});
+            const char *href = node.attribute("href").value();
+            if (std::strcmp(type, "topiclink") == 0) {
+                const char *anchor = node.attribute("anchor").value();
+                if (href[0] == '\0' || anchor[0] != '\0')
+                    facts.topic_links.push_back({href, anchor, position_of(node)});
+            } else if (std::strcmp(type, "weblink") == 0) {
+                facts.web_links.push_back({href, position_of(node)});
+            }
         } else if (std::strcmp(name, "conditional-text") == 0) {
             facts.conditions.push_back({node.attribute("type").value(), position_of(node)});
         }

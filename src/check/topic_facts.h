@@ -31,6 +31,8 @@ struct TopicFacts
     std::string title;  // as displayed: decoded, trimmed
     std::vector<PlacedText> images;      // src of every <image>
     std::vector<PlacedText> anchors;     // id of every <anchor>
+    // Topic links with an anchor or without a target; the link model has the
+    // others.
     std::vector<PlacedTopicLink> topic_links;
     std::vector<PlacedText> web_links;   // href of every web link
     std::vector<PlacedText> conditions;  // type of every <conditional-text>
