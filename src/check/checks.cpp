@@ -140,9 +140,10 @@ public:
 
     struct ImageFolder
     {
-        std::string written;  // as the searchpath writes it; empty for the folders searched anyway
-        std::string relative; // the folder found, relative to the project folder with "/"; empty: the project folder
+        std::string written; // as the searchpath writes it; empty for the folders searched anyway
         bool exists = false;
+        std::string path;    // the folder found, without a trailing separator
+        std::string shown;   // as findings name it: relative to the project folder with "/"
         std::vector<std::string> image_names; // its files with an image's extension
     };
     struct ImageIndex
@@ -180,37 +181,45 @@ private:
 
 namespace {
 
-// A path relative to the project folder, each folder's name matched ignoring
-// letter case where it does not match exactly (the help is built on Windows).
-std::optional<std::string> find_folder_ignoring_case(const ProjectPaths &paths, std::string_view written)
+bool is_absolute_path(std::string_view path)
 {
-    std::string relative;
-    std::string_view rest = written;
-    while (!rest.empty()) {
-        const std::size_t end = std::min(rest.find_first_of("/\\"), rest.size());
-        const std::string part(rest.substr(0, end));
-        rest.remove_prefix(std::min(end + 1, rest.size()));
+    return path.starts_with('/') || path.starts_with('\\')
+        || (path.size() >= 2 && path[1] == ':' && ((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z'));
+}
+
+bool is_folder(const std::string &path)
+{
+    std::error_code error;
+    return std::filesystem::is_directory(path_from_utf8(path), error);
+}
+
+// The folder a path names below a folder, each folder's name matched ignoring
+// letter case where it does not match exactly (the help is built on Windows).
+// Both given and found without a trailing separator.
+std::optional<std::string> find_folder_ignoring_case(std::string folder, std::string_view below)
+{
+    while (!below.empty()) {
+        const std::size_t end = std::min(below.find_first_of("/\\"), below.size());
+        const std::string part(below.substr(0, end));
+        below.remove_prefix(std::min(end + 1, below.size()));
         if (part.empty() || part == ".")
             continue;
-        const std::string exact = relative.empty() ? part : relative + "/" + part;
-        std::error_code error;
-        if (std::filesystem::is_directory(path_from_utf8(path_in_project(paths, exact)), error)) {
-            relative = exact;
+        const std::string exact = folder + path_separator + part;
+        if (is_folder(exact)) {
+            folder = exact;
             continue;
         }
         std::optional<std::string> match;
         const std::string folded = fold_case(part);
-        list_project_folder(paths, relative, [&](std::string_view name) {
+        list_folder(folder, [&](std::string_view name) {
             if (!match && fold_case(name) == folded)
                 match = std::string(name);
         });
-        if (!match)
+        if (!match || !is_folder(folder + path_separator + *match))
             return std::nullopt;
-        relative = relative.empty() ? *match : relative + "/" + *match;
-        if (!std::filesystem::is_directory(path_from_utf8(path_in_project(paths, relative)), error))
-            return std::nullopt;
+        folder += path_separator + *match;
     }
-    return relative;
+    return folder;
 }
 
 } // namespace
@@ -218,18 +227,33 @@ std::optional<std::string> find_folder_ignoring_case(const ProjectPaths &paths, 
 CheckRun::ImageIndex CheckRun::make_image_index() const
 {
     ImageIndex index;
-    std::vector<std::string> written_folders = input.project_file.image_folders;
+    std::string project_folder = path_in_project(input.paths, "");
+    if (project_folder.ends_with(path_separator) && project_folder.size() > 1)
+        project_folder.pop_back();
     std::unordered_set<std::string> listed_folders;
-    const auto add_folder = [&](std::string written, bool from_search_path) {
+    const auto add_folder = [&](const std::string &written, bool from_search_path) {
         ImageFolder folder;
-        const auto found = find_folder_ignoring_case(input.paths, written);
-        folder.written = from_search_path ? std::move(written) : std::string();
+        // A folder outside the project is taken as written.
+        const bool absolute = is_absolute_path(written);
+        const auto found = absolute ? (is_folder(written) ? std::optional(written) : std::nullopt)
+                                    : find_folder_ignoring_case(project_folder, written);
+        folder.written = from_search_path ? written : std::string();
         folder.exists = found.has_value();
-        if (found)
-            folder.relative = *found;
+        if (found) {
+            folder.path = *found;
+            while (folder.path.size() > 1 && (folder.path.ends_with('/') || folder.path.ends_with('\\')))
+                folder.path.pop_back();
+            folder.shown = absolute ? folder.path : folder.path.substr(std::min(folder.path.size(), project_folder.size() + 1));
+            for (char &c : folder.shown)
+                c = c == '\\' ? '/' : c;
+        }
         // A folder named twice is listed once.
-        if (found && listed_folders.insert(fold_case(*found)).second) {
-            list_project_folder(input.paths, folder.relative, [&](std::string_view name) {
+        std::error_code error;
+        if (found
+            && listed_folders
+                   .insert(fold_case(utf8_from_path(std::filesystem::weakly_canonical(path_from_utf8(folder.path), error))))
+                   .second) {
+            list_folder(folder.path, [&](std::string_view name) {
                 index.names[fold_case(name)].emplace_back(name);
                 if (is_image_file_name(name))
                     folder.image_names.emplace_back(name);
@@ -239,8 +263,8 @@ CheckRun::ImageIndex CheckRun::make_image_index() const
         if (from_search_path || folder.exists)
             index.folders.push_back(std::move(folder));
     };
-    for (std::string &written : written_folders)
-        add_folder(std::move(written), true);
+    for (const std::string &written : input.project_file.image_folders)
+        add_folder(written, true);
     add_folder(".", false);
     add_folder("Baggage", false);
     return index;
@@ -378,25 +402,30 @@ ImageLookup look_up_image(CheckRun &run, std::string_view src, std::string *othe
         return ImageLookup::other_case;
     }
     std::optional<std::string> case_match;
+    const std::size_t name_begin = src.find_last_of("/\\") + 1;
     for (const CheckRun::ImageFolder &folder : index.folders) {
         if (!folder.exists)
             continue;
-        std::string relative = folder.relative.empty() ? "" : folder.relative + "/";
+        std::string path = folder.path + path_separator;
         for (const char c : src)
-            relative += c == '\\' ? '/' : c;
+            path += c == '/' || c == '\\' ? path_separator : c;
         std::error_code error;
-        if (std::filesystem::is_regular_file(path_from_utf8(path_in_project(run.input.paths, relative)), error))
+        if (std::filesystem::is_regular_file(path_from_utf8(path), error))
             return ImageLookup::found;
         if (case_match)
             continue;
-        const std::size_t name_begin = relative.rfind('/') + 1;
-        const auto parent = find_folder_ignoring_case(run.input.paths, relative.substr(0, name_begin));
+        const auto parent = find_folder_ignoring_case(folder.path, src.substr(0, name_begin));
         if (!parent)
             continue;
-        const std::string folded = fold_case(relative.substr(name_begin));
-        list_project_folder(run.input.paths, *parent, [&](std::string_view name) {
-            if (!case_match && fold_case(name) == folded)
-                case_match = (parent->empty() ? "" : *parent + "/") + std::string(name);
+        const std::string folded = fold_case(src.substr(name_begin));
+        list_folder(*parent, [&](std::string_view name) {
+            if (!case_match && fold_case(name) == folded) {
+                std::string shown = (folder.shown.empty() ? "" : folder.shown + "/")
+                    + parent->substr(std::min(parent->size(), folder.path.size() + 1));
+                for (char &c : shown)
+                    c = c == '\\' ? '/' : c;
+                case_match = (shown.empty() || shown.ends_with('/') ? shown : shown + "/") + std::string(name);
+            }
         });
     }
     if (!case_match)
@@ -452,7 +481,7 @@ void find_unused_images(CheckRun &run)
         for (const std::string &name : folder.image_names) {
             if (shown.contains(fold_case(name)))
                 continue;
-            const std::string file = folder.relative.empty() ? name : folder.relative + "/" + name;
+            const std::string file = folder.shown.empty() ? name : folder.shown + "/" + name;
             run.add_in_file(file, {1, 1}, "image " + in_quotes(name) + " is shown by no topic", name);
         }
     }

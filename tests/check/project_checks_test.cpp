@@ -173,6 +173,23 @@ TEST(ProjectChecks, FindingsStandAtTheirElements)
                           "1 error, 1 warning, 1 note in 1 topic\n");
 }
 
+// Folders outside the project: one above it, and one by its absolute path.
+// The same folder named twice is listed once.
+TEST(ProjectChecks, ImageFoldersOutsideTheProject)
+{
+    testing::FixtureProject root;
+    root.write_file("Shared/shown.png", "png");
+    root.write_file("Shared/unused.png", "png");
+    root.write_file("Proj/Topics/a.xml", topic("A", "<image src=\"shown.png\"/><image src=\"gone.png\"/>"));
+    const std::string shared = testing::native(root.folder_text() + "/Shared");
+    root.write_file("Proj/P.hmxp", search_path("..\\Shared\\;" + shared));
+    const auto result = testing::run_command(
+        {"--check", "--only", "missing-image,unused-image,image-folder-missing", "--format", "json",
+         testing::native(root.folder_text() + "/Proj")});
+    EXPECT_EQ(testing::findings_of(result.out),
+              (Strings{"missing-image Topics/a.xml -> gone.png", "unused-image ../Shared/unused.png -> unused.png"}));
+}
+
 TEST(ProjectChecks, TheHelpAndTheReadmeListEveryCheckFromTheTable)
 {
     const std::string help = testing::run_command({"--help"}).out;
