@@ -719,39 +719,39 @@ constexpr std::array<CheckInfo, check_count> check_table = {{
     {Check::link_limit, "link-limit", Severity::warning, true,
      "A topic with more than 500 topic links; the report counts only the first 500.", find_cut_links},
     {Check::missing_image, "missing-image", Severity::error, true,
-     "An image that is in none of the image folders (letter case ignored).", find_missing_images},
+     "An image that is in none of the image folders (letter case ignored).", find_missing_images, true},
     {Check::image_case, "image-case", Severity::warning, true,
-     "An image found only under a name in another letter case.", find_images_in_other_case},
+     "An image found only under a name in another letter case.", find_images_in_other_case, true},
     {Check::image_folder_missing, "image-folder-missing", Severity::warning, true,
      "An image folder of the project file's search path that does not exist.", find_missing_image_folders},
     {Check::unused_image, "unused-image", Severity::note, true, "An image file in an image folder that no topic shows.",
-     find_unused_images},
+     find_unused_images, true},
     {Check::anchor_missing, "anchor-missing", Severity::error, true,
-     "A topic link to an anchor that its target topic does not have.", find_missing_anchors},
+     "A topic link to an anchor that its target topic does not have.", find_missing_anchors, true},
     {Check::empty_link, "empty-link", Severity::warning, true, "A topic link with neither a target nor an anchor.",
-     find_empty_links},
+     find_empty_links, true},
     {Check::unused_anchor, "unused-anchor", Severity::note, true,
-     "An anchor that no topic link and no table of contents entry leads to.", find_unused_anchors},
+     "An anchor that no topic link and no table of contents entry leads to.", find_unused_anchors, true},
     {Check::toc_caption_differs, "toc-caption-differs", Severity::note, true,
-     "A table of contents caption that differs from its topic's title.", find_differing_toc_captions},
+     "A table of contents caption that differs from its topic's title.", find_differing_toc_captions, true},
     {Check::unfinished_topic, "unfinished-topic", Severity::warning, true,
      "A topic with a status (\"Needs Review\" and the like) that the table of contents lists.",
-     find_unfinished_topics},
+     find_unfinished_topics, true},
     {Check::duplicate_title, "duplicate-title", Severity::warning, true,
-     "A topic whose title is also an earlier topic's.", find_duplicate_titles},
+     "A topic whose title is also an earlier topic's.", find_duplicate_titles, true},
     {Check::unused_variable, "unused-variable", Severity::note, true,
-     "A project variable that no topic, the table of contents or the project file uses.", find_unused_variables},
+     "A project variable that no topic, the table of contents or the project file uses.", find_unused_variables, true},
     {Check::conditional_text, "conditional-text", Severity::error, true,
      "Conditional text that is not closed: IF or IFNOT without END, END or ELSE without IF.",
-     find_unbalanced_conditions},
+     find_unbalanced_conditions, true},
     {Check::web_link, "web-link", Severity::warning, true,
-     "A web link to localhost or 127.0.0.1, with an empty URL, or with a space in its URL.", find_bad_web_links},
+     "A web link to localhost or 127.0.0.1, with an empty URL, or with a space in its URL.", find_bad_web_links, true},
     {Check::http_link, "http-link", Severity::note, true, "A web link with http:// where https:// may be meant.",
-     find_plain_http_links},
+     find_plain_http_links, true},
     {Check::help_context, "help-context", Severity::warning, true,
      "A help context number given twice, or one that names no topic.", find_help_context_faults},
     {Check::empty_topic, "empty-topic", Severity::note, true, "A topic whose body has no text and no image.",
-     find_empty_topics},
+     find_empty_topics, true},
 }};
 
 constexpr bool table_in_enum_order()
@@ -799,6 +799,12 @@ std::optional<Severity> severity_named(std::string_view name)
 std::string default_setting_text(const CheckInfo &check)
 {
     return std::string(severity_name(check.severity)) + (check.on_by_default ? "" : ", off");
+}
+
+bool topic_facts_needed(const CheckSettings &settings)
+{
+    return std::any_of(check_table.begin(), check_table.end(),
+                       [&](const CheckInfo &check) { return check.reads_topic_xml && settings.level(check.check); });
 }
 
 CheckSettings::CheckSettings()

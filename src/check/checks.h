@@ -56,6 +56,7 @@ enum class Check {
 inline constexpr std::size_t check_count = std::size_t(Check::empty_topic) + 1;
 
 class CheckRun;
+class CheckSettings;
 
 // Everything about one check, in one place: the options, every output
 // format, the usage text and the README's table all come from these.
@@ -67,7 +68,11 @@ struct CheckInfo
     bool on_by_default;
     std::string_view description; // one line: what a finding means
     void (*find)(CheckRun &run);  // adds the check's findings to the run
+    bool reads_topic_xml = false; // needs CheckInput::topic_facts
 };
+
+// Whether a check that settings turn on needs the topic files read as XML.
+bool topic_facts_needed(const CheckSettings &settings);
 
 // Every check in the order of the enum.
 std::span<const CheckInfo> all_checks();

@@ -265,15 +265,17 @@ int run_check_command(std::span<const std::string> arguments, std::ostream &out,
         return report_built;
     }
 
+    // Topic files are read as XML too only for the checks that need it.
     std::vector<TopicFacts> topic_facts;
     GoProgress progress;
-    progress.scanned = [&](const ProjectPaths &, std::size_t topic_count) { topic_facts.resize(topic_count); };
-    const GoOutcome outcome = run_go(command.folder, progress,
-                                     GoOptions{.build_page = false,
-                                               .record_locations = true,
-                                               .topic_text_read = [&](std::size_t topic, std::string_view text) {
-                                                   topic_facts[topic] = read_topic_facts(text);
-                                               }});
+    GoOptions options{.build_page = false, .record_locations = true, .topic_text_read = {}};
+    if (topic_facts_needed(command.settings)) {
+        progress.scanned = [&](const ProjectPaths &, std::size_t topic_count) { topic_facts.resize(topic_count); };
+        options.topic_text_read = [&](std::size_t topic, std::string_view text) {
+            topic_facts[topic] = read_topic_facts(text);
+        };
+    }
+    const GoOutcome outcome = run_go(command.folder, progress, options);
     if (outcome.status != GoStatus::report_built)
         return report_go_failure(outcome, err);
 
