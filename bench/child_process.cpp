@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,6 +87,20 @@ std::optional<std::size_t> peak_resident_kib()
             return std::size_t(std::stoull(line.substr(key.size())));
     }
     return std::nullopt;
+}
+
+std::uintmax_t read_files_with_system_calls(const std::vector<std::string> &paths, std::vector<char> &buffer)
+{
+    std::uintmax_t total = 0;
+    for (const std::string &path : paths) {
+        const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0)
+            continue;
+        for (ssize_t count; (count = ::read(file, buffer.data(), buffer.size())) > 0;)
+            total += std::uintmax_t(count);
+        ::close(file);
+    }
+    return total;
 }
 
 } // namespace tavrel::bench

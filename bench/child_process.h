@@ -1,9 +1,11 @@
 #pragma once
 
 // The benchmarks' only platform-specific part (POSIX and Linux /proc):
-// starting programs and reading a process's peak memory.
+// starting programs, reading files with system calls and reading a
+// process's peak memory.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -30,6 +32,11 @@ std::filesystem::path own_executable();
 
 // The first file named name in the folders of PATH that may be executed.
 std::optional<std::filesystem::path> find_in_path(std::string_view name);
+
+// open, read and close of every file into one buffer, without stdio: the
+// least any reading can do. Returns the bytes read; a file that cannot be
+// opened adds none.
+std::uintmax_t read_files_with_system_calls(const std::vector<std::string> &paths, std::vector<char> &buffer);
 
 // The highest resident set size of this process so far (VmHWM), in KiB.
 // Unlike the ru_maxrss of a child, it leaves out what the parent held before exec.

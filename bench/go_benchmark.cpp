@@ -199,22 +199,24 @@ void whole_go(benchmark::State &state)
 
 // tavrel-report --check as the command line runs it, its text output kept in
 // memory instead of being written out. Returns the exit code.
-int run_check(const std::string &folder_text, std::size_t &output_bytes)
+int run_check(const std::string &folder_text, std::size_t &output_bytes, bool all_checks = false)
 {
     std::ostringstream out, err;
-    const std::vector<std::string> arguments = {"--check", "--fail-on", "never", folder_text};
+    std::vector<std::string> arguments = {"--check", "--fail-on", "never", folder_text};
+    if (all_checks)
+        arguments.insert(arguments.begin() + 1, "--all");
     const int exit_code = tavrel::run_report_command(arguments, out, err);
     output_bytes = out.view().size();
     return exit_code;
 }
 
-void check(benchmark::State &state)
+void check(benchmark::State &state, bool all_checks)
 {
     const BenchProject &project = project_of_size(state.range(0));
     warm_page_cache(project);
     std::size_t output_bytes = 0;
     for (auto _ : state) {
-        if (run_check(project.folder_text, output_bytes) != 0) {
+        if (run_check(project.folder_text, output_bytes, all_checks) != 0) {
             state.SkipWithError("tavrel-report --check failed");
             break;
         }
@@ -271,6 +273,20 @@ void read_floor(benchmark::State &state)
     std::vector<char> buffer(1 << 16);
     for (auto _ : state) {
         if (read_files_plainly(project.topic_paths, buffer) != project.topic_bytes) {
+            state.SkipWithError("a topic file could not be read whole");
+            break;
+        }
+    }
+    set_read_counters(state, project);
+}
+
+void read_floor_system_calls(benchmark::State &state)
+{
+    const BenchProject &project = project_of_size(state.range(0));
+    warm_page_cache(project);
+    std::vector<char> buffer(1 << 16);
+    for (auto _ : state) {
+        if (tavrel::bench::read_files_with_system_calls(project.topic_paths, buffer) != project.topic_bytes) {
             state.SkipWithError("a topic file could not be read whole");
             break;
         }
@@ -378,10 +394,12 @@ void register_benchmarks()
                 "min", [](const std::vector<double> &values) { return *std::min_element(values.begin(), values.end()); });
         };
         add(benchmark::RegisterBenchmark("whole_GO", whole_go));
-        add(benchmark::RegisterBenchmark("check", check));
-        add(benchmark::RegisterBenchmark("check_all", check_ignore_globs, false));
+        add(benchmark::RegisterBenchmark("check", check, false));
+        add(benchmark::RegisterBenchmark("check_all", check, true));
+        add(benchmark::RegisterBenchmark("check_all_in_process", check_ignore_globs, false));
         add(benchmark::RegisterBenchmark("check_all_100k_ignore_globs", check_ignore_globs, true));
         add(benchmark::RegisterBenchmark("read_floor", read_floor));
+        add(benchmark::RegisterBenchmark("read_floor_syscalls", read_floor_system_calls));
         add(benchmark::RegisterBenchmark("ripgrep_j1", ripgrep, rg, true));
         add(benchmark::RegisterBenchmark("ripgrep_default_threads", ripgrep, rg, false));
         add(benchmark::RegisterBenchmark("GO_peak_memory", peak_memory, peak_memory_option))->Iterations(1);

@@ -132,15 +132,31 @@ std::string text_paragraph(Random &random)
     return "    <para styleclass=\"Normal\">" + text_run(text) + "</para>\n";
 }
 
-std::string link_element(std::string_view type, std::string_view target, std::string_view text)
+std::string link_element(std::string_view type, std::string_view target, std::string_view text,
+                         std::string_view anchor = "")
 {
-    return std::string(R"(<link displaytype="text" defaultstyle="true" type=")")
-        .append(type)
-        .append(R"(" href=")")
-        .append(target)
-        .append(R"(" styleclass="Normal" translate="true">)")
-        .append(text)
-        .append("</link>");
+    std::string link = std::string(R"(<link displaytype="text" defaultstyle="true" type=")")
+                           .append(type)
+                           .append(R"(" href=")")
+                           .append(target);
+    if (!anchor.empty())
+        link.append(R"(" anchor=")").append(anchor);
+    return link.append(R"(" styleclass="Normal" translate="true">)").append(text).append("</link>");
+}
+
+// Every topic's anchors and images come from a random stream of their own,
+// so that the rest of the files stays as earlier versions made it.
+constexpr std::string_view anchor_name = "details";
+
+std::string image_file_name(std::size_t image)
+{
+    return "Figure_" + std::to_string(image + 1) + ".png";
+}
+
+// One image per 10 topics, each shown by about 3 topics.
+std::size_t image_count(std::size_t topic_count)
+{
+    return topic_count / 10 + 1;
 }
 
 std::string link_paragraph(std::string_view link)
@@ -151,7 +167,7 @@ std::string link_paragraph(std::string_view link)
 // A mix of the links real projects hold: mostly other topics, with repeats,
 // self links, targets that name no topic and empty targets.
 std::string topic_link_paragraph(std::size_t self, const std::vector<PlannedTopic> &topics,
-                                 std::vector<std::size_t> &linked_topics, Random &random)
+                                 std::vector<std::size_t> &linked_topics, Random &random, Random &extras)
 {
     std::string target;
     std::string text;
@@ -172,7 +188,8 @@ std::string topic_link_paragraph(std::size_t self, const std::vector<PlannedTopi
         target = topics[other].id;
         text = topics[other].title;
     }
-    const std::string link = link_element("topiclink", target, text);
+    // A tenth of the links go to the anchor, which a fifth of the topics hold.
+    const std::string link = link_element("topiclink", target, text, extras.percent(10) ? anchor_name : "");
     if (random.percent(50))
         return link_paragraph(link);
     return link_paragraph(text_run("See also ") + link + text_run(" for more."));
@@ -192,7 +209,7 @@ struct TopicText
     std::size_t topic_link_count = 0;
 };
 
-TopicText topic_text(std::size_t self, const std::vector<PlannedTopic> &topics, Random &random)
+TopicText topic_text(std::size_t self, const std::vector<PlannedTopic> &topics, Random &random, Random &extras)
 {
     const PlannedTopic &topic = topics[self];
     const std::string_view up = topic_folder_shares[topic.folder].stylesheet_path;
@@ -227,7 +244,7 @@ TopicText topic_text(std::size_t self, const std::vector<PlannedTopic> &topics, 
     std::vector<std::size_t> linked_topics;
     result.topic_link_count = 4 + random.below(9);
     for (std::size_t l = 0; l < result.topic_link_count; ++l)
-        paragraphs.push_back(topic_link_paragraph(self, topics, linked_topics, random));
+        paragraphs.push_back(topic_link_paragraph(self, topics, linked_topics, random, extras));
     if (random.percent(20))
         paragraphs.push_back(web_link_paragraph(random));
 
@@ -245,8 +262,16 @@ TopicText topic_text(std::size_t self, const std::vector<PlannedTopic> &topics, 
     // Fisher-Yates with our own numbers, so that the order is the same everywhere.
     for (std::size_t i = paragraphs.size(); i > 1; --i)
         std::swap(paragraphs[i - 1], paragraphs[random.below(i)]);
+    if (extras.percent(20))
+        xml.append("    <para styleclass=\"Heading2\"><anchor id=\"").append(anchor_name).append("\"/>Details</para>\n");
     for (const std::string &paragraph : paragraphs)
         xml += paragraph;
+    // A third of the topics show an image; one in fifty of those is gone.
+    if (extras.percent(33)) {
+        const std::string image = extras.percent(2) ? "Missing_Figure.png"
+                                                    : image_file_name(extras.below(image_count(topics.size())));
+        xml.append("    <para styleclass=\"Normal\"><image src=\"").append(image).append("\" scale=\"100.00%\"></image></para>\n");
+    }
     xml += closing_text;
     return result;
 }
@@ -269,6 +294,9 @@ std::string project_file_text(std::size_t topic_count)
         + std::to_string(topic_count)
         + " topics</title>\n"
           "    <language>en</language>\n"
+          "    <config-group name=\"project\">\n"
+          "      <config-value name=\"searchpath\">.\\;.\\Graphics\\</config-value>\n"
+          "    </config-group>\n"
           "  </config>\n"
           "</helpproject>\n";
 }
@@ -327,11 +355,16 @@ GeneratedProjectSummary generate_project(const std::filesystem::path &folder, st
     write_file(folder / "project.hmxp", project_file_text(topic_count));
 
     Random random(seed);
+    Random extras(seed + 0x9E3779B97F4A7C15u);
     const std::vector<PlannedTopic> topics = plan_topics(topic_count, random);
     GeneratedProjectSummary summary;
     summary.topic_count = topic_count;
+    // Small stand-ins: the checks look at names only.
+    std::filesystem::create_directories(folder / "Graphics");
+    for (std::size_t image = 0; image < image_count(topic_count); ++image)
+        write_file(folder / "Graphics" / image_file_name(image), "PNG");
     for (std::size_t i = 0; i < topic_count; ++i) {
-        const TopicText text = topic_text(i, topics, random);
+        const TopicText text = topic_text(i, topics, random, extras);
         const std::filesystem::path path =
             folder / topic_folder_shares[topics[i].folder].relative_path / (topics[i].id + ".xml");
         write_file(path, text.xml);

@@ -7,7 +7,7 @@
 namespace tavrel::bench {
 
 // Raised whenever the generated files change, so that cached projects are remade.
-inline constexpr int project_generator_version = 2;
+inline constexpr int project_generator_version = 3;
 
 struct GeneratedProjectSummary
 {
@@ -20,7 +20,9 @@ struct GeneratedProjectSummary
 // Writes an HM7-like project into folder: project.hmxp and topic_count topic
 // files spread over the five topic folders, most of them in Topics/. Topic
 // files average about 3.5 KB and hold about 8 topic links each, among them
-// repeated targets, self links, broken targets and empty targets.
+// repeated targets, self links, broken targets and empty targets; a tenth of
+// the links name an anchor, which a fifth of the topics hold, and a third of
+// the topics show an image of Graphics/ (one per ten topics).
 // Maps/table_of_contents.xml lists most topics of the Topics folder itself. The same
 // seed always gives the same files. Throws std::runtime_error when the folder
 // already holds a Topics folder or a file cannot be written.

@@ -16,6 +16,7 @@ QString terms_html()
         "These project sub-folders will be searched, if they exist:<br><br>"
         "\\Topics\\<br>\\Topics\\Snippets\\<br>\\Topics\\Invisible\\<br>\\Topics\\Invisible\\Multitopics\\<br><br>"
         "\\Topics\\Dummy\\<br><br>"
+        "and the topic folders that the project file declares.<br><br>"
         "If your .xml topic files are not organized in a similar structure, you may want to copy them to a "
         "temporary \\Topics\\Dummy\\ sub-folder for searching. No other folders will be searched.<br><br>"
         "Marit.");

@@ -2,63 +2,33 @@
 
 #include "check/ignore_list.h"
 #include "check/table_of_contents.h"
+#include "check/topic_facts.h"
 #include "links/link_model.h"
+#include "scan/file_reading.h"
+#include "scan/project_file.h"
+#include "scan/project_paths.h"
 #include "scan/topic_locations.h"
 #include "scan/topic_reader.h"
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace tavrel {
 
 namespace {
 
-constexpr std::array<CheckInfo, check_count> check_table = {{
-    {Check::broken_link, "broken-link", Severity::error, true, "A topic link whose target names no topic."},
-    {Check::anchor_link, "anchor-link", Severity::note, false,
-     "A topic link with an empty target: an anchor in the same topic."},
-    {Check::external_link, "external-link", Severity::note, false,
-     "A topic link to a topic of another help file (\"::\" or a help file's extension)."},
-    {Check::duplicate_topic, "duplicate-topic", Severity::error, true,
-     "Two topic files with the same topic ID; links reach only the first."},
-    {Check::duplicate_topic_case, "duplicate-topic-case", Severity::warning, true,
-     "Two topic IDs that differ only in letter case."},
-    {Check::toc_missing_topic, "toc-missing-topic", Severity::error, true,
-     "A table of contents entry whose href names no topic."},
-    {Check::toc_unreadable, "toc-unreadable", Severity::error, true,
-     "Maps/table_of_contents.xml exists but cannot be read or is not well-formed XML."},
-    {Check::orphan_topic, "orphan-topic", Severity::warning, true,
-     "A topic of the Topics folder itself that the table of contents does not list and no other topic links to."},
-    {Check::unlinked_topic, "unlinked-topic", Severity::note, true, "A topic that no other topic links to."},
-    {Check::empty_title, "empty-title", Severity::warning, true, "A topic file with no title."},
-    {Check::link_limit, "link-limit", Severity::warning, true,
-     "A topic with more than 500 topic links; the report counts only the first 500."},
-}};
-
-constexpr std::array<std::pair<Check, std::string_view>, check_count> help_table = {{
-    {Check::broken_link, "Change the target to the topic ID of an existing topic (letter case counts), or add the "
-                         "missing topic."},
-    {Check::anchor_link, "An empty target stays in the same topic; give the topic ID if another topic was meant."},
-    {Check::external_link, "Links into other help files cannot be checked here; make sure that help file ships "
-                           "with this one."},
-    {Check::duplicate_topic, "Rename one of the two topic files so that every topic ID is unique."},
-    {Check::duplicate_topic_case, "Rename one of the topics: IDs that differ only in letter case clash on file "
-                                  "systems and web servers that ignore case."},
-    {Check::toc_missing_topic, "Point the entry at an existing topic ID, or remove it from the table of contents."},
-    {Check::toc_unreadable, "Make Maps/table_of_contents.xml readable and well-formed again, for example by saving "
-                            "the project in HM7."},
-    {Check::orphan_topic, "Add the topic to the table of contents or link to it from another topic, or remove it "
-                          "when it is no longer needed."},
-    {Check::unlinked_topic, "Link to the topic from another topic when readers should reach it other than through "
-                            "the table of contents."},
-    {Check::empty_title, "Give the topic a title in HM7."},
-    {Check::link_limit, "Split the topic or move some of its links to another topic; links past the 500th are not "
-                        "counted in the report."},
-}};
-
 constexpr std::array<std::string_view, 3> severity_names = {"note", "warning", "error"};
+
+std::string in_quotes(std::string_view text)
+{
+    return "\"" + std::string(text) + "\"";
+}
 
 bool ends_with_ignoring_case(std::string_view text, std::string_view ending)
 {
@@ -70,179 +40,779 @@ bool ends_with_ignoring_case(std::string_view text, std::string_view ending)
     });
 }
 
+bool starts_with_ignoring_case(std::string_view text, std::string_view start)
+{
+    return text.size() >= start.size() && ends_with_ignoring_case(text.substr(0, start.size()), start);
+}
+
 bool is_blank(std::string_view text)
 {
     return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
-std::string quoted(std::string_view text)
+// The file types that count as images for unused-image.
+bool is_image_file_name(std::string_view name)
 {
-    return "\"" + std::string(text) + "\"";
+    static constexpr std::array<std::string_view, 6> extensions = {".png", ".jpg", ".jpeg", ".gif", ".bmp", ".svg"};
+    return std::any_of(extensions.begin(), extensions.end(),
+                       [&](std::string_view extension) { return ends_with_ignoring_case(name, extension); });
 }
 
-// Collects findings, dropping those the settings turn off or the ignore list names.
-class FindingCollector
+// The part of a path behind its last "/" or "\".
+std::string_view bare_file_name(std::string_view path)
+{
+    const std::size_t separator = path.find_last_of("/\\");
+    return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
+} // namespace
+
+// Collects findings, dropping those the settings turn off or the ignore list
+// names, and holds what several checks share.
+class CheckRun
 {
 public:
-    FindingCollector(const CheckSettings &settings, const IgnoreList &ignored) : settings(settings), ignored(ignored) {}
+    CheckRun(const CheckInput &input, const CheckSettings &settings, const IgnoreList &ignored)
+        : input(input), model(input.model), settings(settings), ignored(ignored)
+    {
+    }
 
-    bool wanted(Check check) const { return settings.level(check).has_value(); }
+    const CheckInput &input;
+    const LinkModel &model;
+    Check current = Check::broken_link; // the check whose function runs
 
     void add(Finding finding)
     {
-        const auto level = settings.level(finding.check);
-        if (!level || (!finding.topic.empty() && ignored.matches(finding.topic))
+        finding.check = current;
+        if ((!finding.topic.empty() && ignored.matches(finding.topic))
             || (finding.target && ignored.matches(*finding.target)))
             return;
-        finding.severity = *level;
+        finding.severity = *settings.level(current);
         findings.push_back(std::move(finding));
+    }
+
+    std::string file(std::size_t topic) const { return topic_file_path(model, input.locations, topic); }
+
+    // Topic-wide findings stand at the title tag, or at the file's start without one.
+    void add_topic_finding(std::size_t topic, std::string message, std::optional<std::string> target = {},
+                           std::optional<std::string> related = {})
+    {
+        const TextPosition title_tag = input.locations.title_tags[topic];
+        add_at(topic, title_tag.line == 0 ? TextPosition{1, 1} : title_tag, std::move(message), std::move(target),
+               std::move(related));
+    }
+
+    void add_at(std::size_t topic, TextPosition position, std::string message,
+                std::optional<std::string> target = {}, std::optional<std::string> related = {})
+    {
+        add({current, Severity::error, std::int32_t(topic), std::string(model.topic_id(topic)), file(topic), position,
+             std::move(target), std::move(related), std::move(message)});
+    }
+
+    // A finding in a file that is no topic file (relative to the project folder).
+    void add_in_file(std::string file, TextPosition position, std::string message,
+                     std::optional<std::string> target = {})
+    {
+        add({current, Severity::error, no_topic, {}, std::move(file), position, std::move(target), std::nullopt,
+             std::move(message)});
+    }
+
+    // Topics with the facts of their XML, when it is well-formed.
+    template <typename Visit>
+    void for_each_topic_facts(const Visit &visit)
+    {
+        for (std::size_t topic = 0; topic < input.topic_facts.size(); ++topic)
+            if (input.topic_facts[topic].well_formed)
+                visit(topic, input.topic_facts[topic]);
+    }
+
+    // Per first topic of an ID: whether the table of contents lists it.
+    const std::vector<bool> &listed_in_contents()
+    {
+        if (!listed) {
+            listed.emplace(model.size());
+            for (const TableOfContentsEntry &entry : input.contents.topic_entries)
+                if (const std::int32_t topic = model.topic_index().find(entry.href); topic != no_topic)
+                    (*listed)[std::size_t(topic)] = true;
+        }
+        return *listed;
+    }
+
+    struct ImageFolder
+    {
+        std::string written; // as the searchpath writes it; empty for the folders searched anyway
+        bool exists = false;
+        std::string path;    // the folder found, without a trailing separator
+        std::string shown;   // as findings name it: relative to the project folder with "/"
+        std::vector<std::string> image_names; // its files with an image's extension
+    };
+    struct ImageIndex
+    {
+        std::vector<ImageFolder> folders; // each searchpath folder, the project folder, Baggage
+        // Every file name in a folder that exists, case folded, to the names as they are.
+        std::unordered_map<std::string, std::vector<std::string>> names;
+    };
+    const ImageIndex &image_index()
+    {
+        if (!images)
+            images = make_image_index();
+        return *images;
+    }
+
+    // Where a topic link leads: its topic's first entry, or nothing.
+    std::optional<std::size_t> link_target_topic(std::size_t topic, const PlacedTopicLink &link) const
+    {
+        if (link.href.empty())
+            return std::size_t(model.topic_index().first_of(topic));
+        const std::int32_t target = model.topic_index().find(link.href);
+        return target == no_topic ? std::nullopt : std::optional(std::size_t(target));
     }
 
     std::vector<Finding> findings;
 
 private:
+    ImageIndex make_image_index() const;
+
     const CheckSettings &settings;
     const IgnoreList &ignored;
+    std::optional<std::vector<bool>> listed;
+    std::optional<ImageIndex> images;
 };
 
-class TopicChecks
+namespace {
+
+bool is_absolute_path(std::string_view path)
 {
-public:
-    TopicChecks(const LinkModel &model, const TopicLocations &locations, FindingCollector &out)
-        : model(model), locations(locations), out(out), listed_in_contents(model.size())
-    {
+    return path.starts_with('/') || path.starts_with('\\')
+        || (path.size() >= 2 && path[1] == ':' && ((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z'));
+}
+
+bool is_folder(const std::string &path)
+{
+    std::error_code error;
+    return std::filesystem::is_directory(path_from_utf8(path), error);
+}
+
+// The folder a path names below a folder, each folder's name matched ignoring
+// letter case where it does not match exactly (the help is built on Windows).
+// Both given and found without a trailing separator.
+std::optional<std::string> find_folder_ignoring_case(std::string folder, std::string_view below)
+{
+    while (!below.empty()) {
+        const std::size_t end = std::min(below.find_first_of("/\\"), below.size());
+        const std::string part(below.substr(0, end));
+        below.remove_prefix(std::min(end + 1, below.size()));
+        if (part.empty() || part == ".")
+            continue;
+        const std::string exact = folder + path_separator + part;
+        if (is_folder(exact)) {
+            folder = exact;
+            continue;
+        }
+        std::optional<std::string> match;
+        const std::string folded = fold_case(part);
+        list_folder(folder, [&](std::string_view name) {
+            if (!match && fold_case(name) == folded)
+                match = std::string(name);
+        });
+        if (!match || !is_folder(folder + path_separator + *match))
+            return std::nullopt;
+        folder += path_separator + *match;
     }
+    return folder;
+}
 
-    std::string file(std::size_t topic) const { return topic_file_path(model, locations, topic); }
+} // namespace
 
-    // Topic-wide findings stand at the title tag, or at the file's start without one.
-    Finding topic_finding(Check check, std::size_t topic, std::string message) const
-    {
-        const TextPosition title_tag = locations.title_tags[topic];
-        return {check, Severity::error, std::int32_t(topic), std::string(model.topic_id(topic)), file(topic),
-                title_tag.line == 0 ? TextPosition{1, 1} : title_tag, std::nullopt, std::nullopt, std::move(message)};
+CheckRun::ImageIndex CheckRun::make_image_index() const
+{
+    ImageIndex index;
+    std::string project_folder = path_in_project(input.paths, "");
+    if (project_folder.ends_with(path_separator) && project_folder.size() > 1)
+        project_folder.pop_back();
+    std::unordered_set<std::string> listed_folders;
+    const auto add_folder = [&](const std::string &written, bool from_search_path) {
+        ImageFolder folder;
+        // A folder outside the project is taken as written.
+        const bool absolute = is_absolute_path(written);
+        const auto found = absolute ? (is_folder(written) ? std::optional(written) : std::nullopt)
+                                    : find_folder_ignoring_case(project_folder, written);
+        folder.written = from_search_path ? written : std::string();
+        folder.exists = found.has_value();
+        if (found) {
+            folder.path = *found;
+            while (folder.path.size() > 1 && (folder.path.ends_with('/') || folder.path.ends_with('\\')))
+                folder.path.pop_back();
+            folder.shown = absolute ? folder.path : folder.path.substr(std::min(folder.path.size(), project_folder.size() + 1));
+            for (char &c : folder.shown)
+                c = c == '\\' ? '/' : c;
+        }
+        // A folder named twice is listed once.
+        std::error_code error;
+        if (found
+            && listed_folders
+                   .insert(fold_case(utf8_from_path(std::filesystem::weakly_canonical(path_from_utf8(folder.path), error))))
+                   .second) {
+            list_folder(folder.path, [&](std::string_view name) {
+                index.names[fold_case(name)].emplace_back(name);
+                if (is_image_file_name(name))
+                    folder.image_names.emplace_back(name);
+            });
+            std::sort(folder.image_names.begin(), folder.image_names.end());
+        }
+        if (from_search_path || folder.exists)
+            index.folders.push_back(std::move(folder));
+    };
+    for (const std::string &written : input.project_file.image_folders)
+        add_folder(written, true);
+    add_folder(".", false);
+    add_folder("Baggage", false);
+    return index;
+}
+
+namespace {
+
+// Which of the three link checks an unmatched link is for.
+Check unmatched_link_check(std::string_view raw_target, std::string_view decoded_target)
+{
+    if (raw_target.empty())
+        return Check::anchor_link;
+    return names_other_help_file(decoded_target) ? Check::external_link : Check::broken_link;
+}
+
+void find_unmatched_links(CheckRun &run)
+{
+    for (const UnmatchedLink &link : run.model.unmatched_links()) {
+        const std::string_view raw_target = run.model.target_of(link);
+        const std::string target = decode_character_references(raw_target);
+        const Check check = unmatched_link_check(raw_target, target);
+        if (check != run.current)
+            continue;
+        const std::string message = check == Check::anchor_link
+            ? "link with an empty target (an anchor in the same topic)"
+            : check == Check::external_link ? "link to " + in_quotes(target) + " leads to another help file"
+                                            : "link to " + in_quotes(target) + " matches no topic";
+        const auto topic = std::size_t(link.topic);
+        run.add_at(topic, run.input.locations.links_of(topic)[link.link], message, target);
     }
+}
 
-    void check_links()
-    {
-        if (!out.wanted(Check::broken_link) && !out.wanted(Check::anchor_link) && !out.wanted(Check::external_link))
+void find_duplicate_topics(CheckRun &run)
+{
+    const TopicIdIndex &index = run.model.topic_index();
+    for (std::size_t topic = 0; topic < run.model.size(); ++topic) {
+        const auto first = std::size_t(index.first_of(topic));
+        if (first != topic)
+            run.add_topic_finding(topic,
+                                  "topic ID " + in_quotes(run.model.topic_id(topic)) + " is also the ID of "
+                                      + run.file(first) + "; links reach only that file",
+                                  std::nullopt, run.file(first));
+    }
+}
+
+void find_duplicate_topics_by_case(CheckRun &run)
+{
+    const TopicIdIndex &index = run.model.topic_index();
+    std::unordered_map<std::string, std::size_t> first_of_folded_id;
+    for (std::size_t topic = 0; topic < run.model.size(); ++topic) {
+        if (std::size_t(index.first_of(topic)) != topic)
+            continue;
+        const auto [entry, added] = first_of_folded_id.try_emplace(fold_case(run.model.topic_id(topic)), topic);
+        if (added)
+            continue;
+        const std::size_t other = entry->second;
+        run.add_topic_finding(topic,
+                              "topic ID " + in_quotes(run.model.topic_id(topic)) + " differs only in letter case from "
+                                  + in_quotes(run.model.topic_id(other)) + " of " + run.file(other),
+                              std::nullopt, run.file(other));
+    }
+}
+
+void find_missing_toc_topics(CheckRun &run)
+{
+    for (const TableOfContentsEntry &entry : run.input.contents.topic_entries)
+        if (run.model.topic_index().find(entry.href) == no_topic)
+            run.add_in_file(std::string(table_of_contents_path), entry.position,
+                            "table of contents entry " + in_quotes(entry.href) + " names no topic", entry.href);
+}
+
+void find_unreadable_toc(CheckRun &run)
+{
+    const TableOfContents &contents = run.input.contents;
+    if (contents.state == TableOfContents::State::unreadable)
+        run.add_in_file(std::string(table_of_contents_path),
+                        contents.error_position.line == 0 ? TextPosition{1, 1} : contents.error_position,
+                        "the table of contents cannot be read: " + contents.error);
+}
+
+void find_orphans(CheckRun &run)
+{
+    const bool has_contents = run.input.contents.state == TableOfContents::State::read;
+    const std::vector<bool> &listed = run.listed_in_contents();
+    for (std::size_t topic = 0; topic < run.model.size(); ++topic) {
+        const std::string_view id = run.model.topic_id(topic);
+        if (run.model.incoming(topic).empty() && run.model.folder_prefix(topic).empty()
+            && !listed[std::size_t(run.model.topic_index().first_of(topic))])
+            run.add_topic_finding(topic, has_contents
+                                             ? "topic " + in_quotes(id)
+                                                 + " is not in the table of contents and no other topic links to it"
+                                             : "no other topic links to topic " + in_quotes(id)
+                                                 + " and the project has no table of contents");
+    }
+}
+
+void find_unlinked_topics(CheckRun &run)
+{
+    for (std::size_t topic = 0; topic < run.model.size(); ++topic)
+        if (run.model.incoming(topic).empty())
+            run.add_topic_finding(topic, "no other topic links to topic " + in_quotes(run.model.topic_id(topic)));
+}
+
+void find_empty_titles(CheckRun &run)
+{
+    for (std::size_t topic = 0; topic < run.model.size(); ++topic)
+        if (is_blank(run.model.title(topic)))
+            run.add_topic_finding(topic, "topic " + in_quotes(run.model.topic_id(topic)) + " has no title");
+}
+
+void find_cut_links(CheckRun &run)
+{
+    for (std::size_t topic = 0; topic < run.model.size(); ++topic)
+        if (run.input.locations.links_cut[topic])
+            run.add_topic_finding(topic, "topic " + in_quotes(run.model.topic_id(topic)) + " has more than "
+                                             + std::to_string(max_links_per_file)
+                                             + " topic links; the report counts only the first "
+                                             + std::to_string(max_links_per_file));
+}
+
+enum class ImageLookup { found, other_case, missing };
+
+// An image is looked for in every image folder, letter case ignored; a
+// name with folders in it below each of them.
+ImageLookup look_up_image(CheckRun &run, std::string_view src, std::string *other_case)
+{
+    const CheckRun::ImageIndex &index = run.image_index();
+    if (src.find_first_of("/\\") == std::string_view::npos) {
+        const auto found = index.names.find(fold_case(src));
+        if (found == index.names.end())
+            return ImageLookup::missing;
+        if (std::find(found->second.begin(), found->second.end(), src) != found->second.end())
+            return ImageLookup::found;
+        *other_case = found->second.front();
+        return ImageLookup::other_case;
+    }
+    std::optional<std::string> case_match;
+    const std::size_t name_begin = src.find_last_of("/\\") + 1;
+    for (const CheckRun::ImageFolder &folder : index.folders) {
+        if (!folder.exists)
+            continue;
+        std::string path = folder.path + path_separator;
+        for (const char c : src)
+            path += c == '/' || c == '\\' ? path_separator : c;
+        std::error_code error;
+        if (std::filesystem::is_regular_file(path_from_utf8(path), error))
+            return ImageLookup::found;
+        if (case_match)
+            continue;
+        const auto parent = find_folder_ignoring_case(folder.path, src.substr(0, name_begin));
+        if (!parent)
+            continue;
+        const std::string folded = fold_case(src.substr(name_begin));
+        list_folder(*parent, [&](std::string_view name) {
+            if (!case_match && fold_case(name) == folded) {
+                std::string shown = (folder.shown.empty() ? "" : folder.shown + "/")
+                    + parent->substr(std::min(parent->size(), folder.path.size() + 1));
+                for (char &c : shown)
+                    c = c == '\\' ? '/' : c;
+                case_match = (shown.empty() || shown.ends_with('/') ? shown : shown + "/") + std::string(name);
+            }
+        });
+    }
+    if (!case_match)
+        return ImageLookup::missing;
+    *other_case = *case_match;
+    return ImageLookup::other_case;
+}
+
+void find_images(CheckRun &run, ImageLookup wanted)
+{
+    run.for_each_topic_facts([&](std::size_t topic, const TopicFacts &facts) {
+        for (const PlacedText &image : facts.images) {
+            std::string other_case;
+            if (look_up_image(run, image.text, &other_case) != wanted)
+                continue;
+            if (wanted == ImageLookup::missing)
+                run.add_at(topic, image.position, "image " + in_quotes(image.text) + " is in no image folder",
+                           image.text);
+            else
+                run.add_at(topic, image.position,
+                           "image " + in_quotes(image.text) + " is found only as " + in_quotes(other_case)
+                               + ", in another letter case",
+                           image.text);
+        }
+    });
+}
+
+void find_missing_images(CheckRun &run)
+{
+    find_images(run, ImageLookup::missing);
+}
+
+void find_images_in_other_case(CheckRun &run)
+{
+    find_images(run, ImageLookup::other_case);
+}
+
+void find_missing_image_folders(CheckRun &run)
+{
+    for (const CheckRun::ImageFolder &folder : run.image_index().folders)
+        if (!folder.exists && !folder.written.empty())
+            run.add_in_file(run.input.project_file.name, run.input.project_file.image_folders_position,
+                            "image folder " + in_quotes(folder.written) + " does not exist", folder.written);
+}
+
+void find_unused_images(CheckRun &run)
+{
+    std::unordered_set<std::string> shown;
+    for (const TopicFacts &facts : run.input.topic_facts)
+        for (const PlacedText &image : facts.images)
+            shown.insert(fold_case(bare_file_name(image.text)));
+    for (const CheckRun::ImageFolder &folder : run.image_index().folders) {
+        for (const std::string &name : folder.image_names) {
+            if (shown.contains(fold_case(name)))
+                continue;
+            const std::string file = folder.shown.empty() ? name : folder.shown + "/" + name;
+            run.add_in_file(file, {1, 1}, "image " + in_quotes(name) + " is shown by no topic", name);
+        }
+    }
+}
+
+void find_missing_anchors(CheckRun &run)
+{
+    run.for_each_topic_facts([&](std::size_t topic, const TopicFacts &facts) {
+        for (const PlacedTopicLink &link : facts.topic_links) {
+            if (link.anchor.empty())
+                continue;
+            const auto target = run.link_target_topic(topic, link);
+            if (!target || *target >= run.input.topic_facts.size())
+                continue; // a broken link
+            const std::vector<PlacedText> &anchors = run.input.topic_facts[*target].anchors;
+            if (std::any_of(anchors.begin(), anchors.end(),
+                            [&](const PlacedText &anchor) { return anchor.text == link.anchor; }))
+                continue;
+            const std::string target_id(run.model.topic_id(*target));
+            run.add_at(topic, link.position,
+                       "link to anchor " + in_quotes(link.anchor) + " of topic " + in_quotes(target_id)
+                           + ": the topic has no such anchor",
+                       target_id + "#" + link.anchor);
+        }
+    });
+}
+
+void find_empty_links(CheckRun &run)
+{
+    run.for_each_topic_facts([&](std::size_t topic, const TopicFacts &facts) {
+        for (const PlacedTopicLink &link : facts.topic_links)
+            if (link.href.empty() && link.anchor.empty())
+                run.add_at(topic, link.position, "topic link that leads nowhere: no target and no anchor");
+    });
+}
+
+void find_unused_anchors(CheckRun &run)
+{
+    // The anchors that a link or a table of contents entry names, per first topic of an ID.
+    std::vector<std::vector<std::string_view>> used(run.model.size());
+    run.for_each_topic_facts([&](std::size_t topic, const TopicFacts &facts) {
+        for (const PlacedTopicLink &link : facts.topic_links)
+            if (!link.anchor.empty())
+                if (const auto target = run.link_target_topic(topic, link))
+                    used[*target].push_back(link.anchor);
+    });
+    for (const TableOfContentsEntry &entry : run.input.contents.topic_entries)
+        if (const std::int32_t topic = run.model.topic_index().find(entry.href); topic != no_topic)
+            used[std::size_t(topic)].push_back(entry.anchor);
+    run.for_each_topic_facts([&](std::size_t topic, const TopicFacts &facts) {
+        const std::vector<std::string_view> &named = used[std::size_t(run.model.topic_index().first_of(topic))];
+        for (const PlacedText &anchor : facts.anchors)
+            if (!anchor.text.empty() && std::find(named.begin(), named.end(), anchor.text) == named.end())
+                run.add_at(topic, anchor.position, "no link leads to anchor " + in_quotes(anchor.text), anchor.text);
+    });
+}
+
+void find_differing_toc_captions(CheckRun &run)
+{
+    for (const TableOfContentsEntry &entry : run.input.contents.topic_entries) {
+        const std::int32_t topic = run.model.topic_index().find(entry.href);
+        if (topic == no_topic || std::size_t(topic) >= run.input.topic_facts.size())
+            continue;
+        const TopicFacts &facts = run.input.topic_facts[std::size_t(topic)];
+        if (facts.well_formed && facts.title != entry.caption)
+            run.add_in_file(std::string(table_of_contents_path), entry.position,
+                            "table of contents caption " + in_quotes(entry.caption) + " differs from the title "
+                                + in_quotes(facts.title) + " of topic " + in_quotes(entry.href),
+                            entry.href);
+    }
+}
+
+void find_unfinished_topics(CheckRun &run)
+{
+    const std::vector<bool> &listed = run.listed_in_contents();
+    run.for_each_topic_facts([&](std::size_t topic, const TopicFacts &facts) {
+        if (!facts.status.empty() && listed[std::size_t(run.model.topic_index().first_of(topic))])
+            run.add_topic_finding(topic, "topic " + in_quotes(run.model.topic_id(topic)) + " is marked "
+                                             + in_quotes(facts.status) + " but the table of contents lists it",
+                                  facts.status);
+    });
+}
+
+void find_duplicate_titles(CheckRun &run)
+{
+    std::unordered_map<std::string_view, std::size_t> first_with_title;
+    run.for_each_topic_facts([&](std::size_t topic, const TopicFacts &facts) {
+        if (facts.title.empty())
             return;
-        // The report's unmatched list, split by what the target is.
-        for (const UnmatchedLink &link : model.unmatched_links()) {
-            const auto topic = std::size_t(link.topic);
-            const std::string_view raw_target = model.target_of(link);
-            const std::string target = decode_character_references(raw_target);
-            Finding finding{Check::broken_link, Severity::error, link.topic, std::string(model.topic_id(topic)), file(topic),
-                            locations.links_of(topic)[link.link], target, std::nullopt, {}};
-            if (raw_target.empty()) {
-                finding.check = Check::anchor_link;
-                finding.message = "link with an empty target (an anchor in the same topic)";
-            } else if (names_other_help_file(target)) {
-                finding.check = Check::external_link;
-                finding.message = "link to " + quoted(target) + " leads to another help file";
-            } else {
-                finding.message = "link to " + quoted(target) + " matches no topic";
-            }
-            out.add(std::move(finding));
-        }
-    }
+        const auto [entry, added] = first_with_title.try_emplace(facts.title, topic);
+        if (!added)
+            run.add_topic_finding(topic,
+                                  "title " + in_quotes(facts.title) + " is also the title of topic "
+                                      + in_quotes(run.model.topic_id(entry->second)) + " (" + run.file(entry->second)
+                                      + ")",
+                                  facts.title, run.file(entry->second));
+    });
+}
 
-    void check_duplicates()
-    {
-        const TopicIdIndex &index = model.topic_index();
-        std::unordered_map<std::string, std::int32_t> first_of_folded_id;
-        for (std::size_t topic = 0; topic < model.size(); ++topic) {
-            const auto first = std::size_t(index.first_of(topic));
-            if (first != topic) {
-                Finding finding = topic_finding(Check::duplicate_topic, topic,
-                                                "topic ID " + quoted(model.topic_id(topic)) + " is also the ID of "
-                                                    + file(first) + "; links reach only that file");
-                finding.related = file(first);
-                out.add(std::move(finding));
-                continue;
-            }
-            if (!out.wanted(Check::duplicate_topic_case))
-                continue;
-            const auto [entry, added] = first_of_folded_id.try_emplace(fold_case(model.topic_id(topic)),
-                                                                       std::int32_t(topic));
-            if (added)
-                continue;
-            const auto other = std::size_t(entry->second);
-            Finding finding = topic_finding(Check::duplicate_topic_case, topic,
-                                            "topic ID " + quoted(model.topic_id(topic))
-                                                + " differs only in letter case from "
-                                                + quoted(model.topic_id(other)) + " of " + file(other));
-            finding.related = file(other);
-            out.add(std::move(finding));
-        }
+void find_unused_variables(CheckRun &run)
+{
+    const ProjectFile &project = run.input.project_file;
+    if (project.variables.empty())
+        return;
+    std::vector<std::string> uses = run.input.contents.variable_uses;
+    collect_variable_uses(project.text, uses);
+    for (const TopicFacts &facts : run.input.topic_facts)
+        uses.insert(uses.end(), facts.variable_uses.begin(), facts.variable_uses.end());
+    const std::unordered_set<std::string> used(uses.begin(), uses.end());
+    for (const ProjectFileEntry &variable : project.variables) {
+        std::string name = variable.text;
+        for (char &c : name)
+            c = c >= 'a' && c <= 'z' ? char(c - 32) : c;
+        if (!used.contains(name))
+            run.add_in_file(project.name, variable.position,
+                            "variable " + in_quotes(variable.text) + " is used nowhere", variable.text);
     }
+}
 
-    void check_table_of_contents(const TableOfContents &contents)
-    {
-        if (contents.state == TableOfContents::State::unreadable) {
-            out.add({Check::toc_unreadable, Severity::error, no_topic, {}, std::string(table_of_contents_path),
-                     contents.error_position.line == 0 ? TextPosition{1, 1} : contents.error_position, std::nullopt,
-                     std::nullopt, "the table of contents cannot be read: " + contents.error});
-        }
-        for (const TableOfContentsEntry &entry : contents.topic_entries) {
-            const std::int32_t topic = model.topic_index().find(entry.href);
-            if (topic == no_topic) {
-                out.add({Check::toc_missing_topic, Severity::error, no_topic, {}, std::string(table_of_contents_path),
-                         entry.position, entry.href, std::nullopt,
-                         "table of contents entry " + quoted(entry.href) + " names no topic"});
-            } else {
-                listed_in_contents[std::size_t(topic)] = true;
+void find_unbalanced_conditions(CheckRun &run)
+{
+    run.for_each_topic_facts([&](std::size_t topic, const TopicFacts &facts) {
+        std::vector<const PlacedText *> open;
+        for (const PlacedText &condition : facts.conditions) {
+            if (condition.text == "IF" || condition.text == "IFNOT") {
+                open.push_back(&condition);
+            } else if (condition.text == "ELSE" && open.empty()) {
+                run.add_at(topic, condition.position, "conditional text ELSE without IF", condition.text);
+            } else if (condition.text == "END") {
+                if (open.empty())
+                    run.add_at(topic, condition.position, "conditional text END without IF", condition.text);
+                else
+                    open.pop_back();
             }
         }
-    }
+        for (const PlacedText *condition : open)
+            run.add_at(topic, condition->position, "conditional text " + condition->text + " without END",
+                       condition->text);
+    });
+}
 
-    void check_each_topic(bool has_contents)
-    {
-        for (std::size_t topic = 0; topic < model.size(); ++topic) {
-            const std::string_view id = model.topic_id(topic);
-            const bool unlinked = model.incoming(topic).empty();
-            const bool in_topics_folder = model.folder_prefix(topic).empty();
-            if (unlinked && in_topics_folder
-                && !listed_in_contents[std::size_t(model.topic_index().first_of(topic))]) {
-                out.add(topic_finding(Check::orphan_topic, topic,
-                                      has_contents ? "topic " + quoted(id)
-                                              + " is not in the table of contents and no other topic links to it"
-                                                   : "no other topic links to topic " + quoted(id)
-                                              + " and the project has no table of contents"));
-            }
-            if (unlinked)
-                out.add(topic_finding(Check::unlinked_topic, topic, "no other topic links to topic " + quoted(id)));
-            if (is_blank(model.title(topic)))
-                out.add(topic_finding(Check::empty_title, topic, "topic " + quoted(id) + " has no title"));
-            if (locations.links_cut[topic])
-                out.add(topic_finding(Check::link_limit, topic,
-                                      "topic " + quoted(id) + " has more than "
-                                          + std::to_string(max_links_per_file)
-                                          + " topic links; the report counts only the first "
-                                          + std::to_string(max_links_per_file)));
+// The host of an absolute URL, or empty.
+std::string_view url_host(std::string_view url)
+{
+    const std::size_t scheme_end = url.find("://");
+    if (scheme_end == std::string_view::npos)
+        return {};
+    std::string_view rest = url.substr(scheme_end + 3);
+    rest = rest.substr(0, rest.find_first_of("/?#"));
+    if (const std::size_t at = rest.rfind('@'); at != std::string_view::npos)
+        rest.remove_prefix(at + 1);
+    if (rest.starts_with('['))
+        return rest.substr(0, rest.find(']') + 1);
+    return rest.substr(0, rest.find(':'));
+}
+
+bool is_local_host(std::string_view url)
+{
+    const std::string host = fold_case(url_host(url));
+    return host == "localhost" || host == "127.0.0.1" || host == "[::1]";
+}
+
+void find_bad_web_links(CheckRun &run)
+{
+    run.for_each_topic_facts([&](std::size_t topic, const TopicFacts &facts) {
+        for (const PlacedText &link : facts.web_links) {
+            if (is_blank(link.text))
+                run.add_at(topic, link.position, "web link with an empty URL", link.text);
+            else if (is_local_host(link.text))
+                run.add_at(topic, link.position,
+                           "web link to " + in_quotes(link.text) + " leads to the author's own computer", link.text);
+            else if (link.text.find_first_of(" \t\r\n") != std::string::npos)
+                run.add_at(topic, link.position, "web link " + in_quotes(link.text) + " holds a space", link.text);
         }
-    }
+    });
+}
 
-private:
-    const LinkModel &model;
-    const TopicLocations &locations;
-    FindingCollector &out;
-    std::vector<bool> listed_in_contents; // by first topic of an ID
-};
+void find_plain_http_links(CheckRun &run)
+{
+    run.for_each_topic_facts([&](std::size_t topic, const TopicFacts &facts) {
+        for (const PlacedText &link : facts.web_links)
+            if (starts_with_ignoring_case(link.text, "http://") && !is_local_host(link.text))
+                run.add_at(topic, link.position,
+                           "web link " + in_quotes(link.text) + " uses http://, not https://", link.text);
+    });
+}
+
+void find_help_context_faults(CheckRun &run)
+{
+    const ProjectFile &project = run.input.project_file;
+    std::unordered_map<std::string_view, const HelpContextNumber *> first_with_value;
+    for (const HelpContextNumber &number : project.help_context_numbers) {
+        if (run.model.topic_index().find(number.topic) == no_topic)
+            run.add_in_file(project.name, number.position,
+                            "help context number " + number.value + " names no topic: " + in_quotes(number.topic),
+                            number.topic);
+        const auto [entry, added] = first_with_value.try_emplace(number.value, &number);
+        if (!added)
+            run.add_in_file(project.name, number.position,
+                            "help context number " + number.value + " of topic " + in_quotes(number.topic)
+                                + " is also that of topic " + in_quotes(entry->second->topic),
+                            number.topic);
+    }
+}
+
+void find_empty_topics(CheckRun &run)
+{
+    run.for_each_topic_facts([&](std::size_t topic, const TopicFacts &facts) {
+        if (!facts.body_has_content)
+            run.add_topic_finding(topic, "topic " + in_quotes(run.model.topic_id(topic)) + " has no text and no image");
+    });
+}
+
+constexpr std::array<CheckInfo, check_count> check_table = {{
+    {Check::broken_link, "broken-link", Severity::error, true, "A topic link whose target names no topic.",
+     "Change the target to the topic ID of an existing topic (letter case counts), or add the missing topic.",
+     find_unmatched_links},
+    {Check::anchor_link, "anchor-link", Severity::note, false,
+     "A topic link with an empty target: an anchor in the same topic.",
+     "An empty target stays in the same topic; give the topic ID if another topic was meant.",
+     find_unmatched_links},
+    {Check::external_link, "external-link", Severity::note, false,
+     "A topic link to a topic of another help file (\"::\" or a help file's extension).",
+     "Links into other help files cannot be checked here; make sure that help file ships with this one.",
+     find_unmatched_links},
+    {Check::duplicate_topic, "duplicate-topic", Severity::error, true,
+     "Two topic files with the same topic ID; links reach only the first.",
+     "Rename one of the two topic files so that every topic ID is unique.",
+     find_duplicate_topics},
+    {Check::duplicate_topic_case, "duplicate-topic-case", Severity::warning, true,
+     "Two topic IDs that differ only in letter case.",
+     "Rename one of the topics: IDs that differ only in letter case clash on file systems and web servers that ignore case.",
+     find_duplicate_topics_by_case},
+    {Check::toc_missing_topic, "toc-missing-topic", Severity::error, true,
+     "A table of contents entry whose href names no topic.",
+     "Point the entry at an existing topic ID, or remove it from the table of contents.",
+     find_missing_toc_topics},
+    {Check::toc_unreadable, "toc-unreadable", Severity::error, true,
+     "Maps/table_of_contents.xml exists but cannot be read or is not well-formed XML.",
+     "Make Maps/table_of_contents.xml readable and well-formed again, for example by saving the project in HM7.",
+     find_unreadable_toc},
+    {Check::orphan_topic, "orphan-topic", Severity::warning, true,
+     "A topic of the Topics folder itself that the table of contents does not list and no other topic links to.",
+     "Add the topic to the table of contents or link to it from another topic, or remove it when it is no longer needed.",
+     find_orphans},
+    {Check::unlinked_topic, "unlinked-topic", Severity::note, true, "A topic that no other topic links to.",
+     "Link to the topic from another topic when readers should reach it other than through the table of contents.",
+     find_unlinked_topics},
+    {Check::empty_title, "empty-title", Severity::warning, true, "A topic file with no title.",
+     "Give the topic a title in HM7.",
+     find_empty_titles},
+    {Check::link_limit, "link-limit", Severity::warning, true,
+     "A topic with more than 500 topic links; the report counts only the first 500.",
+     "Split the topic or move some of its links to another topic; links past the 500th are not counted in the report.",
+     find_cut_links},
+    {Check::missing_image, "missing-image", Severity::error, true,
+     "An image that is in none of the image folders (letter case ignored).",
+     "Put the image file into one of the image folders of the project's search path, or correct the image's file name.",
+     find_missing_images, true},
+    {Check::image_case, "image-case", Severity::warning, true,
+     "An image found only under a name in another letter case.",
+     "Write the image's file name in the letter case of the file, so that the help works where letter case counts.",
+     find_images_in_other_case, true},
+    {Check::image_folder_missing, "image-folder-missing", Severity::warning, true,
+     "An image folder of the project file's search path that does not exist.",
+     "Create the folder, or remove it from the image search path in the project's settings.",
+     find_missing_image_folders},
+    {Check::unused_image, "unused-image", Severity::note, true, "An image file in an image folder that no topic shows.",
+     "Remove the image file when no topic needs it, or show it in the topic it was meant for.",
+     find_unused_images, true},
+    {Check::anchor_missing, "anchor-missing", Severity::error, true,
+     "A topic link to an anchor that its target topic does not have.",
+     "Add the anchor to the target topic, or link to an anchor that it has.",
+     find_missing_anchors, true},
+    {Check::empty_link, "empty-link", Severity::warning, true, "A topic link with neither a target nor an anchor.",
+     "Give the link a target topic or an anchor, or remove the link.",
+     find_empty_links, true},
+    {Check::unused_anchor, "unused-anchor", Severity::note, true,
+     "An anchor that no topic link and no table of contents entry leads to.",
+     "Remove the anchor when nothing needs it, or link to it where readers should land on it.",
+     find_unused_anchors, true},
+    {Check::toc_caption_differs, "toc-caption-differs", Severity::note, true,
+     "A table of contents caption that differs from its topic's title.",
+     "Make the table of contents caption and the topic's title the same, unless the difference is meant.",
+     find_differing_toc_captions, true},
+    {Check::unfinished_topic, "unfinished-topic", Severity::warning, true,
+     "A topic with a status (\"Needs Review\" and the like) that the table of contents lists.",
+     "Finish the topic and clear its status, or take it out of the table of contents before publishing.",
+     find_unfinished_topics, true},
+    {Check::duplicate_title, "duplicate-title", Severity::warning, true,
+     "A topic whose title is also an earlier topic's.",
+     "Give each topic a title of its own, so that readers can tell them apart in search results and the index.",
+     find_duplicate_titles, true},
+    {Check::unused_variable, "unused-variable", Severity::note, true,
+     "A project variable that no topic, the table of contents or the project file uses.",
+     "Remove the variable from the project when nothing uses it.",
+     find_unused_variables, true},
+    {Check::conditional_text, "conditional-text", Severity::error, true,
+     "Conditional text that is not closed: IF or IFNOT without END, END or ELSE without IF.",
+     "Close every IF or IFNOT with an END, and remove an END or ELSE that has no IF.",
+     find_unbalanced_conditions, true},
+    {Check::web_link, "web-link", Severity::warning, true,
+     "A web link to localhost or 127.0.0.1, with an empty URL, or with a space in its URL.",
+     "Point the link at the published address: localhost, an empty URL or a URL with spaces does not work for readers.",
+     find_bad_web_links, true},
+    {Check::http_link, "http-link", Severity::note, true, "A web link with http:// where https:// may be meant.",
+     "Use https:// when the site offers it.",
+     find_plain_http_links, true},
+    {Check::help_context, "help-context", Severity::warning, true,
+     "A help context number given twice, or one that names no topic.",
+     "Give every help context number once, to a topic of the project.",
+     find_help_context_faults},
+    {Check::empty_topic, "empty-topic", Severity::note, true, "A topic whose body has no text and no image.",
+     "Write the topic's text, or remove the topic when it is not needed.",
+     find_empty_topics, true},
+}};
+
+constexpr bool table_in_enum_order()
+{
+    for (std::size_t i = 0; i < check_table.size(); ++i)
+        if (std::size_t(check_table[i].check) != i)
+            return false;
+    return true;
+}
+static_assert(table_in_enum_order(), "the check table lists the checks in the order of the enum");
 
 } // namespace
 
 std::span<const CheckInfo> all_checks()
 {
     return check_table;
-}
-
-std::string_view check_help(Check check)
-{
-    for (const auto &[entry, help] : help_table)
-        if (entry == check)
-            return help;
-    return {};
 }
 
 const CheckInfo &info(Check check)
@@ -269,6 +839,17 @@ std::optional<Severity> severity_named(std::string_view name)
         if (severity_names[i] == name)
             return Severity(i);
     return std::nullopt;
+}
+
+std::string default_setting_text(const CheckInfo &check)
+{
+    return std::string(severity_name(check.severity)) + (check.on_by_default ? "" : ", off");
+}
+
+bool topic_facts_needed(const CheckSettings &settings)
+{
+    return std::any_of(check_table.begin(), check_table.end(),
+                       [&](const CheckInfo &check) { return check.reads_topic_xml && settings.level(check.check); });
 }
 
 CheckSettings::CheckSettings()
@@ -302,33 +883,48 @@ std::string topic_file_path(const LinkModel &model, const TopicLocations &locati
     return path + locations.file_names[topic];
 }
 
-CheckResults run_checks(const LinkModel &model, const TopicLocations &locations, const TableOfContents &contents,
-                        const CheckSettings &settings, const IgnoreList &ignored)
+CheckResults run_checks(const CheckInput &input, const CheckSettings &settings, const IgnoreList &ignored)
 {
-    FindingCollector collector(settings, ignored);
-    TopicChecks checks(model, locations, collector);
-    checks.check_links();
-    checks.check_duplicates();
-    checks.check_table_of_contents(contents);
-    checks.check_each_topic(contents.state == TableOfContents::State::read);
+    CheckRun run(input, settings, ignored);
+    for (const CheckInfo &check : check_table) {
+        if (!settings.level(check.check))
+            continue;
+        run.current = check.check;
+        check.find(run);
+    }
 
     CheckResults results;
+    const LinkModel &model = input.model;
     results.topic_count = model.size();
-    results.findings = std::move(collector.findings);
-    // Grouped by file in report order, the table of contents last; then by place.
-    const auto order = [](const Finding &finding) {
-        return std::tuple(std::uint32_t(finding.topic_index), finding.position.line, finding.position.column,
-                          finding.check);
+    results.findings = std::move(run.findings);
+    results.checked_files.reserve(model.size() + 2);
+    for (std::size_t topic = 0; topic < model.size(); ++topic)
+        results.checked_files.push_back(topic_file_path(model, input.locations, topic));
+    if (input.contents.state != TableOfContents::State::absent)
+        results.checked_files.emplace_back(table_of_contents_path);
+    if (input.project_file.state != ProjectFile::State::absent)
+        results.checked_files.push_back(input.project_file.name);
+    // Files other than topic files come in that order, then by name.
+    const auto file_rank = [&](const Finding &finding) -> std::pair<std::uint32_t, std::string_view> {
+        if (finding.topic_index != no_topic)
+            return {std::uint32_t(finding.topic_index), {}};
+        if (finding.file == table_of_contents_path)
+            return {std::uint32_t(model.size()), {}};
+        if (finding.file == input.project_file.name)
+            return {std::uint32_t(model.size()) + 1, {}};
+        return {std::uint32_t(model.size()) + 2, finding.file};
+    };
+    const auto order = [&](const Finding &finding) {
+        return std::tuple(file_rank(finding), finding.position.line, finding.position.column, finding.check);
     };
     std::stable_sort(results.findings.begin(), results.findings.end(),
                      [&](const Finding &a, const Finding &b) { return order(a) < order(b); });
-    for (const Finding &finding : results.findings)
+    for (const Finding &finding : results.findings) {
         ++results.counts[std::size_t(finding.severity)];
-    results.checked_files.reserve(model.size() + 1);
-    for (std::size_t topic = 0; topic < model.size(); ++topic)
-        results.checked_files.push_back(topic_file_path(model, locations, topic));
-    if (contents.state != TableOfContents::State::absent)
-        results.checked_files.emplace_back(table_of_contents_path);
+        if (file_rank(finding).first == model.size() + 2
+            && (results.checked_files.empty() || results.checked_files.back() != finding.file))
+            results.checked_files.push_back(finding.file);
+    }
     return results;
 }
 

@@ -16,6 +16,9 @@ namespace tavrel {
 class LinkModel;
 struct TopicLocations;
 struct TableOfContents;
+struct ProjectFile;
+struct ProjectPaths;
+struct TopicFacts;
 class IgnoreList;
 
 // In rising order, so that "at or above" compares.
@@ -33,26 +36,55 @@ enum class Check {
     unlinked_topic,
     empty_title,
     link_limit,
+    missing_image,
+    image_case,
+    image_folder_missing,
+    unused_image,
+    anchor_missing,
+    empty_link,
+    unused_anchor,
+    toc_caption_differs,
+    unfinished_topic,
+    duplicate_title,
+    unused_variable,
+    conditional_text,
+    web_link,
+    http_link,
+    help_context,
+    empty_topic,
 };
-inline constexpr std::size_t check_count = 11;
+inline constexpr std::size_t check_count = std::size_t(Check::empty_topic) + 1;
 
+class CheckRun;
+class CheckSettings;
+
+// Everything about one check, in one place: the options, every output
+// format, the usage text and the README's table all come from these.
 struct CheckInfo
 {
     Check check;
     std::string_view name; // as the options and every output format spell it
     Severity severity;     // by default
     bool on_by_default;
-    std::string_view description;
+    std::string_view description; // one line: what a finding means
+    std::string_view help;        // what an author does about a finding
+    void (*find)(CheckRun &run);  // adds the check's findings to the run
+    bool reads_topic_xml = false; // needs CheckInput::topic_facts
 };
+
+// Whether a check that settings turn on needs the topic files read as XML.
+bool topic_facts_needed(const CheckSettings &settings);
 
 // Every check in the order of the enum.
 std::span<const CheckInfo> all_checks();
-// What an author does about a finding of the check.
-std::string_view check_help(Check check);
 const CheckInfo &info(Check check);
 std::optional<Check> check_named(std::string_view name);
+// The names of the levels: "note", "warning", "error".
 std::string_view severity_name(Severity severity);
 std::optional<Severity> severity_named(std::string_view name);
+// "error", or "note, off" for a check that is off by default: the default
+// column of the README's table.
+std::string default_setting_text(const CheckInfo &check);
 
 // Which checks run, and at which severity.
 class CheckSettings
@@ -82,7 +114,9 @@ struct Finding
     std::string topic;        // the topic ID; empty for the table of contents
     std::string file;     // relative to the project folder, with "/"
     TextPosition position;
-    std::optional<std::string> target;  // the link target or table of contents href
+    // What the finding is about: the link target, the table of contents
+    // href, the image, anchor, variable, URL or title.
+    std::optional<std::string> target;
     std::optional<std::string> related; // the other file of a duplicate
     std::string message;
 };
@@ -91,7 +125,8 @@ struct CheckResults
 {
     std::vector<Finding> findings; // grouped by file in report order, then by position
     std::size_t topic_count = 0;
-    // Every topic file in report order, then the table of contents if there is one.
+    // Every topic file in report order, then the table of contents and the
+    // project file if there are, then any other file a finding names.
     std::vector<std::string> checked_files;
     std::array<std::size_t, 3> counts{}; // per Severity
 };
@@ -99,9 +134,20 @@ struct CheckResults
 // The project-relative path of a topic file: "Topics/Snippets/abc.xml".
 std::string topic_file_path(const LinkModel &model, const TopicLocations &locations, std::size_t topic);
 
-// Runs every check that settings turn on over one GO's results. A finding
-// is dropped when an ignore glob matches its topic ID or its target.
-CheckResults run_checks(const LinkModel &model, const TopicLocations &locations, const TableOfContents &contents,
-                        const CheckSettings &settings, const IgnoreList &ignored);
+// What the checks look at: one GO's results and the project's other files.
+struct CheckInput
+{
+    const LinkModel &model;
+    const TopicLocations &locations;
+    const ProjectPaths &paths;
+    const TableOfContents &contents;
+    const ProjectFile &project_file;
+    // Per topic, from the same reading; empty leaves out what they tell.
+    std::span<const TopicFacts> topic_facts;
+};
+
+// Runs every check that settings turn on. A finding is dropped when an
+// ignore glob matches its topic ID or its target.
+CheckResults run_checks(const CheckInput &input, const CheckSettings &settings, const IgnoreList &ignored);
 
 } // namespace tavrel

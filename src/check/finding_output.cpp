@@ -25,8 +25,6 @@ namespace {
 
 using ordered_json = nlohmann::ordered_json;
 
-constexpr std::array<std::string_view, 3> sarif_levels = {"note", "warning", "error"};
-
 std::string plural(std::size_t count, std::string_view noun)
 {
     return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
@@ -227,16 +225,16 @@ void write_sarif(const CheckResults &results, const CheckSettings &settings, std
         rules.push_back({{"id", check.name},
                          {"shortDescription", {{"text", check.description}}},
                          {"fullDescription", {{"text", check.description}}},
-                         {"help", {{"text", check_help(check.check)}}},
+                         {"help", {{"text", check.help}}},
                          {"defaultConfiguration",
                           {{"enabled", settings.level(check.check).has_value()},
-                           {"level", sarif_levels[std::size_t(settings.level(check.check).value_or(check.severity))]}}}});
+                           {"level", severity_name(settings.level(check.check).value_or(check.severity))}}}});
     }
     ordered_json sarif_results = ordered_json::array();
     for (const Finding &finding : results.findings) {
         ordered_json result = {{"ruleId", info(finding.check).name},
                                {"ruleIndex", std::size_t(finding.check)},
-                               {"level", sarif_levels[std::size_t(finding.severity)]},
+                               {"level", severity_name(finding.severity)},
                                {"message", {{"text", finding.message}}},
                                {"locations", ordered_json::array({sarif_location(finding.file, finding.position)})}};
         if (finding.related)

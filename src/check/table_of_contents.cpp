@@ -1,5 +1,6 @@
 #include "check/table_of_contents.h"
 
+#include "check/topic_facts.h"
 #include "scan/file_reading.h"
 #include "scan/project_paths.h"
 #include "scan/text_decoding.h"
@@ -21,16 +22,6 @@ bool is_topic_entry(const pugi::xml_node &node)
 }
 
 } // namespace
-
-std::string path_in_project(const ProjectPaths &paths, std::string_view relative_path)
-{
-    // topics_root ends with "Topics" and a separator.
-    constexpr std::size_t topics_folder_length = std::string_view("Topics/").size();
-    std::string path = paths.topics_root.substr(0, paths.topics_root.size() - topics_folder_length);
-    for (const char c : relative_path)
-        path += c == '/' ? path_separator : c;
-    return path;
-}
 
 TableOfContents read_table_of_contents(const std::string &utf8_path)
 {
@@ -71,13 +62,15 @@ TableOfContents read_table_of_contents(const std::string &utf8_path)
             if (is_topic_entry(node)) {
                 // The offset is that of the element's name, behind its "<".
                 const std::ptrdiff_t name = node.offset_debug();
-                contents.topic_entries.push_back(
-                    {node.attribute("href").value(), counter.position_of(name > 0 ? std::size_t(name - 1) : 0)});
+                contents.topic_entries.push_back({node.attribute("href").value(), node.attribute("anchor").value(),
+                                                  displayed_text(node.child("caption").child_value()),
+                                                  counter.position_of(name > 0 ? std::size_t(name - 1) : 0)});
             }
             return true;
         }
     } collector(contents, counter);
     document.traverse(collector);
+    collect_variable_uses(text, contents.variable_uses);
     return contents;
 }
 

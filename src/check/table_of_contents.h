@@ -14,6 +14,8 @@ inline constexpr std::string_view table_of_contents_path = "Maps/table_of_conten
 struct TableOfContentsEntry
 {
     std::string href; // the topic ID it names, its character references decoded
+    std::string anchor; // the anchor it names in the topic, if any
+    std::string caption; // as displayed: decoded, trimmed
     TextPosition position; // the entry's "<"
 };
 
@@ -27,13 +29,9 @@ struct TableOfContents
     std::vector<TableOfContentsEntry> topic_entries; // in file order
     std::string error;          // why it is unreadable
     TextPosition error_position; // where, when the XML is broken
+    std::vector<std::string> variable_uses; // as collect_variable_uses gives them
 };
 
 TableOfContents read_table_of_contents(const std::string &utf8_path);
-
-struct ProjectPaths;
-// The path of a file given relative to the project folder with "/", in the
-// folder the GO run read: the parent of its Topics folder.
-std::string path_in_project(const ProjectPaths &paths, std::string_view relative_path);
 
 } // namespace tavrel

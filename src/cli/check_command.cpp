@@ -1,9 +1,11 @@
 #include "cli/check_command.h"
 
+#include "check/baseline.h"
 #include "check/checks.h"
 #include "check/finding_output.h"
 #include "check/ignore_list.h"
 #include "check/table_of_contents.h"
+#include "check/topic_facts.h"
 #include "report/page_fragments.h"
 #include "cli/report_command.h"
 #include "go/go_run.h"
@@ -37,6 +39,8 @@ struct CheckCommand
     CheckSettings settings;
     IgnoreList ignored;
     std::optional<std::string> ignore_file;
+    std::optional<std::string> baseline_path;
+    std::optional<std::string> write_baseline_path;
 };
 
 struct UsageError
@@ -134,6 +138,10 @@ CheckCommand parse_arguments(std::span<const std::string> arguments)
             command.ignored.add(std::string(value()));
         } else if (argument == "--ignore-file") {
             command.ignore_file = std::string(value());
+        } else if (argument == "--baseline") {
+            command.baseline_path = std::string(value());
+        } else if (argument == "--write-baseline") {
+            command.write_baseline_path = std::string(value());
         } else {
             throw UsageError{"unknown option " + std::string(argument)};
         }
@@ -286,6 +294,57 @@ int write_output_file(const CheckCommand &command, const CheckResults &results, 
     return report_built;
 }
 
+std::optional<Baseline> read_baseline(const std::string &path, std::string &error)
+{
+    std::string buffer;
+    const FileReadResult read = read_whole_file(path, buffer);
+    if (!read.ok) {
+        error = read.error;
+        return std::nullopt;
+    }
+    return parse_baseline(std::string_view(buffer.data(), read.size), error);
+}
+
+bool write_baseline(const std::string &path, const Baseline &baseline, std::ostream &err)
+{
+    std::ofstream file(path_from_utf8(path), std::ios::binary | std::ios::trunc);
+    errno = 0;
+    file << baseline_json(baseline);
+    file.close();
+    if (file)
+        return true;
+    const int error = errno;
+    err << "Sorry, failed to write the baseline to \"" << path << "\"";
+    if (error != 0)
+        err << ": " << std::generic_category().message(error);
+    err << ".\n";
+    return false;
+}
+
+// Keeps only the findings the baseline does not hold, and says on err how
+// many it held and which of its findings are gone, so that it can shrink.
+void leave_out_baseline(CheckResults &results, const Baseline &baseline, std::string_view path, std::ostream &err)
+{
+    BaselineComparison comparison = compare_with_baseline(std::move(results.findings), baseline);
+    results.findings = std::move(comparison.new_findings);
+    results.counts = {};
+    for (const Finding &finding : results.findings)
+        ++results.counts[std::size_t(finding.severity)];
+    std::size_t gone = 0;
+    for (const auto &entry : comparison.gone)
+        gone += entry.second;
+    if (comparison.known == 0 && gone == 0)
+        return;
+    err << "tavrel-report: baseline " << path << ": " << comparison.known << " known finding"
+        << (comparison.known == 1 ? "" : "s") << " left out, " << gone << " gone"
+        << (gone == 0 ? "" : " (--write-baseline records the findings anew)") << "\n";
+    for (const auto &[identity, count] : comparison.gone) {
+        const auto &[check, file, subject] = identity;
+        err << "  gone: " << file << ": " << check << (subject.empty() ? "" : " \"" + subject + "\"")
+            << (count > 1 ? " (" + std::to_string(count) + " times)" : "") << "\n";
+    }
+}
+
 int write_output(const CheckCommand &command, const CheckResults &results, std::ostream &out, std::ostream &err)
 {
     if (command.output_path)
@@ -314,7 +373,17 @@ int run_check_command(std::span<const std::string> arguments, std::ostream &out,
         return report_built;
     }
 
-    const GoOutcome outcome = run_go(command.folder, {}, GoOptions{.build_page = false, .record_locations = true});
+    // Topic files are read as XML too only for the checks that need it.
+    std::vector<TopicFacts> topic_facts;
+    GoProgress progress;
+    GoOptions options{.build_page = false, .record_locations = true, .topic_text_read = {}};
+    if (topic_facts_needed(command.settings)) {
+        progress.scanned = [&](const ProjectPaths &, std::size_t topic_count) { topic_facts.resize(topic_count); };
+        options.topic_text_read = [&](std::size_t topic, std::string_view text) {
+            topic_facts[topic] = read_topic_facts(text);
+        };
+    }
+    const GoOutcome outcome = run_go(command.folder, progress, options);
     if (outcome.status != GoStatus::report_built)
         return report_go_failure(outcome, err);
 
@@ -341,11 +410,29 @@ int run_check_command(std::span<const std::string> arguments, std::ostream &out,
         }
     }
 
+    std::optional<Baseline> baseline;
+    if (command.baseline_path) {
+        baseline = read_baseline(*command.baseline_path, error);
+        if (!baseline) {
+            err << "tavrel-report: cannot read the baseline \"" << *command.baseline_path << "\" (" << error << ")\n";
+            return wrong_usage;
+        }
+    }
+
     const TableOfContents contents = read_table_of_contents(path_in_project(outcome.paths, table_of_contents_path));
-    const CheckResults results =
-        run_checks(*outcome.model, *outcome.locations, contents, command.settings, command.ignored);
+    CheckResults results = run_checks({*outcome.model, *outcome.locations, outcome.paths, contents,
+                                       *outcome.project_file, topic_facts},
+                                      command.settings, command.ignored);
+    if (command.write_baseline_path) {
+        if (!write_baseline(*command.write_baseline_path, baseline_of(results.findings), err))
+            return output_failed;
+    }
+    if (baseline)
+        leave_out_baseline(results, *baseline, *command.baseline_path, err);
     if (const int written = write_output(command, results, out, err); written != report_built)
         return written;
+    if (command.write_baseline_path)
+        return report_built; // the findings are now the baseline
 
     if (command.fail_on) {
         for (std::size_t level = std::size_t(*command.fail_on); level < results.counts.size(); ++level)

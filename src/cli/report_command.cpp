@@ -1,5 +1,6 @@
 #include "cli/report_command.h"
 
+#include "check/checks.h"
 #include "cli/check_command.h"
 #include "go/go_run.h"
 #include "report/page_fragments.h"
@@ -32,18 +33,39 @@ int write_page(const ReportPage &page, std::ostream &out, std::ostream &err)
 
 } // namespace
 
-const std::string_view report_usage_text =
+namespace {
+
+// "  name (severity), name (severity, off), ..." wrapped before 80 columns.
+std::string check_list_text()
+{
+    std::string text;
+    std::size_t line_length = 0;
+    const auto checks = all_checks();
+    for (std::size_t i = 0; i < checks.size(); ++i) {
+        const std::string item = std::string(checks[i].name) + " (" + default_setting_text(checks[i]) + ")"
+            + (i + 1 < checks.size() ? "," : ".");
+        if (line_length > 0 && line_length + 1 + item.size() > 78) {
+            text += '\n';
+            line_length = 0;
+        }
+        text += line_length == 0 ? "  " : " ";
+        text += item;
+        line_length += (line_length == 0 ? 2 : 1) + item.size();
+    }
+    return text + '\n';
+}
+
+} // namespace
+
+const std::string report_usage_text = std::string(
     "usage: tavrel-report FOLDER\n"
     "       tavrel-report --check [OPTIONS] FOLDER\n"
     "\n"
     "Writes the links report of the HM7 project in FOLDER (the folder that holds\n"
     "the .hmxp file and the Topics folder) to standard output as HTML.\n"
     "\n"
-    "With --check it reports findings instead, like a compiler:\n"
-    "  broken-link (error), anchor-link (note, off), external-link (note, off),\n"
-    "  duplicate-topic (error), duplicate-topic-case (warning),\n"
-    "  toc-missing-topic (error), toc-unreadable (error), orphan-topic (warning),\n"
-    "  unlinked-topic (note), empty-title (warning), link-limit (warning).\n"
+    "With --check it reports findings instead, like a compiler:\n")
+    + check_list_text() +
     "\n"
     "Options of --check:\n"
     "  --format text|json|sarif|junit  output format (default text)\n"
@@ -59,6 +81,9 @@ const std::string_view report_usage_text =
     "                                  GLOB (\"*\" any text, \"?\" one character; repeatable)\n"
     "  --ignore-file FILE              globs, one a line, \"#\" comments; without it\n"
     "                                  FOLDER/.tavrelignore is read when present\n"
+    "  --baseline FILE                 report only findings that FILE does not hold,\n"
+    "                                  and say which of its findings are gone\n"
+    "  --write-baseline FILE           record the findings in FILE (JSON) and exit 0\n"
     "\n"
     "Exit codes: 0 report written or no finding at or above --fail-on; 1 wrong\n"
     "usage; 2 no topic files; 3 a topic file or folder, or the ignore file, could\n"

@@ -25,7 +25,7 @@ struct GoOutcome;
 int run_report_command(std::span<const std::string> arguments, std::ostream &out, std::ostream &err);
 
 // The usage text of --help, both forms.
-extern const std::string_view report_usage_text;
+extern const std::string report_usage_text;
 
 // Says on err why a GO run built no report, and gives the exit code for it.
 int report_go_failure(const GoOutcome &outcome, std::ostream &err);

@@ -36,6 +36,9 @@ GoOutcome run_go(std::string_view folder_text, const GoProgress &progress, const
         return true;
     };
     outcome.paths = make_project_paths(folder_text);
+    auto project_file = std::make_shared<ProjectFile>(read_project_file(outcome.paths));
+    outcome.paths.declared_topic_folders = declared_topic_folders(outcome.paths, *project_file);
+    outcome.project_file = std::move(project_file);
     TopicInventory inventory;
     if (auto failure = scan_project(inventory, outcome.paths)) {
         outcome.status = GoStatus::folder_unreadable;
@@ -57,7 +60,7 @@ GoOutcome run_go(std::string_view folder_text, const GoProgress &progress, const
         progress.scanned(outcome.paths, inventory.size());
 
     auto locations = options.record_locations ? std::make_shared<TopicLocations>() : nullptr;
-    outcome.failure = read_topic_files(inventory, outcome.paths.topics_root, locations.get());
+    outcome.failure = read_topic_files(inventory, outcome.paths.topics_root, locations.get(), options.topic_text_read);
     if (outcome.failure) {
         outcome.status = GoStatus::file_unreadable;
         return outcome;

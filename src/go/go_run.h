@@ -1,6 +1,7 @@
 #pragma once
 
 #include "report/report_page.h"
+#include "scan/project_file.h"
 #include "scan/project_paths.h"
 #include "scan/topic_locations.h"
 #include "scan/topic_reader.h"
@@ -43,6 +44,8 @@ struct GoOptions
     // Looked at between the stages and before each report row: a run that
     // another has replaced ends early.
     std::stop_token stop{};
+    // Sees each topic file's decoded text as it is read (checks).
+    TopicTextVisitor topic_text_read;
 };
 
 struct GoOutcome
@@ -56,13 +59,14 @@ struct GoOutcome
     std::shared_ptr<const LinkModel> model;
     std::shared_ptr<const ReportPage> page; // when the options asked for it
     std::shared_ptr<const TopicLocations> locations; // when the options asked for them
+    std::shared_ptr<const ProjectFile> project_file;
 
     // The failure's first line: "Sorry, failed to read file." and the like.
     std::string_view failure_message() const;
 };
 
-// One GO: derives the paths from the folder box text, scans the five topic
-// folders, reads every topic file, resolves the links and writes the report
+// One GO: derives the paths from the folder box text, reads the project file,
+// scans the five topic folders and those the project file declares, reads every topic file, resolves the links and writes the report
 // page. The window, tavrel-report and the benchmarks all run GO through here.
 GoOutcome run_go(std::string_view folder_text, const GoProgress &progress = {}, const GoOptions &options = {});
 

@@ -84,4 +84,14 @@ ProjectPaths make_project_paths(std::string_view folder_box_text)
     return paths;
 }
 
+std::string path_in_project(const ProjectPaths &paths, std::string_view relative_path)
+{
+    // topics_root ends with "Topics" and a separator.
+    constexpr std::size_t topics_folder_length = std::string_view("Topics/").size();
+    std::string path = paths.topics_root.substr(0, paths.topics_root.size() - topics_folder_length);
+    for (const char c : relative_path)
+        path += c == '/' ? path_separator : c;
+    return path;
+}
+
 } // namespace tavrel

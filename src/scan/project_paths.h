@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace tavrel {
@@ -36,6 +37,8 @@ struct ProjectPaths
 {
     std::string folder_text;
     std::array<TopicFolder, 5> topic_folders; // in search order
+    // Topic folders the project file adds, searched after the five.
+    std::vector<TopicFolder> declared_topic_folders;
     std::string topics_root;                  // the Topics folder with a trailing separator
     std::string project_path_text;            // heads the please-wait page and the report
 
@@ -45,5 +48,9 @@ struct ProjectPaths
 };
 
 ProjectPaths make_project_paths(std::string_view folder_box_text);
+
+// The path of a file given relative to the project folder with "/", in the
+// folder the GO run read: the parent of its Topics folder.
+std::string path_in_project(const ProjectPaths &paths, std::string_view relative_path);
 
 } // namespace tavrel

@@ -6,8 +6,12 @@
 #include "scan/topic_inventory.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <functional>
 #include <new>
+#include <thread>
+#include <vector>
 
 namespace tavrel {
 
@@ -119,9 +123,36 @@ std::string topic_id_from_file_name(std::string_view file_name)
 
 namespace {
 
-// Parses one topic file's text into entry topic, recording where its parts stand.
-std::string parse_located_topic_text(std::string_view text, std::size_t topic, TopicInventory &inventory,
-                                     TopicLocations &locations)
+// Files are read in runs of this many topics, handed out to the threads one
+// run at a time, so that both stay busy to the end.
+constexpr std::size_t topics_per_chunk = 64;
+
+// What reading a run of topics gives, kept apart until it joins the inventory
+// in topic order.
+struct ReadChunk
+{
+    std::size_t begin = 0;
+    std::size_t end = 0; // the topics read, up to a failure
+    std::vector<std::string> titles;
+    std::string targets;                  // every link target, end to end
+    std::vector<std::size_t> target_ends; // per link, into targets
+    std::vector<std::size_t> link_counts; // per topic
+    // With locations.
+    std::vector<TextPosition> title_tags;
+    std::vector<TextPosition> target_positions;
+    std::vector<bool> links_cut;
+    std::optional<ReadFailure> failure;
+
+    void add_target(std::string_view target)
+    {
+        targets.append(target);
+        target_ends.push_back(targets.size());
+        ++link_counts.back();
+    }
+};
+
+// Parses one topic file's text, recording where its parts stand.
+std::string parse_located_topic_text(std::string_view text, ReadChunk &chunk)
 {
     // The title tag stands in front of every link the reader takes, so the
     // offsets arrive in ascending order, as the counter needs them.
@@ -136,51 +167,131 @@ std::string parse_located_topic_text(std::string_view text, std::size_t topic, T
         text,
         [&](std::string_view target, std::size_t quote) {
             count_title_tag();
-            inventory.add_link(topic, target);
-            locations.link_targets.push_back(counter.position_of(quote));
+            chunk.add_target(target);
+            chunk.target_positions.push_back(counter.position_of(quote));
         },
         landmarks);
     count_title_tag();
-    locations.title_tags.push_back(*title_tag);
-    locations.first_link.push_back(locations.link_targets.size());
-    locations.links_cut.push_back(landmarks.links_cut);
+    chunk.title_tags.push_back(*title_tag);
+    chunk.links_cut.push_back(landmarks.links_cut);
     return title;
 }
 
-} // namespace
-
-std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::string_view topics_root,
-                                            TopicLocations *locations)
+void read_chunk(const TopicInventory &inventory, std::string_view topics_root, bool with_locations,
+                const TopicTextVisitor &on_text, ReadChunk &chunk, std::string &buffer, std::string &scratch)
 {
-    std::string buffer;
-    std::string scratch;
-    if (locations) {
-        *locations = {};
-        locations->first_link.push_back(0);
-    }
-    for (std::size_t i = 0; i < inventory.size(); ++i) {
+    for (std::size_t i = chunk.begin; i < chunk.end; ++i) {
         std::string path;
         path.reserve(topics_root.size() + inventory.folder_list[i].size() + inventory.topic_list[i].size());
         path.append(topics_root).append(inventory.folder_list[i]).append(inventory.topic_list[i]);
 
         const FileReadResult read = read_whole_file(path, buffer);
-        if (!read.ok)
-            return ReadFailure{i, std::move(path), read.error};
-
-        // Memory running out for a file's decoded text is a failed read too.
+        if (!read.ok) {
+            chunk.failure = ReadFailure{i, std::move(path), read.error};
+            chunk.end = i;
+            return;
+        }
+        // Memory running out for a file's decoded text is a failed read too;
+        // what the chunk holds of this topic is never added.
         try {
             const std::string_view text = decode_to_utf8(std::string_view(buffer.data(), read.size), scratch);
-            if (locations) {
-                inventory.set_title(i, parse_located_topic_text(text, i, inventory, *locations));
-                locations->file_names.push_back(inventory.topic_list[i]);
-            } else {
-                const auto add_link = [&](std::string_view target) { inventory.add_link(i, target); };
-                inventory.set_title(i, parse_topic_text(text, add_link));
-            }
+            chunk.link_counts.push_back(0);
+            if (with_locations)
+                chunk.titles.push_back(parse_located_topic_text(text, chunk));
+            else
+                chunk.titles.push_back(
+                    parse_topic_text(text, [&](std::string_view target) { chunk.add_target(target); }));
+            if (on_text)
+                on_text(i, text);
         } catch (const std::bad_alloc &) {
-            return ReadFailure{i, std::move(path), "not enough memory for the file's text"};
+            chunk.failure = ReadFailure{i, std::move(path), "not enough memory for the file's text"};
+            chunk.end = i;
+            return;
+        }
+    }
+}
+
+// Adds what a chunk read to the inventory and the locations, topic by topic.
+void add_chunk(ReadChunk &chunk, TopicInventory &inventory, TopicLocations *locations)
+{
+    std::size_t link = 0;
+    for (std::size_t i = chunk.begin; i < chunk.end; ++i) {
+        const std::size_t in_chunk = i - chunk.begin;
+        const std::size_t first_link = link;
+        for (const std::size_t end = link + chunk.link_counts[in_chunk]; link < end; ++link) {
+            const std::size_t begin = link == 0 ? 0 : chunk.target_ends[link - 1];
+            inventory.add_link(i, std::string_view(chunk.targets).substr(begin, chunk.target_ends[link] - begin));
+        }
+        inventory.set_title(i, std::move(chunk.titles[in_chunk]));
+        if (locations) {
+            locations->title_tags.push_back(chunk.title_tags[in_chunk]);
+            locations->link_targets.insert(locations->link_targets.end(),
+                                           chunk.target_positions.begin() + std::ptrdiff_t(first_link),
+                                           chunk.target_positions.begin() + std::ptrdiff_t(link));
+            locations->first_link.push_back(locations->link_targets.size());
+            locations->links_cut.push_back(chunk.links_cut[in_chunk]);
+            locations->file_names.push_back(inventory.topic_list[i]);
         }
         inventory.set_topic_id(i, topic_id_from_file_name(inventory.topic_list[i]));
+    }
+}
+
+} // namespace
+
+std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::string_view topics_root,
+                                            TopicLocations *locations, const TopicTextVisitor &on_text)
+{
+    if (locations) {
+        *locations = {};
+        locations->first_link.push_back(0);
+    }
+    const std::size_t chunk_count = (inventory.size() + topics_per_chunk - 1) / topics_per_chunk;
+    std::vector<ReadChunk> chunks(chunk_count);
+    std::atomic<std::size_t> next_chunk{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr helper_error;
+    // Reads chunks until none is left, or one could not be read whole: the
+    // chunks behind a failure are not needed.
+    const auto read_chunks = [&](bool catch_errors) {
+        std::string buffer;
+        std::string scratch;
+        try {
+            for (std::size_t c; !failed && (c = next_chunk++) < chunk_count;) {
+                ReadChunk &chunk = chunks[c];
+                chunk.begin = c * topics_per_chunk;
+                chunk.end = std::min(chunk.begin + topics_per_chunk, inventory.size());
+                read_chunk(inventory, topics_root, locations != nullptr, on_text, chunk, buffer, scratch);
+                if (chunk.failure)
+                    failed = true;
+            }
+        } catch (...) {
+            failed = true;
+            if (!catch_errors)
+                throw;
+            helper_error = std::current_exception();
+        }
+    };
+    // Reading and parsing take both cores when there are two.
+    std::thread helper;
+    if (chunk_count > 1 && std::thread::hardware_concurrency() > 1)
+        helper = std::thread(read_chunks, true);
+    try {
+        read_chunks(false);
+    } catch (...) {
+        if (helper.joinable())
+            helper.join();
+        throw;
+    }
+    if (helper.joinable())
+        helper.join();
+    if (helper_error)
+        std::rethrow_exception(helper_error);
+
+    for (ReadChunk &chunk : chunks) {
+        add_chunk(chunk, inventory, locations);
+        if (chunk.failure)
+            return std::move(chunk.failure);
+        chunk = {}; // its memory is no longer needed
     }
     return std::nullopt;
 }

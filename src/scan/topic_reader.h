@@ -48,7 +48,15 @@ struct ReadFailure
 // the lines and columns of its title tag and link targets. Stops at the
 // first file that cannot be read; that entry and all after it stay as the
 // scan left them.
+// Receives the decoded text of each topic file read, with its inventory
+// entry. It may be called from two threads at once, each time for another
+// entry, in no particular order.
+using TopicTextVisitor = std::function<void(std::size_t topic, std::string_view text)>;
+
+// Files are read and parsed on two threads where there are two cores; the
+// inventory comes out as one thread reading in order would leave it. on_text,
+// when given, sees each file's decoded text after the reader.
 std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::string_view topics_root,
-                                            TopicLocations *locations = nullptr);
+                                            TopicLocations *locations = nullptr, const TopicTextVisitor &on_text = {});
 
 } // namespace tavrel

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <vector>
 
 namespace tavrel {
@@ -99,9 +100,12 @@ std::optional<ScanFailure> scan_project(TopicInventory &inventory, const Project
     inventory.reset();
     if (!paths.names_a_folder())
         return std::nullopt;
-    for (const TopicFolder &folder : paths.topic_folders) {
-        if (auto failure = scan_topic_folder(inventory, folder.folder, folder.folder_prefix))
-            return failure;
+    for (const std::span<const TopicFolder> folders : {std::span<const TopicFolder>(paths.topic_folders),
+                                                       std::span<const TopicFolder>(paths.declared_topic_folders)}) {
+        for (const TopicFolder &folder : folders) {
+            if (auto failure = scan_topic_folder(inventory, folder.folder, folder.folder_prefix))
+                return failure;
+        }
     }
     return std::nullopt;
 }

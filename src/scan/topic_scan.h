@@ -34,8 +34,8 @@ std::optional<ScanFailure> scan_topic_folder(TopicInventory &inventory, std::str
 std::optional<std::string> find_topic_file(std::string_view topics_root, std::string_view folder_prefix,
                                            std::string_view topic_id);
 
-// Resets the inventory and scans the five topic folders in their order,
-// stopping at the first that cannot be listed. A folder text that names no
+// Resets the inventory and scans the five topic folders in their order, then
+// those the project file declares, stopping at the first that cannot be listed. A folder text that names no
 // folder scans nothing.
 std::optional<ScanFailure> scan_project(TopicInventory &inventory, const ProjectPaths &paths);
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -35,11 +36,16 @@ void write_files(const testing::FixtureProject &project, const Files &files)
         project.write_file(path, text);
 }
 
+// Each entry's caption is its href upper-cased, as the fixtures' titles are.
 std::string table_of_contents(const Strings &hrefs)
 {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map>\n";
-    for (const std::string &href : hrefs)
-        xml += "  <topicref type=\"topic\" href=\"" + href + "\"><caption>c</caption></topicref>\n";
+    for (const std::string &href : hrefs) {
+        std::string caption = href;
+        for (char &c : caption)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        xml += "  <topicref type=\"topic\" href=\"" + href + "\"><caption>" + caption + "</caption></topicref>\n";
+    }
     return xml + "</map>\n";
 }
 
@@ -174,9 +180,11 @@ TEST(CheckCommand, TextOutputLikeACompilerInReportOrder)
     EXPECT_EQ(result.out,
               "Topics/b.xml:5:180: error: link to \"gone\" matches no topic [broken-link]\n"
               "Topics/Snippets/a.xml:3:3: warning: topic \"a\" has no title [empty-title]\n"
+              "Topics/Snippets/a.xml:5:113: warning: topic link that leads nowhere: no target and no anchor "
+              "[empty-link]\n"
               "Maps/table_of_contents.xml:4:3: error: table of contents entry \"nowhere\" names no topic "
               "[toc-missing-topic]\n"
-              "2 errors, 1 warning, 0 notes in 2 topics\n");
+              "2 errors, 2 warnings, 0 notes in 2 topics\n");
 }
 
 TEST(CheckCommand, EveryFormatParsesBack)
@@ -196,7 +204,8 @@ TEST(CheckCommand, EveryFormatParsesBack)
     EXPECT_TRUE(json.at("version").is_string());
     EXPECT_EQ(json.at("project"), project.folder_text());
     EXPECT_EQ(json.at("topics"), 3);
-    EXPECT_EQ(json.at("summary"), nlohmann::json::parse(R"({"errors":2,"warnings":2,"notes":3})"));
+    // One of the notes: c has no text (empty-topic).
+    EXPECT_EQ(json.at("summary"), nlohmann::json::parse(R"({"errors":2,"warnings":2,"notes":4})"));
     const auto &findings = json.at("findings");
     const auto broken = *std::find_if(findings.begin(), findings.end(),
                                       [](const auto &finding) { return finding.at("check") == "broken-link"; });

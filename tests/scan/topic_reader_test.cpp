@@ -1,6 +1,7 @@
 #include "fixture_project.h"
 #include "scan/project_paths.h"
 #include "scan/topic_inventory.h"
+#include "scan/topic_locations.h"
 #include "scan/topic_reader.h"
 #include "scan/topic_scan.h"
 
@@ -169,6 +170,62 @@ TEST(ReadTopicFiles, LargeFileIsReadWhole)
     scan_project(inventory, paths);
     ASSERT_FALSE(read_topic_files(inventory, paths.topics_root).has_value());
     EXPECT_EQ(testing::as_vectors(inventory.link_lists)[0], Links{"end"});
+}
+
+// Many topics are read in runs on two threads; the inventory, the locations
+// and the texts seen are those of reading one file after another, and a file
+// that cannot be read stops the run at its entry whichever thread met it.
+TEST(ReadTopicFiles, ManyTopicsComeOutInOrder)
+{
+    constexpr std::size_t topic_count = 300;
+    const auto name = [](std::size_t topic) {
+        std::string digits = std::to_string(topic);
+        return "t" + std::string(3 - digits.size(), '0') + digits;
+    };
+    testing::FixtureProject project;
+    std::vector<std::string> ids, titles;
+    std::vector<Links> links;
+    for (std::size_t topic = 0; topic < topic_count; ++topic) {
+        ids.push_back(name(topic));
+        titles.push_back("Title " + std::to_string(topic));
+        links.push_back(Links(topic % 4, name((topic * 7) % topic_count)));
+        project.write_file("Topics/" + ids.back() + ".xml", testing::topic_xml(titles.back(), links.back()));
+    }
+    const ProjectPaths paths = make_project_paths(project.folder_text());
+
+    TopicInventory inventory;
+    scan_project(inventory, paths);
+    TopicLocations locations;
+    std::vector<std::size_t> seen(topic_count);
+    ASSERT_FALSE(read_topic_files(inventory, paths.topics_root, &locations,
+                                  [&](std::size_t topic, std::string_view text) { seen[topic] = text.size(); })
+                     .has_value());
+    EXPECT_EQ(inventory.topic_list, ids);
+    EXPECT_EQ(inventory.title_list, titles);
+    EXPECT_EQ(testing::as_vectors(inventory.link_lists), links);
+    ASSERT_EQ(locations.file_names.size(), topic_count);
+    EXPECT_EQ(locations.file_names[299], "t299.xml");
+    EXPECT_EQ(locations.links_of(299).size(), 3u);
+    EXPECT_EQ(locations.links_of(299)[2], (TextPosition{5, 288}));
+    for (std::size_t topic = 0; topic < topic_count; ++topic)
+        EXPECT_EQ(seen[topic], testing::topic_xml(titles[topic], links[topic]).size()) << topic;
+
+    project.make_folder("Topics/t" + std::string("250") + "b.xml"); // between t250 and t251
+    inventory = {};
+    scan_project(inventory, paths);
+    const auto failure = read_topic_files(inventory, paths.topics_root);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->index, 251u);
+    EXPECT_EQ(inventory.topic_list[250], "t250");
+    EXPECT_EQ(inventory.title_list[250], "Title 250");
+    EXPECT_EQ(inventory.topic_list[251], "t250b.xml");
+    EXPECT_EQ(inventory.topic_list[252], "t251.xml");
+    EXPECT_EQ(inventory.title_list[252], "");
+    EXPECT_TRUE(inventory.link_lists[299].empty());
+    std::int32_t links_before = 0;
+    for (std::size_t topic = 0; topic <= 250; ++topic)
+        links_before += std::int32_t(links[topic].size());
+    EXPECT_EQ(inventory.links_found, links_before);
 }
 
 } // namespace

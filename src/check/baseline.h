@@ -1,0 +1,45 @@
+#pragma once
+
+#include "check/checks.h"
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+namespace tavrel {
+
+// A finding's identity, which survives edits elsewhere in its file: the
+// check, the file and what the finding is about (its target, else the other
+// file it names), but not its line or column.
+using FindingIdentity = std::tuple<std::string, std::string, std::string>; // check, file, subject
+FindingIdentity identity_of(const Finding &finding);
+
+// The findings a project is known to have, as --write-baseline records them.
+struct Baseline
+{
+    std::map<FindingIdentity, std::size_t> counts;
+};
+
+Baseline baseline_of(const std::vector<Finding> &findings);
+
+// JSON, one finding identity a line, sorted by file, check and subject;
+// "count" when the same identity stands more than once.
+std::string baseline_json(const Baseline &baseline);
+// Nothing, with error set, when the text is not a baseline.
+std::optional<Baseline> parse_baseline(std::string_view json, std::string &error);
+
+struct BaselineComparison
+{
+    std::vector<Finding> new_findings;          // in their order
+    std::size_t known = 0;                      // findings the baseline holds
+    std::vector<std::pair<FindingIdentity, std::size_t>> gone; // recorded, no longer found
+};
+
+// Findings beyond the baseline's count of their identity are new.
+BaselineComparison compare_with_baseline(std::vector<Finding> findings, const Baseline &baseline);
+
+} // namespace tavrel

@@ -1,0 +1,164 @@
+#include "check/topic_facts.h"
+
+#include <pugixml.hpp>
+
+#include <cstring>
+
+namespace tavrel {
+
+namespace {
+
+constexpr std::string_view no_break_space = "\xC2\xA0";
+
+bool is_name_character(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool is_blank(std::string_view text)
+{
+    return displayed_text(text).empty();
+}
+
+bool is_ascii_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Every text of an element and its descendants, joined.
+void append_text_of(const pugi::xml_node &element, std::string &text)
+{
+    for (const pugi::xml_node &node : element.children()) {
+        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata)
+            text += node.value();
+        else if (node.type() == pugi::node_element)
+            append_text_of(node, text);
+    }
+}
+
+bool has_content(const pugi::xml_node &body)
+{
+    for (pugi::xml_node node = body.first_child(); node;) {
+        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+            if (!is_blank(node.value()))
+                return true;
+        } else if (node.type() == pugi::node_element && std::strcmp(node.name(), "image") == 0) {
+            return true;
+        }
+        // Depth first, within the body.
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node != body && !node.next_sibling())
+            node = node.parent();
+        if (node == body)
+            break;
+        node = node.next_sibling();
+    }
+    return false;
+}
+
+// Collects the facts in document order, so that the positions are counted
+// in one walk.
+struct FactsWalker : pugi::xml_tree_walker
+{
+    TopicFacts &facts;
+    TextPositionCounter counter;
+
+    FactsWalker(TopicFacts &facts, std::string_view text) : facts(facts), counter(text) {}
+
+    TextPosition position_of(const pugi::xml_node &node)
+    {
+        const std::ptrdiff_t name = node.offset_debug(); // behind the "<"
+        return counter.position_of(name > 0 ? std::size_t(name - 1) : 0);
+    }
+
+    bool for_each(pugi::xml_node &node) override
+    {
+        if (node.type() != pugi::node_element)
+            return true;
+        const char *name = node.name();
+        if (std::strcmp(name, "image") == 0) {
+            facts.images.push_back({node.attribute("src").value(), position_of(node)});
+        } else if (std::strcmp(name, "anchor") == 0) {
+            facts.anchors.push_back({node.attribute("id").value(), position_of(node)});
+        } else if (std::strcmp(name, "link") == 0) {
+            const char *type = node.attribute("type").value();
+            const char *href = node.attribute("href").value();
+            if (std::strcmp(type, "topiclink") == 0) {
+                const char *anchor = node.attribute("anchor").value();
+                if (href[0] == '\0' || anchor[0] != '\0')
+                    facts.topic_links.push_back({href, anchor, position_of(node)});
+            } else if (std::strcmp(type, "weblink") == 0) {
+                facts.web_links.push_back({href, position_of(node)});
+            }
+        } else if (std::strcmp(name, "conditional-text") == 0) {
+            facts.conditions.push_back({node.attribute("type").value(), position_of(node)});
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+std::string displayed_text(std::string_view decoded)
+{
+    const auto blank_at_front = [&]() -> std::size_t {
+        if (!decoded.empty() && is_ascii_space(decoded.front()))
+            return 1;
+        return decoded.starts_with(no_break_space) ? no_break_space.size() : 0;
+    };
+    const auto blank_at_back = [&]() -> std::size_t {
+        if (!decoded.empty() && is_ascii_space(decoded.back()))
+            return 1;
+        return decoded.ends_with(no_break_space) ? no_break_space.size() : 0;
+    };
+    for (std::size_t blank; (blank = blank_at_front()) != 0;)
+        decoded.remove_prefix(blank);
+    for (std::size_t blank; (blank = blank_at_back()) != 0;)
+        decoded.remove_suffix(blank);
+    return std::string(decoded);
+}
+
+void collect_variable_uses(std::string_view text, std::vector<std::string> &names)
+{
+    for (std::size_t percent = text.find('%'); percent != std::string_view::npos; percent = text.find('%', percent + 1)) {
+        const std::string_view before = text.substr(0, percent);
+        if (!before.ends_with('<') && !before.ends_with("&lt;"))
+            continue;
+        std::size_t end = percent + 1;
+        while (end < text.size() && is_name_character(text[end]))
+            ++end;
+        const std::string_view after = text.substr(end);
+        if (end == percent + 1 || !(after.starts_with("%>") || after.starts_with("%&gt;")))
+            continue;
+        std::string name(text.substr(percent + 1, end - percent - 1));
+        for (char &c : name)
+            c = c >= 'a' && c <= 'z' ? char(c - 32) : c;
+        names.push_back(std::move(name));
+        percent = end; // the closing "%"
+    }
+}
+
+TopicFacts read_topic_facts(std::string_view text)
+{
+    TopicFacts facts;
+    pugi::xml_document document;
+    if (!document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8))
+        return facts;
+    const pugi::xml_node topic = document.document_element();
+    facts.well_formed = true;
+    facts.status = topic.attribute("status").value();
+    std::string title;
+    append_text_of(topic.child("title"), title);
+    facts.title = displayed_text(title);
+    facts.body_has_content = has_content(topic.child("body"));
+    FactsWalker walker(facts, text);
+    facts.topic_element = walker.position_of(topic);
+    document.traverse(walker);
+    collect_variable_uses(text, facts.variable_uses);
+    return facts;
+}
+
+} // namespace tavrel

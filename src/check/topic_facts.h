@@ -1,0 +1,54 @@
+#pragma once
+
+#include "scan/text_positions.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrel {
+
+// A name or text from a file, decoded, and the "<" of its element.
+struct PlacedText
+{
+    std::string text;
+    TextPosition position;
+};
+
+struct PlacedTopicLink
+{
+    std::string href;   // empty: the same topic
+    std::string anchor; // empty: none
+    TextPosition position;
+};
+
+// What the checks beyond links need from one topic file, read as XML.
+struct TopicFacts
+{
+    bool well_formed = false; // nothing below is known otherwise
+    TextPosition topic_element;
+    std::string status; // the topic element's status attribute
+    std::string title;  // as displayed: decoded, trimmed
+    std::vector<PlacedText> images;      // src of every <image>
+    std::vector<PlacedText> anchors;     // id of every <anchor>
+    // Topic links with an anchor or without a target; the link model has the
+    // others.
+    std::vector<PlacedTopicLink> topic_links;
+    std::vector<PlacedText> web_links;   // href of every web link
+    std::vector<PlacedText> conditions;  // type of every <conditional-text>
+    bool body_has_content = false;       // text or an image in the body
+    std::vector<std::string> variable_uses; // NAME of every <%NAME%>, upper-cased
+};
+
+// Reads the facts from the decoded text of a topic file.
+TopicFacts read_topic_facts(std::string_view text);
+
+// Adds the NAME of every "<%NAME%>" (as text or as "&lt;%NAME%&gt;") in a
+// text, upper-cased: names of variables are not case-sensitive.
+void collect_variable_uses(std::string_view text, std::vector<std::string> &names);
+
+// Decoded text as a reader sees it: white space at both ends (no-break
+// spaces too) removed.
+std::string displayed_text(std::string_view decoded);
+
+} // namespace tavrel
