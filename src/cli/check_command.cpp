@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
 #include <ostream>
@@ -224,17 +225,19 @@ std::optional<std::string> input_at(const std::string &path, const std::vector<s
     return std::nullopt;
 }
 
-std::string described_failure(std::string_view what, int error)
+// "Sorry, failed to write the findings to "out.json": No such file or directory."
+std::string described_failure(std::string_view what, std::string_view where, int error)
 {
-    std::string text = "Sorry, failed to write the findings to " + std::string(what);
+    std::string text = "Sorry, failed to write the " + std::string(what) + " to " + std::string(where);
     if (error != 0)
         text += ": " + std::generic_category().message(error);
     return text + ".\n";
 }
 
-// Writes the findings to path; on failure gives its errno (0 when unknown).
-std::optional<int> write_findings_to(const std::filesystem::path &path, const CheckCommand &command,
-                                     const CheckResults &results)
+using TextWriter = std::function<void(std::ostream &)>;
+
+// Writes the text to path; on failure gives its errno (0 when unknown).
+std::optional<int> write_text_to(const std::filesystem::path &path, const TextWriter &write)
 {
     std::ofstream file;
     errno = 0;
@@ -242,7 +245,7 @@ std::optional<int> write_findings_to(const std::filesystem::path &path, const Ch
     if (!file)
         return errno;
     errno = 0;
-    write_findings(command.format, results, command.settings, command.folder, file);
+    write(file);
     file.close();
     if (!file)
         return errno;
@@ -251,21 +254,22 @@ std::optional<int> write_findings_to(const std::filesystem::path &path, const Ch
 
 // A regular file is written as a new file beside it that is then renamed
 // into place, so a failure leaves the old file as it was; a link is
-// followed, so that its target gets the findings as from a plain write. A
-// device or pipe (/dev/stdout) is written to directly.
-int write_output_file(const CheckCommand &command, const CheckResults &results, std::ostream &err)
+// followed, so that its target gets the text as from a plain write. A
+// device or pipe (/dev/stdout) is written to directly. what names the text
+// in the message: "findings", "baseline".
+bool write_file_replacing(const std::string &path, std::string_view what, const TextWriter &write, std::ostream &err)
 {
-    const std::string quoted_path = "\"" + *command.output_path + "\"";
+    const std::string quoted_path = "\"" + path + "\"";
     std::error_code error;
-    std::filesystem::path target = path_from_utf8(*command.output_path);
+    std::filesystem::path target = path_from_utf8(path);
     const std::filesystem::file_status status = std::filesystem::status(target, error);
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)
         && !std::filesystem::is_directory(status)) {
-        if (const auto failure = write_findings_to(target, command, results)) {
-            err << described_failure(quoted_path, *failure);
-            return output_failed;
+        if (const auto failure = write_text_to(target, write)) {
+            err << described_failure(what, quoted_path, *failure);
+            return false;
         }
-        return report_built;
+        return true;
     }
     if (std::filesystem::is_symlink(target, error)) {
         const std::filesystem::path resolved = std::filesystem::weakly_canonical(target, error);
@@ -276,10 +280,10 @@ int write_output_file(const CheckCommand &command, const CheckResults &results, 
     std::filesystem::path temporary = target;
     temporary += ".tavrel-" + std::to_string(random()) + ".tmp";
     // Why the new file cannot be made or written is why the target cannot be.
-    if (const auto failure = write_findings_to(temporary, command, results)) {
+    if (const auto failure = write_text_to(temporary, write)) {
         std::filesystem::remove(temporary, error);
-        err << described_failure(quoted_path, *failure);
-        return output_failed;
+        err << described_failure(what, quoted_path, *failure);
+        return false;
     }
     // The new file takes the old one's permissions, as a plain write would keep them.
     if (std::filesystem::exists(status))
@@ -288,10 +292,10 @@ int write_output_file(const CheckCommand &command, const CheckResults &results, 
     if (error) {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
-        err << "Sorry, failed to write the findings to " << quoted_path << ": " << error.message() << ".\n";
-        return output_failed;
+        err << "Sorry, failed to write the " << what << " to " << quoted_path << ": " << error.message() << ".\n";
+        return false;
     }
-    return report_built;
+    return true;
 }
 
 std::optional<Baseline> read_baseline(const std::string &path, std::string &error)
@@ -307,18 +311,8 @@ std::optional<Baseline> read_baseline(const std::string &path, std::string &erro
 
 bool write_baseline(const std::string &path, const Baseline &baseline, std::ostream &err)
 {
-    std::ofstream file(path_from_utf8(path), std::ios::binary | std::ios::trunc);
-    errno = 0;
-    file << baseline_json(baseline);
-    file.close();
-    if (file)
-        return true;
-    const int error = errno;
-    err << "Sorry, failed to write the baseline to \"" << path << "\"";
-    if (error != 0)
-        err << ": " << std::generic_category().message(error);
-    err << ".\n";
-    return false;
+    return write_file_replacing(
+        path, "baseline", [&](std::ostream &file) { file << baseline_json(baseline); }, err);
 }
 
 // Keeps only the findings the baseline does not hold, and says on err how
@@ -347,14 +341,18 @@ void leave_out_baseline(CheckResults &results, const Baseline &baseline, std::st
 
 int write_output(const CheckCommand &command, const CheckResults &results, std::ostream &out, std::ostream &err)
 {
-    if (command.output_path)
-        return write_output_file(command, results, err);
+    if (command.output_path) {
+        const auto write = [&](std::ostream &file) {
+            write_findings(command.format, results, command.settings, command.folder, file);
+        };
+        return write_file_replacing(*command.output_path, "findings", write, err) ? report_built : output_failed;
+    }
     errno = 0;
     write_findings(command.format, results, command.settings, command.folder, out);
     out.flush();
     if (out)
         return report_built;
-    err << described_failure("standard output", errno);
+    err << described_failure("findings", "standard output", errno);
     return output_failed;
 }
 
@@ -400,18 +398,28 @@ int run_check_command(std::span<const std::string> arguments, std::ostream &out,
         err << "tavrel-report: cannot read the ignore file \"" << ignore_path << "\" (" << ignore_read.error << ")\n";
         return wrong_usage;
     }
-    if (command.output_path) {
-        const auto input = input_at(*command.output_path,
-                                    files_read(outcome, ignore_read.ok ? std::optional(ignore_path) : std::nullopt));
-        if (input) {
-            err << "tavrel-report: --output \"" << *command.output_path << "\" names a file that the check reads (\""
+    // Neither output may replace a file the run reads; the baseline that
+    // --write-baseline records anew is the one exception.
+    const std::vector<std::string> inputs =
+        files_read(outcome, ignore_read.ok ? std::optional(ignore_path) : std::nullopt);
+    for (const auto &[option, path] : {std::pair{"--output", command.output_path},
+                                       std::pair{"--write-baseline", command.write_baseline_path}}) {
+        if (!path)
+            continue;
+        if (const auto input = input_at(*path, inputs)) {
+            err << "tavrel-report: " << option << " \"" << *path << "\" names a file that the check reads (\""
                 << *input << "\")\n";
             return wrong_usage;
         }
     }
+    if (command.output_path && command.baseline_path && input_at(*command.output_path, {*command.baseline_path})) {
+        err << "tavrel-report: --output \"" << *command.output_path << "\" names the baseline that the check reads\n";
+        return wrong_usage;
+    }
 
     std::optional<Baseline> baseline;
     if (command.baseline_path) {
+        std::string error;
         baseline = read_baseline(*command.baseline_path, error);
         if (!baseline) {
             err << "tavrel-report: cannot read the baseline \"" << *command.baseline_path << "\" (" << error << ")\n";

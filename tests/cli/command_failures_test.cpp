@@ -67,14 +67,22 @@ TEST(CommandFailures, OutputNamingAnInputIsRefused)
 {
     const std::string topic = testing::topic_xml("A", {"gone"});
     const std::string contents = "<?xml version=\"1.0\"?><map><topicref href=\"a\"/></map>";
-    const struct { std::string name, output; std::vector<std::string> options; } cases[] = {
-        {"a topic file", "Topics/a.xml", {}},
-        {"a topic file spelt otherwise", "Topics/../Topics/./a.xml", {}},
-        {"a topic file of a topic folder", "Topics/Snippets/s.xml", {}},
-        {"the table of contents", "Maps/table_of_contents.xml", {}},
-        {"the project file", "Project.HMXP", {}},
-        {"the project's ignore file", ".tavrelignore", {}},
-        {"the ignore file given", "globs.txt", {"--ignore-file"}},
+    // The output option, the file it names, and other options naming project files.
+    const struct
+    {
+        std::string name, option, output;
+        std::vector<std::pair<std::string, std::string>> options;
+    } cases[] = {
+        {"a topic file", "--output", "Topics/a.xml", {}},
+        {"a topic file spelt otherwise", "--output", "Topics/../Topics/./a.xml", {}},
+        {"a topic file of a topic folder", "--output", "Topics/Snippets/s.xml", {}},
+        {"the table of contents", "--output", "Maps/table_of_contents.xml", {}},
+        {"the project file", "--output", "Project.HMXP", {}},
+        {"the project's ignore file", "--output", ".tavrelignore", {}},
+        {"the ignore file given", "--output", "globs.txt", {{"--ignore-file", "globs.txt"}}},
+        {"the baseline given", "--output", "base.json", {{"--baseline", "base.json"}}},
+        {"a topic file as the baseline to write", "--write-baseline", "Topics/a.xml", {}},
+        {"the project file as the baseline to write", "--write-baseline", "Project.HMXP", {}},
     };
     for (const auto &c : cases) {
         testing::FixtureProject project;
@@ -84,16 +92,19 @@ TEST(CommandFailures, OutputNamingAnInputIsRefused)
         project.write_file("Project.HMXP", "<project/>");
         project.write_file(".tavrelignore", "x*\n");
         project.write_file("globs.txt", "y*\n");
+        project.write_file("base.json", "{\"tool\": \"tavrel\", \"baseline\": 1, \"findings\": []}\n");
         const std::string output = testing::native(project.folder_text() + "/" + c.output);
-        std::vector<std::string> arguments = {"--check", "--format=json", "--output", output};
-        for (const std::string &option : c.options)
-            arguments.insert(arguments.end(), {option, testing::native(project.folder_text() + "/globs.txt")});
+        std::vector<std::string> arguments = {"--check", "--format=json", c.option, output};
+        for (const auto &[option, file] : c.options)
+            arguments.insert(arguments.end(), {option, testing::native(project.folder_text() + "/" + file)});
         arguments.push_back(project.folder_text());
         const std::string before = contents_of(project.root() / testing::native(c.output));
 
         const CommandResult result = run(arguments);
         EXPECT_EQ(result.exit_code, 1) << c.name;
-        EXPECT_TRUE(contains(result.err, "names a file that the check reads")) << c.name << ": " << result.err;
+        EXPECT_TRUE(contains(result.err, "names a file that the check reads")
+                    || contains(result.err, "names the baseline that the check reads"))
+            << c.name << ": " << result.err;
         EXPECT_EQ(contents_of(project.root() / testing::native(c.output)), before) << c.name;
     }
 
