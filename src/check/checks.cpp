@@ -60,16 +60,6 @@ constexpr std::array<std::pair<Check, std::string_view>, check_count> help_table
 
 constexpr std::array<std::string_view, 3> severity_names = {"note", "warning", "error"};
 
-bool ends_with_ignoring_case(std::string_view text, std::string_view ending)
-{
-    if (text.size() < ending.size())
-        return false;
-    const std::string_view tail = text.substr(text.size() - ending.size());
-    return std::equal(tail.begin(), tail.end(), ending.begin(), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? char(a + 32) : a) == b;
-    });
-}
-
 bool is_blank(std::string_view text)
 {
     return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
@@ -291,7 +281,7 @@ bool names_other_help_file(std::string_view target)
     if (target.find("::") != std::string_view::npos)
         return true;
     return std::any_of(help_file_extensions.begin(), help_file_extensions.end(),
-                       [&](std::string_view extension) { return ends_with_ignoring_case(target, extension); });
+                       [&](std::string_view extension) { return ends_with_ignoring_ascii_case(target, extension); });
 }
 
 std::string topic_file_path(const LinkModel &model, const TopicLocations &locations, std::size_t topic)

@@ -19,9 +19,8 @@ class LinkModel;
 enum class GoStatus {
     report_built,
     no_topic_files,
-    folder_unreadable,  // a topic folder is there but could not be listed
-    file_unreadable,    // a topic file could not be read
-    lists_inconsistent, // the scan left lists of unequal length
+    folder_unreadable, // a topic folder is there but could not be listed
+    file_unreadable,   // a topic file could not be read
 };
 
 struct GoProgress

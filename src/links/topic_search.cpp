@@ -2,17 +2,13 @@
 
 #include "links/link_model.h"
 #include "links/topic_lookup.h"
+#include "scan/utf8_text.h"
 
 #include <algorithm>
 
 namespace tavrel {
 
 namespace {
-
-char folded(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
 
 // An ASCII needle is compared byte by byte with ASCII letters folded: the
 // other letters fold to letters outside ASCII, so this gives what folding
@@ -22,7 +18,7 @@ bool contains_folded(std::string_view haystack, std::string_view folded_needle, 
     if (!ascii_needle)
         return fold_case(haystack).find(folded_needle) != std::string::npos;
     return std::search(haystack.begin(), haystack.end(), folded_needle.begin(), folded_needle.end(),
-                       [](char a, char b) { return folded(a) == b; })
+                       [](char a, char b) { return ascii_lower(a) == b; })
         != haystack.end();
 }
 

@@ -1,5 +1,7 @@
 #include "report/html_text.h"
 
+#include "scan/utf8_text.h"
+
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -7,11 +9,6 @@
 namespace tavrel {
 
 namespace {
-
-bool is_ascii_letter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
 bool is_ascii_digit(char c)
 {
@@ -21,22 +18,6 @@ bool is_ascii_digit(char c)
 bool is_hex_digit(char c)
 {
     return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-bool is_html_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-char ascii_lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-bool equal_ascii_ignoring_case(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
 // The length of the character reference that begins at text[at] (a '&'):
@@ -109,7 +90,7 @@ constexpr AllowedElement allowed_elements[] = {
 const AllowedElement *allowed_element(std::string_view name)
 {
     for (const AllowedElement &element : allowed_elements)
-        if (equal_ascii_ignoring_case(name, element.name))
+        if (equal_ignoring_ascii_case(name, element.name))
             return &element;
     return nullptr;
 }
@@ -149,13 +130,13 @@ struct TagAttribute
 bool allowed_attribute(const AllowedElement &element, const TagAttribute &attribute)
 {
     for (const std::string_view name : {"class", "dir", "lang", "title"})
-        if (equal_ascii_ignoring_case(attribute.name, name))
+        if (equal_ignoring_ascii_case(attribute.name, name))
             return true;
-    if (equal_ascii_ignoring_case(attribute.name, "style"))
+    if (equal_ignoring_ascii_case(attribute.name, "style"))
         return harmless_style(attribute.value);
     if (element.font_attributes)
         for (const std::string_view name : {"color", "face", "size"})
-            if (equal_ascii_ignoring_case(attribute.name, name))
+            if (equal_ignoring_ascii_case(attribute.name, name))
                 return true;
     return false;
 }

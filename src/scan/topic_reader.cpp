@@ -4,6 +4,7 @@
 #include "scan/text_decoding.h"
 #include "scan/topic_locations.h"
 #include "scan/topic_inventory.h"
+#include "scan/topic_scan.h"
 
 #include <algorithm>
 #include <functional>
@@ -104,11 +105,8 @@ std::string topic_id_from_file_name(std::string_view file_name)
     std::string id;
     id.reserve(file_name.size());
     for (std::size_t i = 0; i < file_name.size();) {
-        const std::string_view rest = file_name.substr(i, 4);
-        const bool is_extension = rest.size() == 4 && rest[0] == '.' && (rest[1] | 0x20) == 'x'
-            && (rest[2] | 0x20) == 'm' && (rest[3] | 0x20) == 'l';
-        if (is_extension) {
-            i += 4;
+        if (is_xml_extension(file_name.substr(i, xml_extension.size()))) {
+            i += xml_extension.size();
         } else {
             id += file_name[i];
             ++i;
@@ -159,9 +157,7 @@ std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::stri
         locations->first_link.push_back(0);
     }
     for (std::size_t i = 0; i < inventory.size(); ++i) {
-        std::string path;
-        path.reserve(topics_root.size() + inventory.folder_list[i].size() + inventory.topic_list[i].size());
-        path.append(topics_root).append(inventory.folder_list[i]).append(inventory.topic_list[i]);
+        std::string path = inventory.file_path(i, topics_root);
 
         const FileReadResult read = read_whole_file(path, buffer);
         if (!read.ok)
@@ -172,7 +168,7 @@ std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::stri
             const std::string_view text = decode_to_utf8(std::string_view(buffer.data(), read.size), scratch);
             if (locations) {
                 inventory.set_title(i, parse_located_topic_text(text, i, inventory, *locations));
-                locations->file_names.push_back(inventory.topic_list[i]);
+                locations->file_names.push_back(inventory.file_list[i]);
             } else {
                 const auto add_link = [&](std::string_view target) { inventory.add_link(i, target); };
                 inventory.set_title(i, parse_topic_text(text, add_link));
@@ -180,7 +176,7 @@ std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::stri
         } catch (const std::bad_alloc &) {
             return ReadFailure{i, std::move(path), "not enough memory for the file's text"};
         }
-        inventory.set_topic_id(i, topic_id_from_file_name(inventory.topic_list[i]));
+        inventory.set_topic_id(i, topic_id_from_file_name(inventory.file_list[i]));
     }
     return std::nullopt;
 }
