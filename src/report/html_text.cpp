@@ -45,6 +45,19 @@ std::size_t reference_length(std::string_view text, std::size_t at)
     return (i < size && text[i] == ';') ? i + 1 - at : 0;
 }
 
+// Writes the '&' at text[at]: a character reference that begins there is kept
+// as written when keep_references is set, any other '&' is written "&amp;".
+// Returns where the text goes on.
+std::size_t append_ampersand(std::string &html, std::string_view text, std::size_t at, bool keep_references)
+{
+    if (const std::size_t length = keep_references ? reference_length(text, at) : 0) {
+        html.append(text.substr(at, length));
+        return at + length;
+    }
+    html += "&amp;";
+    return at + 1;
+}
+
 // Appends text with the characters of special written as references; a '&'
 // that begins a character reference keeps it as written unless every '&' is
 // to be escaped.
@@ -59,14 +72,7 @@ void append_escaped(std::string &html, std::string_view text, std::string_view s
         case '<': html += "&lt;"; break;
         case '>': html += "&gt;"; break;
         case '"': html += "&quot;"; break;
-        case '&':
-            if (const std::size_t length = keep_references ? reference_length(text, at) : 0) {
-                html.append(text.substr(at, length));
-                done = at + length;
-            } else {
-                html += "&amp;";
-            }
-            break;
+        case '&': done = append_ampersand(html, text, at, keep_references); break;
         }
     }
     html.append(text.substr(done));
@@ -275,12 +281,7 @@ void append_title_html(std::string &html, std::string_view title)
         html.append(title.substr(done, at - done));
         done = at + 1;
         if (title[at] == '&') {
-            if (const std::size_t length = reference_length(title, at)) {
-                html.append(title.substr(at, length));
-                done = at + length;
-            } else {
-                html += "&amp;";
-            }
+            done = append_ampersand(html, title, at, true);
         } else if (title[at] == '>') {
             html += "&gt;";
         } else if (title.substr(at, cdata_open.size()) == cdata_open) {
