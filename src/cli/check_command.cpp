@@ -10,6 +10,7 @@
 #include "links/link_model.h"
 #include "scan/file_reading.h"
 #include "scan/text_decoding.h"
+#include "scan/utf8_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -178,10 +179,7 @@ void say_read_failure(std::string_view path, std::string_view reason, std::ostre
 
 bool is_project_file_name(std::string_view name)
 {
-    constexpr std::string_view extension = ".hmxp";
-    return name.size() >= extension.size()
-        && std::equal(extension.begin(), extension.end(), name.end() - extension.size(),
-                      [](char wanted, char c) { return wanted == (c >= 'A' && c <= 'Z' ? char(c + 32) : c); });
+    return ends_with_ignoring_ascii_case(name, ".hmxp");
 }
 
 // Every file the run reads: the topic files, the table of contents, the

@@ -56,7 +56,6 @@ public:
     std::string_view topic_id(std::size_t topic) const { return topics.topic_list[topic]; }
     std::string_view title(std::size_t topic) const { return topics.title_list[topic]; }
     std::string_view folder_prefix(std::size_t topic) const { return topics.folder_list[topic]; }
-    std::string_view file_name(std::size_t topic) const { return topics.file_list[topic]; }
     // Where the topic's file was read from, below the project's Topics folder.
     std::string file_path(std::size_t topic, std::string_view topics_root) const
     {
