@@ -126,8 +126,13 @@ bool equal_ignoring_case(std::string_view a, std::string_view b)
 {
     std::size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
-        if (folded(next_character(a, i)) != folded(next_character(b, j)))
+        // ASCII, as most IDs are, needs no decoding.
+        if (static_cast<unsigned char>(a[i]) < 0x80 && static_cast<unsigned char>(b[j]) < 0x80) {
+            if (ascii_lower(a[i++]) != ascii_lower(b[j++]))
+                return false;
+        } else if (folded(next_character(a, i)) != folded(next_character(b, j))) {
             return false;
+        }
     }
     return i == a.size() && j == b.size();
 }
@@ -138,6 +143,10 @@ std::string fold_case(std::string_view text)
     folded_text.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            folded_text += ascii_lower(text[i++]);
+            continue;
+        }
         const char32_t c = next_character(text, i);
         if (c >= stray_byte_base)
             folded_text += char(c - stray_byte_base);
