@@ -717,9 +717,6 @@ void TForm1::endGo(const tavrel::GoOutcome &outcome, const QString &failure)
 void TForm1::finishGo(const tavrel::GoOutcome &outcome)
 {
     switch (outcome.status) {
-    case tavrel::GoStatus::lists_inconsistent:
-        showMessage(QStringLiteral("error creating lists"));
-        return;
     case tavrel::GoStatus::no_topic_files:
         showStatusPage(tavrel::no_files_html());
         return;

@@ -2,7 +2,6 @@
 #include "app/main_window.h"
 
 #include "links/link_model.h"
-#include "scan/topic_scan.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -12,6 +11,8 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -31,9 +32,9 @@ QMenu *TForm1::topicMenu(const QString &address)
         return nullptr;
     const auto index = std::size_t(topic);
     const QString id = fromUtf8(links->topic_id(index));
-    // Found when asked for: the report keeps topic IDs, not file names.
-    const std::optional<std::string> file =
-        tavrel::find_topic_file(report_topics_root, links->folder_prefix(index), links->topic_id(index));
+    // The file read for the row, while it is still there.
+    const std::string path = links->file_path(index, report_topics_root);
+    const std::optional<std::string> file = QFileInfo::exists(fromUtf8(path)) ? std::optional(path) : std::nullopt;
 
     auto *menu = new QMenu(this);
     menu->addAction(QStringLiteral("Copy topic ID"), this, [id] { QApplication::clipboard()->setText(id); });

@@ -30,19 +30,9 @@ std::string in_quotes(std::string_view text)
     return "\"" + std::string(text) + "\"";
 }
 
-bool ends_with_ignoring_case(std::string_view text, std::string_view ending)
-{
-    if (text.size() < ending.size())
-        return false;
-    const std::string_view tail = text.substr(text.size() - ending.size());
-    return std::equal(tail.begin(), tail.end(), ending.begin(), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? char(a + 32) : a) == b;
-    });
-}
-
 bool starts_with_ignoring_case(std::string_view text, std::string_view start)
 {
-    return text.size() >= start.size() && ends_with_ignoring_case(text.substr(0, start.size()), start);
+    return text.size() >= start.size() && equal_ignoring_ascii_case(text.substr(0, start.size()), start);
 }
 
 bool is_blank(std::string_view text)
@@ -55,7 +45,7 @@ bool is_image_file_name(std::string_view name)
 {
     static constexpr std::array<std::string_view, 6> extensions = {".png", ".jpg", ".jpeg", ".gif", ".bmp", ".svg"};
     return std::any_of(extensions.begin(), extensions.end(),
-                       [&](std::string_view extension) { return ends_with_ignoring_case(name, extension); });
+                       [&](std::string_view extension) { return ends_with_ignoring_ascii_case(name, extension); });
 }
 
 // The part of a path behind its last "/" or "\".
@@ -872,7 +862,7 @@ bool names_other_help_file(std::string_view target)
     if (target.find("::") != std::string_view::npos)
         return true;
     return std::any_of(help_file_extensions.begin(), help_file_extensions.end(),
-                       [&](std::string_view extension) { return ends_with_ignoring_case(target, extension); });
+                       [&](std::string_view extension) { return ends_with_ignoring_ascii_case(target, extension); });
 }
 
 std::string topic_file_path(const LinkModel &model, const TopicLocations &locations, std::size_t topic)

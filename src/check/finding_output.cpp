@@ -2,6 +2,7 @@
 
 #include "check/checks.h"
 #include "scan/file_reading.h"
+#include "scan/utf8_text.h"
 
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
@@ -38,31 +39,6 @@ std::string summary_line(const CheckResults &results)
         + plural(results.topic_count, "topic");
 }
 
-// The length of the well-formed UTF-8 character at the start of text and
-// its code point, or 0 for a byte that starts none.
-std::pair<std::size_t, char32_t> utf8_character(std::string_view text)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80)
-        return {1, lead};
-    const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-        : lead >= 0xF0 && lead <= 0xF4                                                           ? 4
-                                                                                                 : 0;
-    if (length == 0 || text.size() < length)
-        return {0, 0};
-    char32_t code = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80)
-            return {0, 0};
-        code = (code << 6) | (byte(i) & 0x3F);
-    }
-    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-    if (overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
-        return {0, 0};
-    return {length, code};
-}
-
 // Characters that would break a line or act on a terminal, and those XML
 // cannot hold.
 bool needs_escape(char32_t code)
@@ -90,7 +66,7 @@ std::string visible(std::string_view text, BadBytes bad_bytes = BadBytes::escape
     std::string result;
     result.reserve(text.size());
     while (!text.empty()) {
-        const auto [length, code] = utf8_character(text);
+        const auto [length, code] = first_utf8_character(text);
         if (length == 0) {
             result += bad_bytes == BadBytes::escaped ? "\\x" + hex(static_cast<unsigned char>(text[0]), 2)
                                                      : std::string("\xEF\xBF\xBD");

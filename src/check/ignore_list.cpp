@@ -1,14 +1,18 @@
 #include "check/ignore_list.h"
 
+#include "scan/utf8_text.h"
+
+#include <algorithm>
+
 namespace tavrel {
 
 namespace {
 
-// The length of the UTF-8 character that starts with byte.
-std::size_t character_length(char byte)
+// The length of the character at text[at]; a byte that starts no UTF-8
+// character is one.
+std::size_t character_length(std::string_view text, std::size_t at)
 {
-    const auto lead = static_cast<unsigned char>(byte);
-    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return std::max<std::size_t>(1, first_utf8_character(text.substr(at)).length);
 }
 
 std::string_view trimmed(std::string_view line)
@@ -34,13 +38,13 @@ bool glob_matches(std::string_view glob, std::string_view text)
             star_text = t;
         } else if (g < glob.size() && glob[g] == '?') {
             ++g;
-            t += character_length(text[t]);
+            t += character_length(text, t);
         } else if (g < glob.size() && glob[g] == text[t]) {
             ++g;
             ++t;
         } else if (star != std::string_view::npos) {
             g = star;
-            star_text += character_length(text[star_text]);
+            star_text += character_length(text, star_text);
             t = star_text;
         } else {
             return false;

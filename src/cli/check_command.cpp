@@ -11,7 +11,9 @@
 #include "go/go_run.h"
 #include "links/link_model.h"
 #include "scan/file_reading.h"
+#include "scan/project_file.h"
 #include "scan/text_decoding.h"
+#include "scan/utf8_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -183,14 +185,6 @@ FileReadResult add_ignore_file(const std::string &path, IgnoreList &ignored)
 void say_read_failure(std::string_view path, std::string_view reason, std::ostream &err)
 {
     err << file_failure_message << '\n' << path << "\n(" << reason << ")\n";
-}
-
-bool is_project_file_name(std::string_view name)
-{
-    constexpr std::string_view extension = ".hmxp";
-    return name.size() >= extension.size()
-        && std::equal(extension.begin(), extension.end(), name.end() - extension.size(),
-                      [](char wanted, char c) { return wanted == (c >= 'A' && c <= 'Z' ? char(c + 32) : c); });
 }
 
 // Every file the run reads: the topic files, the table of contents, the

@@ -102,9 +102,6 @@ int report_go_failure(const GoOutcome &outcome, std::ostream &err)
     case GoStatus::folder_unreadable:
         err << outcome.failure_message() << '\n' << outcome.failure->path << "\n(" << outcome.failure->reason << ")\n";
         return topic_file_unreadable;
-    case GoStatus::lists_inconsistent:
-        err << "error creating lists\n";
-        return topic_file_unreadable;
     case GoStatus::stopped: // the command gives its run no stop token
         break;
     }

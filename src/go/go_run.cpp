@@ -46,10 +46,6 @@ GoOutcome run_go(std::string_view folder_text, const GoProgress &progress, const
         return outcome;
     }
     outcome.topic_count = inventory.size();
-    if (!inventory.lists_consistent()) {
-        outcome.status = GoStatus::lists_inconsistent;
-        return outcome;
-    }
     if (inventory.size() == 0) {
         outcome.status = GoStatus::no_topic_files;
         return outcome;

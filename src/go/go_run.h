@@ -21,10 +21,9 @@ class LinkModel;
 enum class GoStatus {
     report_built,
     no_topic_files,
-    folder_unreadable,  // a topic folder is there but could not be listed
-    file_unreadable,    // a topic file could not be read
-    lists_inconsistent, // the scan left lists of unequal length
-    stopped,            // the options' stop token asked the run to end
+    folder_unreadable, // a topic folder is there but could not be listed
+    file_unreadable,   // a topic file could not be read
+    stopped,           // the options' stop token asked the run to end
 };
 
 struct GoProgress

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -55,6 +56,11 @@ public:
     std::string_view topic_id(std::size_t topic) const { return topics.topic_list[topic]; }
     std::string_view title(std::size_t topic) const { return topics.title_list[topic]; }
     std::string_view folder_prefix(std::size_t topic) const { return topics.folder_list[topic]; }
+    // Where the topic's file was read from, below the project's Topics folder.
+    std::string file_path(std::size_t topic, std::string_view topics_root) const
+    {
+        return topics.file_path(topic, topics_root);
+    }
     std::span<const std::string_view> links(std::size_t topic) const { return topics.link_lists[topic]; }
 
     std::span<const OutgoingEntry> outgoing(std::size_t topic) const

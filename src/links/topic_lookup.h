@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scan/utf8_text.h" // the letter case rule of find_ignoring_case
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,13 +17,6 @@ inline constexpr std::int32_t no_topic = -1;
 // reference naming no character that XML allows, and any other &name;, stays
 // as written.
 std::string decode_character_references(std::string_view target);
-
-// True when the two UTF-8 texts are equal with the letter case of Latin,
-// Greek and Cyrillic letters ignored.
-bool equal_ignoring_case(std::string_view a, std::string_view b);
-// The text with those letters in lower case: texts equal ignoring case fold
-// to the same text, for use as a key.
-std::string fold_case(std::string_view text);
 
 // Finds topics by ID. Both look-ups give the first topic of the ID in list
 // order:

@@ -1,5 +1,8 @@
 #include "report/clipboard_html.h"
 
+#include "report/html_text.h"
+#include "scan/utf8_text.h"
+
 #include <cstdio>
 
 namespace tavrel {
@@ -11,16 +14,6 @@ constexpr std::string_view default_font_head =
     "<head><style> body {font-size: 12pt; font-family: \"Arial\"; }</style></head>";
 constexpr std::string_view start_marker = "<!--StartFragment-->";
 constexpr std::string_view end_marker = "<!--EndFragment-->";
-
-bool is_white_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
-}
-
-bool is_ascii_letter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
 // Where the markup that begins at source[at] (a '<') ends, as a browser reads
 // it: a tag, with '>' inside its quoted attribute values; a comment; a
@@ -44,7 +37,7 @@ std::size_t markup_end(std::string_view source, std::size_t at)
             return at + i + 1;
         if (rest[i] == '=') {
             std::size_t value = i + 1;
-            while (value < rest.size() && is_white_space(rest[value]))
+            while (value < rest.size() && is_html_space(rest[value]))
                 ++value;
             if (value < rest.size() && (rest[value] == '"' || rest[value] == '\'')) {
                 const std::size_t close = rest.find(rest[value], value + 1);
@@ -83,7 +76,7 @@ TextSpan text_span(std::string_view source)
             if (semicolon != std::string_view::npos && source[semicolon] == ';')
                 next = semicolon + 1;
         }
-        if (!is_white_space(c)) {
+        if (!is_html_space(c)) {
             if (span.first == std::string_view::npos)
                 span.first = i;
             span.end = next;

@@ -1,5 +1,7 @@
 #include "report/html_text.h"
 
+#include "scan/utf8_text.h"
+
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -7,11 +9,6 @@
 namespace tavrel {
 
 namespace {
-
-bool is_ascii_letter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
 bool is_ascii_digit(char c)
 {
@@ -21,22 +18,6 @@ bool is_ascii_digit(char c)
 bool is_hex_digit(char c)
 {
     return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-bool is_html_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-char ascii_lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-bool equal_ascii_ignoring_case(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
 // The length of the character reference that begins at text[at] (a '&'):
@@ -64,6 +45,19 @@ std::size_t reference_length(std::string_view text, std::size_t at)
     return (i < size && text[i] == ';') ? i + 1 - at : 0;
 }
 
+// Writes the '&' at text[at]: a character reference that begins there is kept
+// as written when keep_references is set, any other '&' is written "&amp;".
+// Returns where the text goes on.
+std::size_t append_ampersand(std::string &html, std::string_view text, std::size_t at, bool keep_references)
+{
+    if (const std::size_t length = keep_references ? reference_length(text, at) : 0) {
+        html.append(text.substr(at, length));
+        return at + length;
+    }
+    html += "&amp;";
+    return at + 1;
+}
+
 // Appends text with the characters of special written as references; a '&'
 // that begins a character reference keeps it as written unless every '&' is
 // to be escaped.
@@ -78,14 +72,7 @@ void append_escaped(std::string &html, std::string_view text, std::string_view s
         case '<': html += "&lt;"; break;
         case '>': html += "&gt;"; break;
         case '"': html += "&quot;"; break;
-        case '&':
-            if (const std::size_t length = keep_references ? reference_length(text, at) : 0) {
-                html.append(text.substr(at, length));
-                done = at + length;
-            } else {
-                html += "&amp;";
-            }
-            break;
+        case '&': done = append_ampersand(html, text, at, keep_references); break;
         }
     }
     html.append(text.substr(done));
@@ -109,7 +96,7 @@ constexpr AllowedElement allowed_elements[] = {
 const AllowedElement *allowed_element(std::string_view name)
 {
     for (const AllowedElement &element : allowed_elements)
-        if (equal_ascii_ignoring_case(name, element.name))
+        if (equal_ignoring_ascii_case(name, element.name))
             return &element;
     return nullptr;
 }
@@ -149,13 +136,13 @@ struct TagAttribute
 bool allowed_attribute(const AllowedElement &element, const TagAttribute &attribute)
 {
     for (const std::string_view name : {"class", "dir", "lang", "title"})
-        if (equal_ascii_ignoring_case(attribute.name, name))
+        if (equal_ignoring_ascii_case(attribute.name, name))
             return true;
-    if (equal_ascii_ignoring_case(attribute.name, "style"))
+    if (equal_ignoring_ascii_case(attribute.name, "style"))
         return harmless_style(attribute.value);
     if (element.font_attributes)
         for (const std::string_view name : {"color", "face", "size"})
-            if (equal_ascii_ignoring_case(attribute.name, name))
+            if (equal_ignoring_ascii_case(attribute.name, name))
                 return true;
     return false;
 }
@@ -294,12 +281,7 @@ void append_title_html(std::string &html, std::string_view title)
         html.append(title.substr(done, at - done));
         done = at + 1;
         if (title[at] == '&') {
-            if (const std::size_t length = reference_length(title, at)) {
-                html.append(title.substr(at, length));
-                done = at + length;
-            } else {
-                html += "&amp;";
-            }
+            done = append_ampersand(html, title, at, true);
         } else if (title[at] == '>') {
             html += "&gt;";
         } else if (title.substr(at, cdata_open.size()) == cdata_open) {

@@ -14,6 +14,12 @@ namespace tavrel {
 // out byte for byte as it went in; a '&' that starts no reference is written
 // "&amp;".
 
+// White space as HTML reads it between and inside tags.
+inline bool is_html_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
 // Topic IDs, link targets and paths as text between tags: '<' and '>' as
 // "&lt;" and "&gt;".
 void append_html_text(std::string &html, std::string_view text);

@@ -27,7 +27,7 @@ std::string read_failure_html(std::string_view message, std::string_view path)
 
 std::string row_anchor_name(std::uint64_t row_number)
 {
-    return row_anchor_mark + std::to_string(row_number);
+    return '#' + std::to_string(row_number);
 }
 
 } // namespace tavrel

@@ -31,9 +31,8 @@ inline constexpr std::string_view rule_html = R"(<HR NOSHADE SIZE="1" STYLE="COL
 inline constexpr std::string_view red_entry_open_html = R"(<SPAN STYLE="COLOR:#FFFFFF; BACKGROUND-COLOR:#FF0000;">)";
 inline constexpr std::string_view red_entry_close_html = "</SPAN>";
 
-// A content row's anchor is named by this mark and the row number; a view
+// The name of a content row's anchor: "#" and the row number. A view
 // positions to a row by that name.
-inline constexpr char row_anchor_mark = '#';
 std::string row_anchor_name(std::uint64_t row_number);
 
 inline constexpr std::string_view table_start_html =

@@ -6,8 +6,11 @@
 #include "report/page_fragments.h"
 #include "report/page_memory.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -109,6 +112,10 @@ struct LengthCounter
     void append_number(std::uint64_t number) { size += decimal_digits(number); }
     void start_table() {}
     void start_row() {}
+    void start_content_row() {}
+    void start_cell() {}
+    void end_cell() {}
+    void start_entry_after_rule() {}
 };
 
 struct PageText
@@ -119,6 +126,22 @@ struct PageText
     void append_number(std::uint64_t number) { append_decimal(page.html, number); }
     void start_table() { page.table_begin = page.html.size(); }
     void start_row() { page.row_begin.push_back(page.html.size()); }
+    void start_content_row() { page.row_parts.push_back(offset_in_row()); }
+    void start_cell()
+    {
+        page.row_parts.push_back(offset_in_row());
+        page.cell_first_rule.push_back(std::uint32_t(page.entry_rules.size()));
+    }
+    void end_cell() { page.row_parts.push_back(offset_in_row()); }
+    void start_entry_after_rule() { page.entry_rules.push_back(offset_in_row()); }
+
+    std::uint32_t offset_in_row() const
+    {
+        const std::size_t offset = page.html.size() - page.row_begin.back();
+        if (offset > std::numeric_limits<std::uint32_t>::max())
+            throw std::length_error("a report row is too long");
+        return std::uint32_t(offset);
+    }
 };
 
 // Writes the page into a sink: run once to count its length, and once to
@@ -141,8 +164,10 @@ private:
         explicit CellEntries(Sink &page) : page(page) {}
         void next()
         {
-            if (!first)
+            if (!first) {
+                page.start_entry_after_rule();
                 page.append(rule_html);
+            }
             first = false;
         }
 
@@ -162,6 +187,14 @@ private:
     auto text_cell(std::string_view text)
     {
         return [this, text] { page.append(text); };
+    }
+    template<typename Content>
+    void write_cell(std::string_view open_tag, Content &&write_content)
+    {
+        page.append(open_tag);
+        page.start_cell();
+        write_content();
+        page.end_cell();
     }
 
     const LinkModel &model;
@@ -224,24 +257,22 @@ void ReportWriter<Sink>::add_report_row(std::int64_t row_index, TopicCell &&writ
         page.append(piece);
 
     const std::uint64_t row_number = std::uint64_t(row_index + 1);
-    page.append(row_open_html);
-    page.append("<a name=\"");
-    page.append(std::string_view(&row_anchor_mark, 1));
-    page.append_number(row_number);
-    page.append("\"></a>");
-    if (row_index >= 0) {
-        page.append("<b>");
-        page.append_number(row_number);
-        page.append("</b>");
-    } else {
-        page.append("&nbsp;");
-    }
-    page.append(topic_cell_open_html);
-    write_topic();
-    page.append(outgoing_cell_open_html);
-    write_outgoing();
-    page.append(incoming_cell_open_html);
-    write_incoming();
+    page.start_content_row();
+    write_cell(row_open_html, [&] {
+        page.append("<a name=\"");
+        page.append(row_anchor_name(row_number));
+        page.append("\"></a>");
+        if (row_index >= 0) {
+            page.append("<b>");
+            page.append_number(row_number);
+            page.append("</b>");
+        } else {
+            page.append("&nbsp;");
+        }
+    });
+    write_cell(topic_cell_open_html, write_topic);
+    write_cell(outgoing_cell_open_html, write_outgoing);
+    write_cell(incoming_cell_open_html, write_incoming);
     page.append(row_close_html);
 }
 
@@ -274,14 +305,12 @@ template<typename Sink>
 void ReportWriter<Sink>::append_head_row()
 {
     page.start_row();
-    page.append(row_open_html);
-    page.append("&nbsp;<br>#<br>&nbsp;");
-    page.append(topic_cell_open_html);
-    page.append("&nbsp;<br><b><i>this topic:</i></b><br>&nbsp;");
-    page.append(outgoing_cell_open_html);
-    page.append("&nbsp;<br><b><i>contains outgoing links to:</i></b><br>&nbsp;");
-    page.append(incoming_cell_open_html);
-    page.append("&nbsp;<br><b><i>is the target of incoming links from:</i></b><br>&nbsp;");
+    page.start_content_row();
+    write_cell(row_open_html, text_cell("&nbsp;<br>#<br>&nbsp;"));
+    write_cell(topic_cell_open_html, text_cell("&nbsp;<br><b><i>this topic:</i></b><br>&nbsp;"));
+    write_cell(outgoing_cell_open_html, text_cell("&nbsp;<br><b><i>contains outgoing links to:</i></b><br>&nbsp;"));
+    write_cell(incoming_cell_open_html,
+               text_cell("&nbsp;<br><b><i>is the target of incoming links from:</i></b><br>&nbsp;"));
     page.append(row_close_html);
 }
 
@@ -349,10 +378,49 @@ ReportPage build_report(const LinkModel &model, std::string_view project_path_te
 
     report.html.reserve(length.size);
     advise_large_pages(report.html.data(), report.html.capacity());
-    report.row_begin.reserve(model.size() + 6);
+    const std::size_t rows = model.size() + 5; // the head row, the topics and the four footer rows
+    report.row_begin.reserve(rows + 1);
+    report.row_parts.reserve(rows * ReportPage::parts_per_row);
+    report.cell_first_rule.reserve(rows * ReportPage::cells_per_row + 1);
+    report.entry_rules.reserve(model.outgoing_total() + model.incoming_total() + model.unmatched_links().size());
     PageText text{report};
     ReportWriter<PageText>(model, entries, text).write(project_path_text, on_topic);
+    report.cell_first_rule.push_back(std::uint32_t(report.entry_rules.size()));
     return report;
+}
+
+std::string_view ReportPage::rule_row(std::size_t at) const
+{
+    return std::string_view(html).substr(row_begin[at], part(at, 0) - row_begin[at]);
+}
+
+std::string_view ReportPage::cell_tag(std::size_t at, std::size_t tag) const
+{
+    const std::size_t begin = tag == 0 ? part(at, 0) : part(at, 2 * tag);
+    const std::size_t end = tag == cells_per_row ? row_begin[at + 1] : part(at, 2 * tag + 1);
+    return std::string_view(html).substr(begin, end - begin);
+}
+
+std::size_t ReportPage::entry_count(std::size_t at, std::size_t cell) const
+{
+    const std::size_t index = at * cells_per_row + cell;
+    return cell_first_rule[index + 1] - cell_first_rule[index] + 1;
+}
+
+std::size_t ReportPage::entry_begin(std::size_t at, std::size_t cell, std::size_t entry) const
+{
+    if (entry == 0)
+        return part(at, 1 + 2 * cell);
+    if (entry >= entry_count(at, cell))
+        return part(at, 2 + 2 * cell);
+    return row_begin[at] + entry_rules[cell_first_rule[at * cells_per_row + cell] + entry - 1];
+}
+
+std::string_view ReportPage::cell_entries(std::size_t at, std::size_t cell, std::size_t first, std::size_t last) const
+{
+    const std::size_t begin = entry_begin(at, cell, first);
+    const std::size_t end = entry_begin(at, cell, std::max(first, last));
+    return std::string_view(html).substr(begin, end - begin);
 }
 
 } // namespace tavrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,39 @@ struct ReportPage
     {
         return std::string_view(html).substr(row_begin[at], row_begin[at + 1] - row_begin[at]);
     }
+
+    // The parts of every row, the head row included, so that a view can cut
+    // a long row into shares of its entries without reading the page again.
+    // A content row has four cells (number, topic, outgoing, incoming); the
+    // entries of a cell are divided by rules.
+    static constexpr std::size_t cells_per_row = 4;
+    // The rule row in front of the content row; empty for the head row.
+    std::string_view rule_row(std::size_t at) const;
+    // The markup of a content row around its cells: tag 0 opens the row and
+    // its first cell, tag c closes cell c - 1 and opens cell c, and tag
+    // cells_per_row closes the last cell and the row.
+    std::string_view cell_tag(std::size_t at, std::size_t tag) const;
+    std::size_t entry_count(std::size_t at, std::size_t cell) const;
+    // Entries [first, last) of a cell, each after the first with the rule in
+    // front of it; past the cell's last entry there is nothing.
+    std::string_view cell_entries(std::size_t at, std::size_t cell, std::size_t first, std::size_t last) const;
+
+    // Where those parts stand, as offsets from the start of their row: a
+    // page of 50,000 rows keeps them in a few MB.
+    // Per row: the content row's start, then each cell's content start and end.
+    static constexpr std::size_t parts_per_row = 1 + 2 * cells_per_row;
+    std::vector<std::uint32_t> row_parts;
+    // The rule in front of every entry but a cell's first, all cells in order.
+    std::vector<std::uint32_t> entry_rules;
+    // Per cell, its first rule in entry_rules; then the end.
+    std::vector<std::uint32_t> cell_first_rule;
+
+private:
+    std::size_t part(std::size_t at, std::size_t index) const
+    {
+        return row_begin[at] + row_parts[at * parts_per_row + index];
+    }
+    std::size_t entry_begin(std::size_t at, std::size_t cell, std::size_t entry) const;
 };
 
 // The cross-reference report page of a link model: for every topic the

@@ -3,6 +3,7 @@
 #include "scan/file_reading.h"
 #include "scan/text_decoding.h"
 #include "scan/topic_scan.h"
+#include "scan/utf8_text.h"
 
 #include <pugixml.hpp>
 
@@ -13,24 +14,12 @@ namespace tavrel {
 
 namespace {
 
-constexpr std::string_view project_file_extension = ".hmxp";
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
-               return lower(x) == lower(y);
-           });
-}
-
 // The first *.hmxp entry of the project folder in name order.
 std::optional<std::string> find_project_file_name(const ProjectPaths &paths)
 {
     std::vector<std::string> names;
     list_project_folder(paths, "", [&names](std::string_view name) {
-        if (name.size() > project_file_extension.size()
-            && equal_ignoring_ascii_case(name.substr(name.size() - project_file_extension.size()),
-                                         project_file_extension))
+        if (is_project_file_name(name))
             names.emplace_back(name);
     });
     if (names.empty())
@@ -94,6 +83,11 @@ struct ProjectFileWalker : pugi::xml_tree_walker
 };
 
 } // namespace
+
+bool is_project_file_name(std::string_view name)
+{
+    return name.size() > 5 && ends_with_ignoring_ascii_case(name, ".hmxp");
+}
 
 FolderListing list_project_folder(const ProjectPaths &paths, std::string_view relative, const EntryVisitor &on_entry)
 {

@@ -55,6 +55,9 @@ ProjectFile read_project_file(const ProjectPaths &paths);
 // The topic folders that the project file declares beyond the five: for each
 // pattern "Topics/FOLDER/*.xml" ("\" and "/" alike), the folder below Topics,
 // in declared order, each once; folders among the five are left out.
+// Whether a file name is a project file's: it ends with ".hmxp", letter case ignored.
+bool is_project_file_name(std::string_view name);
+
 std::vector<TopicFolder> declared_topic_folders(const ProjectPaths &paths, const ProjectFile &project);
 
 } // namespace tavrel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scan/utf8_text.h" // is_valid_utf8, for callers that check a decoding
+
 #include <string>
 #include <string_view>
 
@@ -10,8 +12,6 @@ namespace tavrel {
 // stays as it is, anything else is taken as Windows-1252. Returns a view of
 // the input when no conversion is needed, else of scratch.
 std::string_view decode_to_utf8(std::string_view bytes, std::string &scratch);
-
-bool is_valid_utf8(std::string_view bytes);
 
 // The file text rule for a piece of text: every line break (CR LF, a lone
 // CR, a lone LF) becomes CR LF.

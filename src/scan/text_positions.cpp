@@ -1,5 +1,7 @@
 #include "scan/text_positions.h"
 
+#include "scan/utf8_text.h"
+
 #include <cstring>
 
 namespace tavrel {
@@ -45,7 +47,7 @@ TextPosition TextPositionCounter::position_of(std::size_t offset)
     if (new_line)
         at.column = 1;
     for (std::size_t i = line_start; i < offset; ++i)
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) // continuation bytes belong to the character before
+        if (!is_utf8_continuation(text[i])) // continuation bytes belong to the character before
             ++at.column;
     counted = offset;
     return at;

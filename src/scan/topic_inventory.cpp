@@ -46,7 +46,8 @@ void TopicInventory::reset()
 
 void TopicInventory::add_topic_file(std::string file_name, std::string folder_prefix)
 {
-    topic_list.push_back(std::move(file_name));
+    topic_list.push_back(file_name);
+    file_list.push_back(std::move(file_name));
     link_lists.add_list();
     folder_list.push_back(std::move(folder_prefix));
     title_list.emplace_back();
@@ -68,10 +69,18 @@ void TopicInventory::add_link(std::size_t index, std::string_view target)
     ++links_found;
 }
 
+std::string TopicInventory::file_path(std::size_t index, std::string_view topics_root) const
+{
+    std::string path;
+    path.reserve(topics_root.size() + folder_list[index].size() + file_list[index].size());
+    path.append(topics_root).append(folder_list[index]).append(file_list[index]);
+    return path;
+}
+
 bool TopicInventory::lists_consistent() const
 {
-    return topic_list.size() == title_list.size() && topic_list.size() == folder_list.size()
-        && topic_list.size() == link_lists.size();
+    return topic_list.size() == file_list.size() && topic_list.size() == title_list.size()
+        && topic_list.size() == folder_list.size() && topic_list.size() == link_lists.size();
 }
 
 } // namespace tavrel

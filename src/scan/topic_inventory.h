@@ -57,6 +57,9 @@ struct TopicInventory
 {
     // The file name after the scan, the topic ID after reading.
     std::vector<std::string> topic_list;
+    // The file name as the scan listed it, kept so that a topic's file is
+    // known without listing its folder again.
+    std::vector<std::string> file_list;
     // One link list per topic_list entry: the link targets in file order.
     LinkLists link_lists;
     std::vector<std::string> title_list;
@@ -71,6 +74,10 @@ struct TopicInventory
     void set_title(std::size_t index, std::string title);
     void set_topic_id(std::size_t index, std::string topic_id);
     void add_link(std::size_t index, std::string_view target);
+
+    // The topic file of an entry: topics_root, its folder prefix and its
+    // file name.
+    std::string file_path(std::size_t index, std::string_view topics_root) const;
 
     std::size_t size() const { return topic_list.size(); }
     bool lists_consistent() const;

@@ -4,6 +4,7 @@
 #include "scan/text_decoding.h"
 #include "scan/topic_locations.h"
 #include "scan/topic_inventory.h"
+#include "scan/topic_scan.h"
 
 #include <algorithm>
 #include <atomic>
@@ -108,11 +109,8 @@ std::string topic_id_from_file_name(std::string_view file_name)
     std::string id;
     id.reserve(file_name.size());
     for (std::size_t i = 0; i < file_name.size();) {
-        const std::string_view rest = file_name.substr(i, 4);
-        const bool is_extension = rest.size() == 4 && rest[0] == '.' && (rest[1] | 0x20) == 'x'
-            && (rest[2] | 0x20) == 'm' && (rest[3] | 0x20) == 'l';
-        if (is_extension) {
-            i += 4;
+        if (is_xml_extension(file_name.substr(i, xml_extension.size()))) {
+            i += xml_extension.size();
         } else {
             id += file_name[i];
             ++i;
@@ -181,9 +179,7 @@ void read_chunk(const TopicInventory &inventory, std::string_view topics_root, b
                 const TopicTextVisitor &on_text, ReadChunk &chunk, std::string &buffer, std::string &scratch)
 {
     for (std::size_t i = chunk.begin; i < chunk.end; ++i) {
-        std::string path;
-        path.reserve(topics_root.size() + inventory.folder_list[i].size() + inventory.topic_list[i].size());
-        path.append(topics_root).append(inventory.folder_list[i]).append(inventory.topic_list[i]);
+        std::string path = inventory.file_path(i, topics_root);
 
         const FileReadResult read = read_whole_file(path, buffer);
         if (!read.ok) {
@@ -230,9 +226,9 @@ void add_chunk(ReadChunk &chunk, TopicInventory &inventory, TopicLocations *loca
                                            chunk.target_positions.begin() + std::ptrdiff_t(link));
             locations->first_link.push_back(locations->link_targets.size());
             locations->links_cut.push_back(chunk.links_cut[in_chunk]);
-            locations->file_names.push_back(inventory.topic_list[i]);
+            locations->file_names.push_back(inventory.file_list[i]);
         }
-        inventory.set_topic_id(i, topic_id_from_file_name(inventory.topic_list[i]));
+        inventory.set_topic_id(i, topic_id_from_file_name(inventory.file_list[i]));
     }
 }
 

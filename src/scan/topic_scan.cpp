@@ -3,7 +3,7 @@
 #include "scan/file_reading.h"
 #include "scan/project_paths.h"
 #include "scan/topic_inventory.h"
-#include "scan/topic_reader.h"
+#include "scan/utf8_text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,23 +12,14 @@
 
 namespace tavrel {
 
-namespace {
-
-char ascii_upper(char c)
+bool is_xml_extension(std::string_view text)
 {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    return equal_ignoring_ascii_case(text, xml_extension);
 }
-
-} // namespace
 
 bool has_xml_extension(std::string_view name)
 {
-    constexpr std::string_view extension = ".XML";
-    if (name.size() < extension.size())
-        return false;
-    const std::string_view tail = name.substr(name.size() - extension.size());
-    return std::equal(tail.begin(), tail.end(), extension.begin(),
-                      [](char a, char b) { return ascii_upper(a) == b; });
+    return name.size() >= xml_extension.size() && is_xml_extension(name.substr(name.size() - xml_extension.size()));
 }
 
 bool ntfs_name_less(std::string_view a, std::string_view b)
@@ -78,20 +69,6 @@ std::optional<ScanFailure> scan_topic_folder(TopicInventory &inventory, std::str
         return failure;
     for (std::string &name : names)
         inventory.add_topic_file(std::move(name), std::string(folder_prefix));
-    return std::nullopt;
-}
-
-std::optional<std::string> find_topic_file(std::string_view topics_root, std::string_view folder_prefix,
-                                           std::string_view topic_id)
-{
-    const std::string folder = std::string(topics_root) + std::string(folder_prefix);
-    std::vector<std::string> names;
-    if (list_topic_files(folder, names))
-        return std::nullopt;
-    for (const std::string &name : names) {
-        if (topic_id_from_file_name(name) == topic_id)
-            return folder + name;
-    }
     return std::nullopt;
 }
 

@@ -9,7 +9,10 @@ namespace tavrel {
 struct TopicInventory;
 struct ProjectPaths;
 
-// True for names that the pattern *.xml matches, letter case ignored.
+// The extension of topic files, letter case ignored.
+inline constexpr std::string_view xml_extension = ".xml";
+bool is_xml_extension(std::string_view text);
+// True for names that the pattern *.xml matches.
 bool has_xml_extension(std::string_view name);
 
 // Orders names as NTFS lists them: byte by byte with ASCII letters
@@ -29,14 +32,9 @@ struct ScanFailure
 std::optional<ScanFailure> scan_topic_folder(TopicInventory &inventory, std::string_view folder,
                                              std::string_view folder_prefix);
 
-// The file of a topic read from the folder: the first entry, in scan order,
-// whose name gives the topic ID. Nothing when there is none (any more).
-std::optional<std::string> find_topic_file(std::string_view topics_root, std::string_view folder_prefix,
-                                           std::string_view topic_id);
-
 // Resets the inventory and scans the five topic folders in their order, then
-// those the project file declares, stopping at the first that cannot be listed. A folder text that names no
-// folder scans nothing.
+// those the project file declares, stopping at the first that cannot be
+// listed. A folder text that names no folder scans nothing.
 std::optional<ScanFailure> scan_project(TopicInventory &inventory, const ProjectPaths &paths);
 
 } // namespace tavrel

@@ -2,7 +2,6 @@
 
 #include "links/topic_lookup.h"
 #include "report/report_page.h"
-#include "view/report_pieces.h"
 
 #include <algorithm>
 #include <array>
@@ -123,12 +122,11 @@ std::vector<std::size_t> rows_showing(const tavrel::ReportPage &page, std::size_
     rowCount = std::min(rowCount, page.row_begin.size() > 1 ? page.row_begin.size() - 2 : 0);
     std::string shown;
     for (std::size_t row = 1; row <= rowCount; ++row) {
-        const std::vector<std::string_view> cells = ReportPieces::contentCells(page.row(row));
         shown.clear();
         // The first cell holds the row's number.
-        for (std::size_t cell = 1; cell < cells.size(); ++cell) {
+        for (std::size_t cell = 1; cell < tavrel::ReportPage::cells_per_row; ++cell) {
             appendLineBreak(shown);
-            appendVisibleText(shown, cells[cell]);
+            appendVisibleText(shown, page.cell_entries(row, cell, 0, page.entry_count(row, cell)));
         }
         if (containsFolded(shown, needle, ascii))
             found.push_back(row);

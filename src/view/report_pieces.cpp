@@ -1,6 +1,5 @@
 #include "view/report_pieces.h"
 
-#include "report/page_fragments.h"
 #include "report/report_page.h"
 #include "view/resolution_scaling.h"
 
@@ -11,7 +10,6 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace {
 
@@ -20,56 +18,12 @@ namespace {
 constexpr std::size_t long_row_bytes = 16 * 1024;
 constexpr std::size_t entries_per_share = 50;
 
-struct Cell
-{
-    std::string_view openTag;
-    std::string_view content;
-};
-
-// The rule row and the cells of the content row of a row pair.
-std::pair<std::string_view, std::vector<Cell>> splitRowPair(std::string_view rowPair)
-{
-    const std::size_t contentRow = rowPair.find("<TR>", 1);
-    std::vector<Cell> cells;
-    for (std::size_t at = rowPair.find("<TD", contentRow); at != std::string_view::npos;
-         at = rowPair.find("<TD", at)) {
-        const std::size_t tagEnd = rowPair.find('>', at) + 1;
-        const std::size_t contentEnd = rowPair.find("</TD>", tagEnd);
-        cells.push_back({rowPair.substr(at, tagEnd - at), rowPair.substr(tagEnd, contentEnd - tagEnd)});
-        at = contentEnd;
-    }
-    return {rowPair.substr(0, contentRow), cells};
-}
-
-// Where the entry after the given number of rules begins: at that rule.
-std::size_t entryStart(std::string_view content, std::size_t rules)
-{
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < rules; ++i) {
-        at = content.find(tavrel::rule_html, i == 0 ? 0 : at + tavrel::rule_html.size());
-        if (at == std::string_view::npos)
-            return content.size();
-    }
-    return at;
-}
-
-std::string_view cellShare(std::string_view content, std::size_t share)
-{
-    const std::size_t begin = share == 0 ? 0 : entryStart(content, share * entries_per_share);
-    const std::size_t end = entryStart(content, (share + 1) * entries_per_share);
-    return content.substr(begin, end - begin);
-}
-
-std::size_t shareCount(std::string_view rowPair)
+// How many shares a row's longest cell makes.
+std::size_t shareCount(const tavrel::ReportPage &page, std::size_t row)
 {
     std::size_t entries = 1;
-    for (const Cell &cell : splitRowPair(rowPair).second) {
-        std::size_t count = 1;
-        for (std::size_t at = cell.content.find(tavrel::rule_html); at != std::string_view::npos;
-             at = cell.content.find(tavrel::rule_html, at + 1))
-            ++count;
-        entries = std::max(entries, count);
-    }
+    for (std::size_t cell = 0; cell < tavrel::ReportPage::cells_per_row; ++cell)
+        entries = std::max(entries, page.entry_count(row, cell));
     return (entries + entries_per_share - 1) / entries_per_share;
 }
 
@@ -85,8 +39,7 @@ ReportPieces::ReportPieces(const tavrel::ReportPage &page)
     m_rowPiece.reserve(rows);
     for (std::size_t row = 0; row < rows; ++row) {
         m_rowPiece.push_back(std::uint32_t(m_row.size()));
-        const std::string_view rowPair = page.row(row);
-        const std::size_t shares = row > 0 && rowPair.size() > long_row_bytes ? shareCount(rowPair) : 1;
+        const std::size_t shares = row > 0 && page.row(row).size() > long_row_bytes ? shareCount(page, row) : 1;
         for (std::size_t share = 0; share < shares; ++share) {
             m_row.push_back(std::uint32_t(row));
             m_share.push_back(std::uint32_t(share));
@@ -110,16 +63,13 @@ QString ReportPieces::html(const tavrel::ReportPage &page, std::size_t piece, in
             text += page.row(row);
         } else {
             // One share of the entries of each cell; the rule row goes with the first.
-            const auto [ruleRow, cells] = splitRowPair(page.row(row));
             if (share == 0)
-                text += ruleRow;
-            text += "<TR>";
-            for (const Cell &cell : cells) {
-                text += cell.openTag;
-                text += cellShare(cell.content, share);
-                text += "</TD>";
+                text += page.rule_row(row);
+            for (std::size_t cell = 0; cell < tavrel::ReportPage::cells_per_row; ++cell) {
+                text += page.cell_tag(row, cell);
+                text += page.cell_entries(row, cell, share * entries_per_share, (share + 1) * entries_per_share);
             }
-            text += "</TR>";
+            text += page.cell_tag(row, tavrel::ReportPage::cells_per_row);
         }
     }
     text += html.substr(begin.back());
@@ -135,12 +85,4 @@ ReportPieces::Extent ReportPieces::extent(std::size_t piece, const QTextDocument
     const double top = piece == 0 ? 0.0 : tableRect.top();
     const double bottom = piece + 1 == size() ? layout->documentSize().height() : tableRect.bottom();
     return {top, std::max(0.0, bottom - top)};
-}
-
-std::vector<std::string_view> ReportPieces::contentCells(std::string_view rowPair)
-{
-    std::vector<std::string_view> contents;
-    for (const Cell &cell : splitRowPair(rowPair).second)
-        contents.push_back(cell.content);
-    return contents;
 }

@@ -46,10 +46,6 @@ public:
     };
     Extent extent(std::size_t piece, const QTextDocument &document) const;
 
-    // The contents of the cells of a row pair's content row, left to right:
-    // the number, the topic, its links out and its links in.
-    static std::vector<std::string_view> contentCells(std::string_view rowPair);
-
 private:
     std::vector<std::uint32_t> m_row;
     std::vector<std::uint32_t> m_share;    // the share of its row pair

@@ -192,6 +192,51 @@ TEST(BuildReport, OutgoingIncomingAndUnmatchedCells)
     EXPECT_NE(page.find(" <b>10</b> &nbsp;total links found"), std::string::npos);
 }
 
+// A row put together again from its recorded parts, each cell cut into
+// entries at the given share size.
+std::string row_from_parts(const ReportPage &report, std::size_t row, std::size_t share)
+{
+    std::string text(report.rule_row(row));
+    for (std::size_t cell = 0; cell < ReportPage::cells_per_row; ++cell) {
+        text += report.cell_tag(row, cell);
+        for (std::size_t first = 0; first < report.entry_count(row, cell); first += share)
+            text += report.cell_entries(row, cell, first, first + share);
+    }
+    return text += report.cell_tag(row, ReportPage::cells_per_row);
+}
+
+TEST(BuildReport, RecordsWhereCellsAndEntriesStand)
+{
+    const ReportPage report = build_report(LinkModel(make_inventory({
+        {"A", "Alpha", "", {"B", "B", "B", "missing", "missing", "", "A", "b"}},
+        {"B", "Beta", "Snippets/", {"A", "C"}},
+        {"C", "", "", {}},
+    })), "/p/ ... ...");
+    const std::size_t rows = report.row_begin.size() - 1;
+    ASSERT_EQ(rows, 8u);
+    EXPECT_EQ(report.rule_row(0), "");
+    EXPECT_EQ(report.cell_tag(0, 0).substr(0, 4), "<TR>");
+    EXPECT_EQ(report.cell_tag(1, 2), outgoing_cell_open_html);
+    EXPECT_EQ(report.cell_tag(1, ReportPage::cells_per_row), row_close_html);
+
+    // Row 1's outgoing cell lists B and four red targets; the unmatched
+    // list of the third footer row holds four links.
+    const std::size_t outgoing = 2;
+    ASSERT_EQ(report.entry_count(1, outgoing), 5u);
+    EXPECT_EQ(report.cell_entries(1, outgoing, 0, 1), numbered(2, "B", "Beta", "Snippets/"));
+    EXPECT_EQ(report.cell_entries(1, outgoing, 1, 3), std::string(rule_html) + red("missing") + std::string(rule_html) + red("missing"));
+    EXPECT_EQ(report.cell_entries(1, outgoing, 4, 50), std::string(rule_html) + red("b"));
+    EXPECT_EQ(report.cell_entries(1, outgoing, 5, 50), "");
+    EXPECT_EQ(report.entry_count(3, outgoing), 1u); // empty: one entry of nothing
+    EXPECT_EQ(report.cell_entries(3, outgoing, 0, 1), "");
+    EXPECT_EQ(report.entry_count(6, outgoing), 4u);
+    EXPECT_EQ(report.cell_entries(6, outgoing, 3, 4), std::string(rule_html) + unmatched("b", 1, "A", "Alpha"));
+
+    for (std::size_t row = 0; row < rows; ++row)
+        for (const std::size_t share : {1u, 2u, 50u})
+            EXPECT_EQ(row_from_parts(report, row, share), report.row(row)) << "row " << row << ", share " << share;
+}
+
 TEST(BuildReport, TopicsSharingAnIdResolveToTheFirst)
 {
     const std::string page = page_of(make_inventory({
@@ -369,8 +414,11 @@ TEST(BuildReport, AgreesWithThePlainRulesOnRandomProjects)
                 target = (random() % 5 == 0) ? "zz" : ids[random() % ids.size()];
         }
         const TopicInventory inventory = make_inventory(topics);
-        const std::string page = page_of(make_inventory(topics), "P");
+        const ReportPage report = build_report(LinkModel(make_inventory(topics)), "P");
+        const std::string &page = report.html;
         ASSERT_EQ(summary_of(page, inventory.size(), "P"), reference_report(inventory, "P")) << "round " << round;
+        for (std::size_t row = 0; row + 1 < report.row_begin.size(); ++row)
+            ASSERT_EQ(row_from_parts(report, row, 2), report.row(row)) << "round " << round << ", row " << row;
     }
 }
 

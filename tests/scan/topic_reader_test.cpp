@@ -102,6 +102,23 @@ TEST(ReadTopicFiles, ReadsTitlesIdsAndLinksInInventoryOrder)
               (std::vector<std::string>{"Welcome", "Caf\xC3\xA9 \xE2\x80\xA2", "\xD0\x94\xD0\xB0"}));
     EXPECT_EQ(testing::as_vectors(inventory.link_lists), (std::vector<Links>{{"Setup", "", "Setup"}, {}, {"Intro"}}));
     EXPECT_EQ(inventory.links_found, 4);
+    // The file names stay known, so that a topic's file needs no new listing.
+    EXPECT_EQ(inventory.file_list, (std::vector<std::string>{"Intro.xml", "Caf\xC3\xA9.xml", "Setup.XML"}));
+    EXPECT_EQ(inventory.file_path(2, paths.topics_root), paths.topics_root + "Dummy" + path_separator + "Setup.XML");
+}
+
+TEST(ReadTopicFiles, TopicsSharingAnIdKeepTheirOwnFiles)
+{
+    testing::FixtureProject project;
+    project.write_file("Topics/a.xml", testing::topic_xml("First", {}));
+    project.write_file("Topics/a.xml.xml", testing::topic_xml("Second", {}));
+    TopicInventory inventory;
+    const ProjectPaths paths = make_project_paths(project.folder_text());
+    scan_project(inventory, paths);
+    ASSERT_FALSE(read_topic_files(inventory, paths.topics_root).has_value());
+    EXPECT_EQ(inventory.topic_list, (std::vector<std::string>{"a", "a"}));
+    EXPECT_EQ(inventory.file_path(0, paths.topics_root), paths.topics_root + "a.xml");
+    EXPECT_EQ(inventory.file_path(1, paths.topics_root), paths.topics_root + "a.xml.xml");
 }
 
 // Reads a project of a.xml, b.xml and c.xml whose b.xml the reader must

@@ -1,0 +1,159 @@
+#include "scan/utf8_text.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace tavrel {
+
+void append_utf8(std::string &text, char32_t code)
+{
+    if (code < 0x80) {
+        text += char(code);
+    } else if (code < 0x800) {
+        text += char(0xC0 | (code >> 6));
+        text += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        text += char(0xE0 | (code >> 12));
+        text += char(0x80 | ((code >> 6) & 0x3F));
+        text += char(0x80 | (code & 0x3F));
+    } else {
+        text += char(0xF0 | (code >> 18));
+        text += char(0x80 | ((code >> 12) & 0x3F));
+        text += char(0x80 | ((code >> 6) & 0x3F));
+        text += char(0x80 | (code & 0x3F));
+    }
+}
+
+Utf8Character first_utf8_character(std::string_view text)
+{
+    if (text.empty())
+        return {};
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80)
+        return {1, lead};
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2
+        : lead >= 0xE0 && lead <= 0xEF                     ? 3
+        : lead >= 0xF0 && lead <= 0xF4                     ? 4
+                                                           : 0;
+    if (length == 0 || text.size() < length)
+        return {};
+    char32_t code = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if (!is_utf8_continuation(text[i]))
+            return {};
+        code = (code << 6) | (byte(i) & 0x3F);
+    }
+    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+    if (overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+        return {};
+    return {length, code};
+}
+
+bool is_valid_utf8(std::string_view bytes)
+{
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        // Skip ASCII eight bytes at a time.
+        while (bytes.size() - at >= 8) {
+            std::uint64_t chunk;
+            std::memcpy(&chunk, bytes.data() + at, 8);
+            if (chunk & 0x8080808080808080ull)
+                break;
+            at += 8;
+        }
+        if (at == bytes.size())
+            break;
+        const std::size_t length = first_utf8_character(bytes.substr(at)).length;
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+bool ends_with_ignoring_ascii_case(std::string_view text, std::string_view ending)
+{
+    return text.size() >= ending.size() && equal_ignoring_ascii_case(text.substr(text.size() - ending.size()), ending);
+}
+
+namespace {
+
+// A byte that starts no well-formed character, as a code no character has,
+// so that it equals only the same byte.
+constexpr char32_t stray_byte_base = 0x110000;
+
+// Reads one character at text[at] and moves at behind it.
+char32_t next_character(std::string_view text, std::size_t &at)
+{
+    const Utf8Character character = first_utf8_character(text.substr(at));
+    if (character.length == 0)
+        return stray_byte_base + static_cast<unsigned char>(text[at++]);
+    at += character.length;
+    return character.code;
+}
+
+// Upper-case letters of Latin, Greek and Cyrillic to their lower case.
+char32_t folded(char32_t c)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2)
+        || (c >= 0x410 && c <= 0x42F))
+        return c + 32;
+    if (c >= 0x400 && c <= 0x40F)
+        return c + 80;
+    if (c == 0x178)
+        return 0xFF;
+    // Latin Extended-A and parts of Cyrillic pair each capital with the small
+    // letter right behind it.
+    const bool even_capital = (c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177) || (c >= 0x460 && c <= 0x481)
+        || (c >= 0x48A && c <= 0x4BF) || (c >= 0x4D0 && c <= 0x52F);
+    const bool odd_capital = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E) || (c >= 0x4C1 && c <= 0x4CE);
+    if ((even_capital && c % 2 == 0) || (odd_capital && c % 2 == 1))
+        return c + 1;
+    return c;
+}
+
+} // namespace
+
+bool equal_ignoring_case(std::string_view a, std::string_view b)
+{
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        // ASCII, as most IDs are, needs no decoding.
+        if (static_cast<unsigned char>(a[i]) < 0x80 && static_cast<unsigned char>(b[j]) < 0x80) {
+            if (ascii_lower(a[i++]) != ascii_lower(b[j++]))
+                return false;
+        } else if (folded(next_character(a, i)) != folded(next_character(b, j))) {
+            return false;
+        }
+    }
+    return i == a.size() && j == b.size();
+}
+
+std::string fold_case(std::string_view text)
+{
+    std::string folded_text;
+    folded_text.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            folded_text += ascii_lower(text[i++]);
+            continue;
+        }
+        const char32_t c = next_character(text, i);
+        if (c >= stray_byte_base)
+            folded_text += char(c - stray_byte_base);
+        else
+            append_utf8(folded_text, folded(c));
+    }
+    return folded_text;
+}
+
+} // namespace tavrel
