@@ -22,18 +22,18 @@ QString fromUtf8(std::string_view text)
 
 } // namespace
 
-QMenu *TForm1::topicMenu(const QString &address)
+QMenu *MainWindow::topicMenu(const QString &address)
 {
-    if (!links)
+    if (!m_links)
         return nullptr;
-    const std::int32_t topic = links->topic_index().find_ignoring_case(address.toStdString());
+    const std::int32_t topic = m_links->topic_index().find_ignoring_case(address.toStdString());
     if (topic == tavrel::no_topic)
         return nullptr;
     const auto index = std::size_t(topic);
-    const QString id = fromUtf8(links->topic_id(index));
+    const QString id = fromUtf8(m_links->topic_id(index));
     // Found when asked for: the report keeps topic IDs, not file names.
     const std::optional<std::string> file =
-        tavrel::find_topic_file(report_topics_root, links->folder_prefix(index), links->topic_id(index));
+        tavrel::find_topic_file(m_reportTopicsRoot, m_links->folder_prefix(index), m_links->topic_id(index));
 
     auto *menu = new QMenu(this);
     menu->addAction(QStringLiteral("Copy topic ID"), this, [id] { QApplication::clipboard()->setText(id); });
@@ -48,7 +48,7 @@ QMenu *TForm1::topicMenu(const QString &address)
     return menu;
 }
 
-void TForm1::showTopicMenu(const QString &address, const QPoint &globalPosition)
+void MainWindow::showTopicMenu(const QString &address, const QPoint &globalPosition)
 {
     const std::unique_ptr<QMenu> menu(topicMenu(address));
     if (menu)

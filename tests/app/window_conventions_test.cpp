@@ -242,11 +242,11 @@ TEST(ApplicationSetUp, LeavesTheCaptionsAsTheWindowSetsThem)
     // Once an application display name is set, Qt appends it to every
     // caption that does not end with it. Without one, the display name
     // follows the application name: that is what shows none was set.
-    set_up_application();
+    setUpApplication();
     EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Tavrel"));
     QCoreApplication::setApplicationName(QStringLiteral("probe"));
     const QString displayName = QGuiApplication::applicationDisplayName();
-    set_up_application();
+    setUpApplication();
     EXPECT_EQ(displayName, QStringLiteral("probe"));
 }
 

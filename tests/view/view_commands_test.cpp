@@ -443,7 +443,7 @@ TEST(PagePrinter, PrintsEverySheetThePageNeeds)
     int sheets = 0;
     PrintProgress progress;
     progress.sheetStarted = [&](int sheet, double) { sheets = sheet; };
-    ASSERT_EQ(print_page(html, printer, 108, 1.25, progress), PrintOutcome::printed);
+    ASSERT_EQ(printPage(html, printer, 108, 1.25, progress), PrintOutcome::printed);
 
     EXPECT_GE(sheets, lines);
     EXPECT_LE(sheets, lines + 1);
