@@ -8,7 +8,6 @@
 #include "app/remembered_entries.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>

@@ -27,21 +27,21 @@ class ShownWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        realShowMessage = form.showMessage;
-        form.showMessage = [this](const QString &text) { messages << text; };
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        form.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+        realShowMessage = window.showMessage;
+        window.showMessage = [this](const QString &text) { messages << text; };
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 
     // Until the GO run started last has ended.
     void waitForGo()
     {
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !form.goRunning(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !window.goRunning(); }, 20000));
     }
 
-    TForm1 form;
+    MainWindow window;
     std::function<void(const QString &)> realShowMessage; // shows the box
     QStringList messages;
 };
