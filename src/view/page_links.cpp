@@ -32,9 +32,9 @@ QTextCharFormat hoveredLinkFormat()
     return format;
 }
 
-QString linkAtSelection(const QTextDocument &document, int selectionStart)
+QString linkAtSelection(QTextDocument &document, int selectionStart)
 {
-    QTextCursor cursor(const_cast<QTextDocument *>(&document));
+    QTextCursor cursor(&document);
     cursor.setPosition(selectionStart + 1);
     return cursor.charFormat().anchorHref();
 }

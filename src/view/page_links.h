@@ -21,7 +21,7 @@ QTextCharFormat hoveredLinkFormat();
 
 // The address of the link that a keyboard selection starting at
 // selectionStart lies in; empty when it lies in none.
-QString linkAtSelection(const QTextDocument &document, int selectionStart);
+QString linkAtSelection(QTextDocument &document, int selectionStart);
 
 // Anchor names as the views compare them: upper-cased, one leading "#" removed.
 QString normalisedAnchorName(QString name);

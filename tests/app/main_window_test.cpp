@@ -322,6 +322,37 @@ TEST_F(MainWindowTest, TopicFolderThatCannotBeListedEndsTheRunWithItsPage)
     EXPECT_TRUE(window.zoomUpDown()->isEnabled());
 }
 
+// The link under the pointer turns red, drawn over the page, and turns back
+// when the pointer moves off it.
+TEST_F(MainWindowTest, LinkUnderThePointerTurnsRed)
+{
+    FixtureProject project;
+    writeTwelveTopics(project);
+    go(QString::fromStdString(project.folder_text()));
+    QWidget *viewport = window.reportView()->viewport();
+    const QPoint link = linkCentre(QStringLiteral("T03")) + QPoint(4, 0);
+    const auto redAroundLink = [&] {
+        const QImage image = viewport->grab(QRect(link - QPoint(8, 10), QSize(80, 20))).toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                count += pixel.red() > 200 && pixel.green() < 80 && pixel.blue() < 80;
+            }
+        return count;
+    };
+    const auto movePointerTo = [&](const QPoint &at) {
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+    };
+    EXPECT_EQ(redAroundLink(), 0);
+    movePointerTo(link);
+    EXPECT_GT(redAroundLink(), 0);
+    EXPECT_EQ(viewport->cursor().shape(), Qt::PointingHandCursor);
+    movePointerTo(QPoint(2, viewport->height() - 2));
+    EXPECT_EQ(redAroundLink(), 0);
+}
+
 TEST_F(MainWindowTest, TopicLinkMenuCopiesTheIdAndOpensTheFileOrItsFolder)
 {
     FixtureProject project;
