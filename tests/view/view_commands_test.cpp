@@ -73,6 +73,17 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([this] { return !window.goRunning(); }, 20000));
     }
 
+    // PRINT writes A4 sheets to the PDF file that output names at the time.
+    void printToA4Pdf(const QString &output)
+    {
+        window.selectPrinter = [&output](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setPageSize(QPageSize(QPageSize::A4));
+            printer.setOutputFileName(output);
+            return true;
+        };
+    }
+
     MainWindow window;
     QStringList messages;
 };
@@ -217,12 +228,7 @@ TEST_F(ViewCommandsTest, PrintFollowsTheZoomWithinTwoCentimetreMargins)
 {
     QTemporaryDir folder;
     QString output;
-    window.selectPrinter = [&](QPrinter &printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        printer.setOutputFileName(output);
-        return true;
-    };
+    printToA4Pdf(output);
     auto printedTerms = [&](const QString &name) {
         output = folder.filePath(name);
         QTest::mouseClick(window.printButton(), Qt::LeftButton);
@@ -279,12 +285,7 @@ TEST_F(ViewCommandsTest, PrintOfTheReportKeepsEachRowOnOneSheetAndShowsProgress)
 
     QTemporaryDir folder;
     const QString output = folder.filePath(QStringLiteral("report.pdf"));
-    window.selectPrinter = [&](QPrinter &printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        printer.setOutputFileName(output);
-        return true;
-    };
+    printToA4Pdf(output);
     QStringList captions;
     CaptionRecorder recorder(captions, &window);
     window.installEventFilter(&recorder);
@@ -329,12 +330,7 @@ TEST_F(ViewCommandsTest, PrintingShowsItsProgressAndStopsWhenTheUserSaysSo)
     const QString listed = window.windowTitle();
     QTemporaryDir folder;
     const QString output = folder.filePath(QStringLiteral("report.pdf"));
-    window.selectPrinter = [&](QPrinter &printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        printer.setOutputFileName(output);
-        return true;
-    };
+    printToA4Pdf(output);
     QStringList questions;
     bool stop = false;
     window.askQuestion = [&](const QString &question) {
