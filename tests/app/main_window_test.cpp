@@ -332,14 +332,8 @@ TEST_F(MainWindowTest, LinkUnderThePointerTurnsRed)
     QWidget *viewport = window.reportView()->viewport();
     const QPoint link = linkCentre(QStringLiteral("T03")) + QPoint(4, 0);
     const auto redAroundLink = [&] {
-        const QImage image = viewport->grab(QRect(link - QPoint(8, 10), QSize(80, 20))).toImage();
-        int count = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor pixel = image.pixelColor(x, y);
-                count += pixel.red() > 200 && pixel.green() < 80 && pixel.blue() < 80;
-            }
-        return count;
+        return countPixels(viewport->grab(QRect(link - QPoint(8, 10), QSize(80, 20))).toImage(),
+                           [](const QColor &pixel) { return pixel.red() > 200 && pixel.green() < 80 && pixel.blue() < 80; });
     };
     const auto movePointerTo = [&](const QPoint &at) {
         QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);

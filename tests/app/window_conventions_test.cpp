@@ -89,14 +89,9 @@ protected:
     // Pixels of the widget drawn in a strong blue, as the entry text is.
     static int bluePixels(QWidget *widget)
     {
-        const QImage image = widget->grab().toImage();
-        int count = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor pixel = image.pixelColor(x, y);
-                count += pixel.blue() > 200 && pixel.red() < 80 && pixel.green() < 80;
-            }
-        return count;
+        return countPixels(widget->grab().toImage(), [](const QColor &pixel) {
+            return pixel.blue() > 200 && pixel.red() < 80 && pixel.green() < 80;
+        });
     }
 
 };

@@ -2,7 +2,9 @@
 
 #include "app/main_window.h"
 
+#include <QColor>
 #include <QEvent>
+#include <QImage>
 #include <QStringList>
 #include <QTest>
 
@@ -18,6 +20,16 @@ inline QString sampleFolderText()
 #else
     return QStringLiteral(" /home/.../my_hm7_project/");
 #endif
+}
+
+// How many pixels of the image have a colour the test picks.
+inline int countPixels(const QImage &image, const std::function<bool(const QColor &)> &picked)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += picked(image.pixelColor(x, y));
+    return count;
 }
 
 // The real window, shown offscreen and active, with its message boxes
