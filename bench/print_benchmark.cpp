@@ -68,31 +68,31 @@ int main(int argc, char **argv)
     }
     const QString output = QString::fromLocal8Bit(argv[2]);
 
-    TForm1 form;
-    form.showMessage = [](const QString &text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); };
-    form.selectPrinter = [&](QPrinter &printer) {
+    MainWindow window;
+    window.showMessage = [](const QString &text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); };
+    window.selectPrinter = [&](QPrinter &printer) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setPageSize(QPageSize(QPageSize::A4));
         printer.setOutputFileName(output);
         return true;
     };
-    form.show();
-    if (!QTest::qWaitForWindowExposed(&form))
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
         return 1;
-    form.Edit1->setFocus();
-    form.Edit1->setText(QString::fromLocal8Bit(argv[1]));
-    QTest::mouseClick(form.go_button, Qt::LeftButton);
-    while (form.goRunning())
+    window.folderEdit()->setFocus();
+    window.folderEdit()->setText(QString::fromLocal8Bit(argv[1]));
+    QTest::mouseClick(window.goButton(), Qt::LeftButton);
+    while (window.goRunning())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
-    QWidget *viewport = form.report_view->viewport();
+    QWidget *viewport = window.reportView()->viewport();
     PaintWatch watch(viewport);
     QStringList captions;
     QTimer repaintAsker;
     QObject::connect(&repaintAsker, &QTimer::timeout, [&] {
         viewport->update();
-        if (captions.isEmpty() || captions.back() != form.windowTitle())
-            captions << form.windowTitle();
+        if (captions.isEmpty() || captions.back() != window.windowTitle())
+            captions << window.windowTitle();
     });
     repaintAsker.start(50);
     QCoreApplication::processEvents();
@@ -100,7 +100,7 @@ int main(int argc, char **argv)
     watch.restart();
     QElapsedTimer clock;
     clock.start();
-    QTest::mouseClick(form.print_button, Qt::LeftButton);
+    QTest::mouseClick(window.printButton(), Qt::LeftButton);
     const double printMs = double(clock.nsecsElapsed()) / 1e6;
     const double gapMs = watch.longestGapMs();
     repaintAsker.stop();

@@ -3,7 +3,7 @@
 // on screen.
 #include "project_generator.h"
 #include "go/go_run.h"
-#include "view/html_viewer.h"
+#include "view/status_page_view.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -32,7 +32,7 @@ QString reportOf(std::size_t topicCount)
 void BM_ViewLoadAndLayout(benchmark::State &state)
 {
     const QString report = reportOf(std::size_t(state.range(0)));
-    THTMLViewer viewer;
+    StatusPageView viewer;
     viewer.resize(1176, 690);
     viewer.show();
     for (auto _ : state) {

@@ -3,7 +3,7 @@
 #include "app/entry_edit.h"
 #include "app/main_window.h"
 #include "app/up_down.h"
-#include "view/html_viewer.h"
+#include "view/status_page_view.h"
 #include "view/report_view.h"
 
 #include <QApplication>
@@ -19,28 +19,28 @@
 
 namespace {
 
-void waitForReport(TForm1 &form)
+void waitForReport(MainWindow &window)
 {
     QElapsedTimer clock;
     clock.start();
-    while (!form.windowTitle().contains(QStringLiteral("listed")) && clock.elapsed() < 600000)
+    while (!window.windowTitle().contains(QStringLiteral("listed")) && clock.elapsed() < 600000)
         QTest::qWait(20);
     QTest::qWait(200);
 }
 
-void zoomTo(TForm1 &form, int percent)
+void zoomTo(MainWindow &window, int percent)
 {
     const int position = 200 - percent;
-    while (form.text_updown->position() > position)
-        QTest::mouseClick(form.text_updown->downArrow(), Qt::LeftButton);
-    while (form.text_updown->position() < position)
-        QTest::mouseClick(form.text_updown->upArrow(), Qt::LeftButton);
+    while (window.zoomUpDown()->position() > position)
+        QTest::mouseClick(window.zoomUpDown()->downArrow(), Qt::LeftButton);
+    while (window.zoomUpDown()->position() < position)
+        QTest::mouseClick(window.zoomUpDown()->upArrow(), Qt::LeftButton);
     QTest::qWait(200);
 }
 
-void shoot(TForm1 &form, const QString &path)
+void shoot(MainWindow &window, const QString &path)
 {
-    form.grab().save(path);
+    window.grab().save(path);
     std::printf("%s\n", qPrintable(path));
 }
 
@@ -54,35 +54,35 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString prefix = QString::fromLocal8Bit(argv[2]);
-    TForm1 form;
-    form.showMessage = [](const QString &) {};
-    form.show();
-    QTest::qWaitForWindowExposed(&form);
-    form.activateWindow();
-    form.Edit1->setFocus();
-    form.Edit1->setText(QString::fromLocal8Bit(argv[1]));
-    QTest::mouseClick(form.go_button, Qt::LeftButton);
-    waitForReport(form);
+    MainWindow window;
+    window.showMessage = [](const QString &) {};
+    window.show();
+    QTest::qWaitForWindowExposed(&window);
+    window.activateWindow();
+    window.folderEdit()->setFocus();
+    window.folderEdit()->setText(QString::fromLocal8Bit(argv[1]));
+    QTest::mouseClick(window.goButton(), Qt::LeftButton);
+    waitForReport(window);
     for (const int percent : {100, 40, 200}) {
-        zoomTo(form, percent);
-        QWidget *view = form.focusWidget(); // the view takes the focus after GO and zoom
+        zoomTo(window, percent);
+        QWidget *view = window.focusWidget(); // the view takes the focus after GO and zoom
         QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
         QTest::qWait(100);
-        shoot(form, prefix + QStringLiteral("-%1-top.png").arg(percent));
+        shoot(window, prefix + QStringLiteral("-%1-top.png").arg(percent));
         QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
         QTest::qWait(100);
-        shoot(form, prefix + QStringLiteral("-%1-end.png").arg(percent));
+        shoot(window, prefix + QStringLiteral("-%1-end.png").arg(percent));
 
         // The end of the page in the view that lays out the whole page, beside the report view's.
-        THTMLViewer whole;
-        whole.resize(form.report_view->size());
-        whole.setFontPixelsPerInch(form.report_view->fontPixelsPerInch());
-        whole.loadHtml(QString::fromStdString(form.reportHtml()));
+        StatusPageView whole;
+        whole.resize(window.reportView()->size());
+        whole.setFontPixelsPerInch(window.reportView()->fontPixelsPerInch());
+        whole.loadHtml(QString::fromStdString(window.reportHtml()));
         whole.show();
         QTest::qWait(100);
         whole.verticalScrollBar()->setValue(whole.verticalScrollBar()->maximum());
         whole.grab().save(prefix + QStringLiteral("-%1-end-whole-page-view.png").arg(percent));
-        form.report_view->grab().save(prefix + QStringLiteral("-%1-end-report-view.png").arg(percent));
+        window.reportView()->grab().save(prefix + QStringLiteral("-%1-end-report-view.png").arg(percent));
     }
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "app/up_down.h"
 #include "go/go_run.h"
 #include "links/link_model.h"
+#include "view/find_bar.h"
 #include "view/report_view.h"
 
 #include <QApplication>
@@ -57,35 +58,35 @@ int main(int argc, char **argv)
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
 
-    TForm1 form;
-    form.showMessage = [](const QString &) {};
-    form.show();
-    QTest::qWaitForWindowExposed(&form);
-    ReportView &view = *form.report_view;
-    form.Edit1->setFocus();
-    form.Edit1->setText(folder);
+    MainWindow window;
+    window.showMessage = [](const QString &) {};
+    window.show();
+    QTest::qWaitForWindowExposed(&window);
+    ReportView &view = *window.reportView();
+    window.folderEdit()->setFocus();
+    window.folderEdit()->setText(folder);
 
     QElapsedTimer clock;
     clock.start();
-    QTest::mouseClick(form.go_button, Qt::LeftButton);
-    while (form.goRunning())
+    QTest::mouseClick(window.goButton(), Qt::LeftButton);
+    while (window.goRunning())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     view.viewport()->repaint();
     const double goMs = double(clock.nsecsElapsed()) / 1e6;
     const double peakMb = double(tavrel::bench::peak_resident_kib().value_or(0)) * 1024 / 1e6;
-    const std::size_t topics = form.linkModel()->size();
+    const std::size_t topics = window.linkModel()->size();
 
-    const double zoomMs = timed(view, [&] { QTest::mouseClick(form.text_updown->downArrow(), Qt::LeftButton); });
-    const double zoomBackMs = timed(view, [&] { QTest::mouseClick(form.text_updown->upArrow(), Qt::LeftButton); });
+    const double zoomMs = timed(view, [&] { QTest::mouseClick(window.zoomUpDown()->downArrow(), Qt::LeftButton); });
+    const double zoomBackMs = timed(view, [&] { QTest::mouseClick(window.zoomUpDown()->upArrow(), Qt::LeftButton); });
     const double resizeMs = timed(view, [&] {
-        form.resize(1100, 760);
+        window.resize(1100, 760);
         QCoreApplication::processEvents();
     });
     std::vector<double> jumps;
     for (const std::size_t row : {topics / 2, topics / 3, topics - 1, std::size_t(7), topics * 3 / 4})
         jumps.push_back(timed(view, [&] {
-            form.jump_edit->setText(QString::number(row));
-            QTest::mouseClick(form.jump_button, Qt::LeftButton);
+            window.jumpEdit()->setText(QString::number(row));
+            QTest::mouseClick(window.jumpButton(), Qt::LeftButton);
         }));
     const double endMs = timed(view, [&] { QTest::keyClick(&view, Qt::Key_End); });
     const double homeMs = timed(view, [&] { QTest::keyClick(&view, Qt::Key_Home); });
@@ -94,10 +95,10 @@ int main(int argc, char **argv)
         steps.push_back(timed(view, [&] { QTest::keyClick(&view, i < 30 ? Qt::Key_Down : Qt::Key_PageDown); }));
     view.openFindBar();
     std::vector<double> finds;
-    finds.push_back(timed(view, [&] { view.find(QStringLiteral("backup")); }));
+    finds.push_back(timed(view, [&] { view.findBar()->find(QStringLiteral("backup")); }));
     for (int i = 0; i < 5; ++i)
-        finds.push_back(timed(view, [&] { view.findNext(); }));
-    const int matches = view.find(QStringLiteral("backup"));
+        finds.push_back(timed(view, [&] { view.findBar()->findNext(); }));
+    const int matches = view.findBar()->find(QStringLiteral("backup"));
 
     clock.restart();
     const tavrel::GoOutcome core = tavrel::run_go(folder.toStdString());

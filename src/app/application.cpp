@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-void set_up_application()
+void setUpApplication()
 {
     // No display name: Qt would append it to every window caption that does
     // not end with it, and the captions are the window's own texts.

@@ -6,8 +6,8 @@
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    set_up_application();
-    TForm1 Form1;
-    Form1.show();
+    setUpApplication();
+    MainWindow window;
+    window.show();
     return application.exec();
 }

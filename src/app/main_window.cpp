@@ -1,6 +1,8 @@
 #include "app/main_window.h"
 
+#include "app/action_button.h"
 #include "app/entry_edit.h"
+#include "app/go_runner.h"
 #include "app/message_box.h"
 #include "app/remembered_entries.h"
 #include "app/terms_page.h"
@@ -9,19 +11,21 @@
 #include "links/link_model.h"
 #include "report/page_fragments.h"
 #include "scan/project_paths.h"
-#include "view/html_viewer.h"
 #include "view/page_copy.h"
 #include "view/page_printer.h"
 #include "view/report_view.h"
 #include "view/resolution_scaling.h"
+#include "view/status_page_view.h"
 #include "view/topic_jump.h"
+#include "view/utf8_qstring.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QClipboard>
-#include <QDesktopServices>
+#include <QCloseEvent>
 #include <QCompleter>
+#include <QDesktopServices>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -30,21 +34,16 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPointer>
 #include <QPrinterInfo>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QShortcut>
-#include <QThread>
 #include <QVBoxLayout>
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -79,43 +78,27 @@ void setTextColour(QWidget *widget, const QColor &colour)
     widget->setPalette(palette);
 }
 
-QString fromUtf8(const std::string &text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
 QColor textColour(const QWidget *widget)
 {
     return widget->palette().color(QPalette::Text);
 }
 
 template<typename Widget>
-Widget *place(Widget *widget, const char *name, int left, int top, int width, int height)
+Widget *place(Widget *widget, int left, int top, int width, int height)
 {
-    widget->setObjectName(QString::fromLatin1(name));
     widget->setGeometry(left, top, width, height);
     return widget;
 }
 
-QLabel *textLabel(QWidget *parent, const char *name, const QString &caption, int left, int top, const QFont &font,
+QLabel *textLabel(QWidget *parent, const QString &caption, int left, int top, const QFont &font,
                   const QColor &colour)
 {
     auto *label = new QLabel(caption, parent);
-    label->setObjectName(QString::fromLatin1(name));
     label->setFont(font);
     setTextColour(label, colour);
     label->move(left, top);
     label->adjustSize();
     return label;
-}
-
-QPushButton *button(QWidget *parent, const char *name, const QString &caption, int left, int top, int width,
-                    int height, const QFont &font)
-{
-    auto *pushButton = place(new QPushButton(caption, parent), name, left, top, width, height);
-    pushButton->setFont(font);
-    pushButton->setAutoDefault(true); // Enter presses the focused button
-    return pushButton;
 }
 
 // A 32 x 32 picture in the 16 colours of the classic palette: a page with
@@ -149,147 +132,20 @@ struct WaitCursor
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
 
-// The caption follows GO's rows at most this often, and always at the first
-// and the last row.
-constexpr std::chrono::milliseconds caption_interval(50);
-
 } // namespace
 
-TForm1::TForm1(QWidget *parent)
+MainWindow::MainWindow(QWidget *parent)
     : QWidget(parent)
+    , m_goRunner(new GoRunner(this))
+    , m_fontPixelsPerInch(base_font_pixels_per_inch)
 {
-    setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("    Tavrel"));
     setWindowIcon(programIcon());
     setAttribute(Qt::WA_DeleteOnClose, false);
 
-    QPalette background = palette();
-    background.setColor(QPalette::Window, QColor(204, 204, 221));
-    setPalette(background);
-    setAutoFillBackground(true);
-
-    scroll_area = new QScrollArea(this);
-    scroll_area->setFrameShape(QFrame::NoFrame);
-    scroll_area->setFocusPolicy(Qt::NoFocus);
-    scroll_area->setWidgetResizable(false);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll_area);
-    const QFont windowFont = arial(13, true);
-    client = new QWidget;
-    client->setPalette(background);
-    client->setAutoFillBackground(true);
-    client->setFont(windowFont);
-    scroll_area->setWidget(client);
-    scroll_area->viewport()->installEventFilter(this);
-
-    const QColor black(0, 0, 0);
-    Label1 = textLabel(client, "Label1", QStringLiteral("Tavrel"), 32, 8, arial(20, true), QColor(128, 0, 255));
-    Label6 = textLabel(client, "Label6", QStringLiteral("for HM7 projects saved in hmxp format (xml topic files)"),
-                       224, 21, windowFont, black);
-    Label2 = place(new QLabel(QStringLiteral("path to project folder:"), client), "Label2", 12, 42, 161, 16);
-    Label3 = textLabel(client, "Label3", QStringLiteral("\u00A9 2026 the Tavrel authors"), 1036, 8,
-                       arial(12, false), QColor(85, 85, 85));
-    Label4 = textLabel(client, "Label4", QStringLiteral("report view: Qt text engine"), 1008, 26, arial(10, false),
-                       QColor(136, 136, 136));
-
-    zoom_panel = place(new QWidget(client), "zoom_panel", 596, 6, 125, 50);
-    zoom_label = place(new QLabel(QStringLiteral("ZOOM :"), zoom_panel), "zoom_label", 4, 12, 51, 21);
-    zoom_label->setFont(windowFont);
-    zoom_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    text_updown = place(new UpDown(0, 160, 5, 100, zoom_panel), "text_updown", 59, 4, 22, 40);
-    text_updown->setToolTip(QStringLiteral(" change  text  and  print  size "));
-    zoom_percent_label = place(new QLabel(QStringLiteral("100%"), zoom_panel), "zoom_percent_label", 82, 14, 40, 17);
-    zoom_percent_label->setFont(arial(13, false));
-    zoom_percent_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-
-    copy_all_button = button(client, "copy_all_button", QStringLiteral("COPY ALL"), 732, 4, 81, 22, windowFont);
-    print_button = button(client, "print_button", QStringLiteral("PRINT"), 824, 4, 57, 22, windowFont);
-    cancel_button = button(client, "cancel_button", QStringLiteral("CANCEL"), 936, 4, 65, 22, arial(12, true));
-    jump_button = button(client, "jump_button", QStringLiteral("JUMP TO TOPIC :"), 732, 32, 132, 22, windowFont);
-    jump_button->setEnabled(false);
-
-    jump_edit = place(new EntryEdit(QStringLiteral("000"), client), "jump_edit", 864, 32, 40, 20);
-    jump_edit->setFont(windowFont);
-    setTextColour(jump_edit, entry_blue);
-    {
-        // The selection stays visible when the box loses the focus.
-        QPalette palette = jump_edit->palette();
-        palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
-        palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                         palette.color(QPalette::Active, QPalette::HighlightedText));
-        jump_edit->setPalette(palette);
-    }
-    jump_edit->setEnabled(false);
-
-    Edit1 = place(new EntryEdit(sample_path, client), "Edit1", 12, 60, 890, 25);
-    Edit1->setFont(arial(17, true));
-    Edit1->setFrame(true);
-    {
-        QPalette palette = Edit1->palette();
-        palette.setColor(QPalette::Base, Qt::white);
-        Edit1->setPalette(palette);
-    }
-    setTextColour(Edit1, sample_grey);
-    Edit1->setCursorPosition(0);
-
-    choose_button = button(client, "choose_button", QStringLiteral("CHOOSE ..."), 902, 60, 110, 25, arial(15, true));
-    go_button = button(client, "go_button", QStringLiteral("GO"), 1020, 52, 61, 37, arial(18, true));
-    go_button->setToolTip(QStringLiteral("find comments in all XML files in above folder"));
-
-    html_viewer = new THTMLViewer(client);
-    html_viewer->setGeometry(12, 100, 1176, 690);
-    report_view = new ReportView(client);
-    report_view->setGeometry(html_viewer->geometry());
-    report_view->hide();
-
-    auto *printPanel = new QFrame(client);
-    printPanel->setFrameShape(QFrame::Box);
-    printPanel->setAutoFillBackground(true);
-    print_panel = printPanel;
-    print_panel->setObjectName(QStringLiteral("print_panel"));
-    print_sheet_label = new QLabel(print_panel);
-    print_sheet_label->setObjectName(QStringLiteral("print_sheet_label"));
-    print_progress = new QProgressBar(print_panel);
-    print_progress->setObjectName(QStringLiteral("print_progress"));
-    print_progress->setRange(0, 100);
-    stop_print_button = new QPushButton(QStringLiteral("STOP"), print_panel);
-    stop_print_button->setObjectName(QStringLiteral("stop_print_button"));
-    stop_print_button->setFont(windowFont);
-    stop_print_button->setAutoDefault(true);
-    stop_print_button->setToolTip(QStringLiteral("stop printing (Esc)"));
-    auto *printLayout = new QHBoxLayout(print_panel);
-    printLayout->setContentsMargins(8, 3, 8, 3);
-    print_sheet_label->setMinimumWidth(220);
-    printLayout->addWidget(print_sheet_label);
-    printLayout->addWidget(print_progress, 1);
-    printLayout->addWidget(stop_print_button);
-    print_panel->hide();
-
-    open_dialog = new QFileDialog(this);
-    open_dialog->setObjectName(QStringLiteral("open_dialog"));
-    open_dialog->setDefaultSuffix(QStringLiteral("hmxp"));
-    open_dialog->setFileMode(QFileDialog::AnyFile);
-    open_dialog->setAcceptMode(QFileDialog::AcceptOpen);
-
-    for (QWidget *control : {static_cast<QWidget *>(zoom_panel), static_cast<QWidget *>(text_updown)})
-        control->setFocusPolicy(Qt::NoFocus);
-    QWidget::setTabOrder(choose_button, go_button);
-    QWidget::setTabOrder(go_button, Edit1);
-    QWidget::setTabOrder(Edit1, copy_all_button);
-    QWidget::setTabOrder(copy_all_button, print_button);
-    QWidget::setTabOrder(print_button, cancel_button);
-    QWidget::setTabOrder(cancel_button, jump_button);
-    QWidget::setTabOrder(jump_button, jump_edit);
-
-    showMessage = [this](const QString &text) { show_message_box(this, text); };
-    askQuestion = [this](const QString &question) { return ask_yes_no(this, question); };
-    runGo = [](std::string_view folderText, const tavrel::GoProgress &progress, const tavrel::GoOptions &options) {
-        return tavrel::run_go(folderText, progress, options);
-    };
-
+    showMessage = [this](const QString &text) { showMessageBox(this, text); };
+    askQuestion = [this](const QString &question) { return askYesNo(this, question); };
     openUrl = [](const QUrl &address) { QDesktopServices::openUrl(address); };
-
     selectPrinter = [](QPrinter &printer) {
         const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
         if (defaultPrinter.isNull())
@@ -312,101 +168,238 @@ TForm1::TForm1(QWidget *parent)
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
 
-    connect(Edit1, &EntryEdit::entered, this, &TForm1::Edit1Enter);
-    connect(cancel_button, &QPushButton::clicked, this, &TForm1::cancel_buttonClick);
-    connect(print_button, &QPushButton::clicked, this, &TForm1::print_buttonClick);
-    connect(copy_all_button, &QPushButton::clicked, this, &TForm1::copy_all_buttonClick);
-    connect(go_button, &QPushButton::clicked, this, &TForm1::go_buttonClick);
-    connect(choose_button, &QPushButton::clicked, this, &TForm1::choose_buttonClick);
-    connect(text_updown, &UpDown::clicked, this, &TForm1::text_updownClick);
-    connect(jump_button, &QPushButton::clicked, this, &TForm1::jump_buttonClick);
-    connect(jump_edit, &EntryEdit::entered, this, &TForm1::jump_editEnter);
-    connect(report_view, &ReportView::linkActivated, this,
-            [this](const QString &address) {
-                if (links)
-                    jump_to_topic(*report_view, *links, address);
-            });
-    connect(report_view, &ReportView::linkMenuRequested, this, &TForm1::showTopicMenu);
-    auto *findShortcut = new QShortcut(QKeySequence::Find, this);
-    connect(findShortcut, &QShortcut::activated, report_view, &ReportView::openFindBar);
-    connect(stop_print_button, &QPushButton::clicked, this, &TForm1::askToStopPrinting);
-    stop_print_key = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    stop_print_key->setEnabled(false);
-    connect(stop_print_key, &QShortcut::activated, this, &TForm1::askToStopPrinting);
+    createActions();
+    layOutControls();
 
-    addWindowKeys();
+    connect(m_folderEdit, &EntryEdit::entered, this, &MainWindow::clearFolderSample);
+    connect(m_jumpEdit, &EntryEdit::entered, m_jumpEdit, &QLineEdit::selectAll);
+    connect(m_zoomUpDown, &UpDown::clicked, this, &MainWindow::applyZoom);
+    connect(m_reportView, &ReportView::linkActivated, this, [this](const QString &address) {
+        if (m_links)
+            jump_to_topic(*m_reportView, *m_links, address);
+    });
+    connect(m_reportView, &ReportView::linkMenuRequested, this, &MainWindow::showTopicMenu);
+    connect(m_goRunner, &GoRunner::scanned, this, [this](const std::string &page) { showStatusPage(page); });
+    connect(m_goRunner, &GoRunner::progress, this, [this](std::size_t row) {
+        showGoCaption(QStringLiteral("    Tavrel        compiling  results  for  topic :  ") + QString::number(row));
+    });
+    connect(m_goRunner, &GoRunner::finished, this, &MainWindow::endGo);
+
     acceptProjectDrops();
     restoreRememberedFolder();
 
-    FormCreate();
-    choose_button->setFocus(Qt::OtherFocusReason);
+    resize(1200, 800);
+    showStatusPage(terms_html().toStdString());
+    m_chooseButton->setFocus(Qt::OtherFocusReason);
 }
 
-TForm1::~TForm1()
+MainWindow::~MainWindow()
 {
-    // Runs report to this window: each must have ended before it goes.
-    go_stop.request_stop();
-    for (QThread *thread : findChildren<QThread *>(Qt::FindDirectChildrenOnly))
-        thread->wait();
-    if (go_running)
+    // The runner's threads report to this window: they end before it goes.
+    delete m_goRunner;
+    if (m_goRunning)
         QApplication::restoreOverrideCursor();
 }
 
-QWidget *TForm1::shownView() const
+// The controls stand where they always have, in pixels.
+void MainWindow::layOutControls()
 {
-    if (report_view->isVisibleTo(client))
-        return report_view;
-    return html_viewer;
+    QPalette background = palette();
+    background.setColor(QPalette::Window, QColor(204, 204, 221));
+    setPalette(background);
+    setAutoFillBackground(true);
+
+    m_scrollArea = new QScrollArea(this);
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setFocusPolicy(Qt::NoFocus);
+    m_scrollArea->setWidgetResizable(false);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_scrollArea);
+    const QFont windowFont = arial(13, true);
+    m_client = new QWidget;
+    m_client->setPalette(background);
+    m_client->setAutoFillBackground(true);
+    m_client->setFont(windowFont);
+    m_scrollArea->setWidget(m_client);
+    m_scrollArea->viewport()->installEventFilter(this);
+
+    // A button showing its action, pressed by Enter when it has the focus.
+    const auto button = [this](QAction *action, int left, int top, int width, int height, const QFont &font) {
+        auto *pushButton = place(new QPushButton(action->text(), m_client), left, top, width, height);
+        pushButton->setFont(font);
+        pushButton->setAutoDefault(true);
+        showAction(pushButton, action);
+        return pushButton;
+    };
+
+    const QColor black(0, 0, 0);
+    m_titleLabel = textLabel(m_client, QStringLiteral("Tavrel"), 32, 8, arial(20, true), QColor(128, 0, 255));
+    m_subtitleLabel = textLabel(m_client, QStringLiteral("for HM7 projects saved in hmxp format (xml topic files)"),
+                                224, 21, windowFont, black);
+    m_folderLabel = place(new QLabel(QStringLiteral("path to project folder:"), m_client), 12, 42, 161, 16);
+    m_copyrightLabel = textLabel(m_client, QStringLiteral("\u00A9 2026 the Tavrel authors"), 1036, 8,
+                                 arial(12, false), QColor(85, 85, 85));
+    m_engineLabel = textLabel(m_client, QStringLiteral("report view: Qt text engine"), 1008, 26, arial(10, false),
+                              QColor(136, 136, 136));
+
+    m_zoomPanel = place(new QWidget(m_client), 596, 6, 125, 50);
+    m_zoomLabel = place(new QLabel(QStringLiteral("ZOOM :"), m_zoomPanel), 4, 12, 51, 21);
+    m_zoomLabel->setFont(windowFont);
+    m_zoomLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_zoomUpDown = place(new UpDown(0, 160, 5, 100, m_zoomPanel), 59, 4, 22, 40);
+    m_zoomUpDown->setToolTip(zoomHint());
+    m_zoomPercentLabel = place(new QLabel(QStringLiteral("100%"), m_zoomPanel), 82, 14, 40, 17);
+    m_zoomPercentLabel->setFont(arial(13, false));
+    m_zoomPercentLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    m_copyAllButton = button(m_copyAllAction, 732, 4, 81, 22, windowFont);
+    m_printButton = button(m_printAction, 824, 4, 57, 22, windowFont);
+    m_cancelButton = button(m_cancelAction, 936, 4, 65, 22, arial(12, true));
+    m_jumpButton = button(m_jumpAction, 732, 32, 132, 22, windowFont);
+
+    m_jumpEdit = place(new EntryEdit(QStringLiteral("000"), m_client), 864, 32, 40, 20);
+    m_jumpEdit->setFont(windowFont);
+    setTextColour(m_jumpEdit, entry_blue);
+    {
+        // The selection stays visible when the box loses the focus.
+        QPalette palette = m_jumpEdit->palette();
+        palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
+        palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                         palette.color(QPalette::Active, QPalette::HighlightedText));
+        m_jumpEdit->setPalette(palette);
+    }
+    m_jumpEdit->setEnabled(false);
+
+    m_folderEdit = place(new EntryEdit(sample_path, m_client), 12, 60, 890, 25);
+    m_folderEdit->setFont(arial(17, true));
+    m_folderEdit->setFrame(true);
+    {
+        QPalette palette = m_folderEdit->palette();
+        palette.setColor(QPalette::Base, Qt::white);
+        m_folderEdit->setPalette(palette);
+    }
+    setTextColour(m_folderEdit, sample_grey);
+    m_folderEdit->setCursorPosition(0);
+
+    m_chooseButton = button(m_chooseAction, 902, 60, 110, 25, arial(15, true));
+    m_goButton = button(m_goAction, 1020, 52, 61, 37, arial(18, true));
+
+    m_statusView = new StatusPageView(m_client);
+    m_statusView->setGeometry(12, 100, 1176, 690);
+    m_reportView = new ReportView(m_client);
+    m_reportView->setGeometry(m_statusView->geometry());
+    m_reportView->hide();
+
+    auto *printPanel = new QFrame(m_client);
+    printPanel->setFrameShape(QFrame::Box);
+    printPanel->setAutoFillBackground(true);
+    m_printPanel = printPanel;
+    m_printSheetLabel = new QLabel(m_printPanel);
+    m_printProgressBar = new QProgressBar(m_printPanel);
+    m_printProgressBar->setRange(0, 100);
+    m_stopPrintButton = new QPushButton(m_stopPrintAction->text(), m_printPanel);
+    m_stopPrintButton->setFont(windowFont);
+    m_stopPrintButton->setAutoDefault(true);
+    showAction(m_stopPrintButton, m_stopPrintAction);
+    auto *printLayout = new QHBoxLayout(m_printPanel);
+    printLayout->setContentsMargins(8, 3, 8, 3);
+    m_printSheetLabel->setMinimumWidth(220);
+    printLayout->addWidget(m_printSheetLabel);
+    printLayout->addWidget(m_printProgressBar, 1);
+    printLayout->addWidget(m_stopPrintButton);
+    m_printPanel->hide();
+
+    m_projectFileDialog = new QFileDialog(this);
+    m_projectFileDialog->setDefaultSuffix(QStringLiteral("hmxp"));
+    m_projectFileDialog->setFileMode(QFileDialog::AnyFile);
+    m_projectFileDialog->setAcceptMode(QFileDialog::AcceptOpen);
+
+    // Named for the messages of tests that walk the controls.
+    m_folderEdit->setObjectName(QStringLiteral("folderEdit"));
+    m_jumpEdit->setObjectName(QStringLiteral("jumpEdit"));
+    m_chooseButton->setObjectName(QStringLiteral("chooseButton"));
+    m_goButton->setObjectName(QStringLiteral("goButton"));
+    m_copyAllButton->setObjectName(QStringLiteral("copyAllButton"));
+    m_printButton->setObjectName(QStringLiteral("printButton"));
+    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    m_jumpButton->setObjectName(QStringLiteral("jumpButton"));
+
+    for (QWidget *control : {static_cast<QWidget *>(m_zoomPanel), static_cast<QWidget *>(m_zoomUpDown)})
+        control->setFocusPolicy(Qt::NoFocus);
+    QWidget::setTabOrder(m_chooseButton, m_goButton);
+    QWidget::setTabOrder(m_goButton, m_folderEdit);
+    QWidget::setTabOrder(m_folderEdit, m_copyAllButton);
+    QWidget::setTabOrder(m_copyAllButton, m_printButton);
+    QWidget::setTabOrder(m_printButton, m_cancelButton);
+    QWidget::setTabOrder(m_cancelButton, m_jumpButton);
+    QWidget::setTabOrder(m_jumpButton, m_jumpEdit);
+    // The page views take the focus by click only, and Tab leaves them.
+    for (QWidget *view : {static_cast<QWidget *>(m_statusView), static_cast<QWidget *>(m_reportView)}) {
+        view->setFocusPolicy(Qt::ClickFocus);
+        QWidget::setTabOrder(m_jumpEdit, view);
+        view->installEventFilter(this);
+    }
+
+    // Enter in the boxes triggers their commands.
+    connect(m_folderEdit, &QLineEdit::returnPressed, m_goAction, &QAction::trigger);
+    connect(m_jumpEdit, &QLineEdit::returnPressed, m_jumpAction, &QAction::trigger);
 }
 
-const std::string &TForm1::reportHtml() const
+QWidget *MainWindow::shownView() const
+{
+    if (m_reportView->isVisibleTo(m_client))
+        return m_reportView;
+    return m_statusView;
+}
+
+const std::string &MainWindow::reportHtml() const
 {
     static const std::string none;
-    return report ? report->html : none;
+    return m_report ? m_report->html : none;
 }
 
-void TForm1::FormCreate()
+double MainWindow::printScale() const
 {
-    resize(1200, 800);
-    showStatusPage(terms_html().toStdString());
+    return print_scale_at(m_fontPixelsPerInch);
 }
 
-QSize TForm1::controlsExtent() const
+QSize MainWindow::controlsExtent() const
 {
     QRect extent;
-    for (const QWidget *control : client->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (control != html_viewer && control != report_view && control != print_panel)
+    for (const QWidget *control : m_client->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (control != m_statusView && control != m_reportView && control != m_printPanel)
             extent |= control->geometry();
     }
     return {extent.right() + 1, extent.bottom() + 1};
 }
 
-void TForm1::FormResize()
+void MainWindow::fitToWindow()
 {
-    const QSize area = scroll_area->viewport()->size();
-    html_viewer->resize(std::max(0, area.width() - 24), std::max(0, area.height() - 110));
-    report_view->resize(html_viewer->size());
-    const int panelHeight = print_panel->sizeHint().height();
-    print_panel->setGeometry(html_viewer->x(), html_viewer->geometry().bottom() + 1 - panelHeight,
-                             html_viewer->width(), panelHeight);
-    client->resize(area.expandedTo(controlsExtent()));
+    const QSize area = m_scrollArea->viewport()->size();
+    m_statusView->resize(std::max(0, area.width() - 24), std::max(0, area.height() - 110));
+    m_reportView->resize(m_statusView->size());
+    const int panelHeight = m_printPanel->sizeHint().height();
+    m_printPanel->setGeometry(m_statusView->x(), m_statusView->geometry().bottom() + 1 - panelHeight,
+                              m_statusView->width(), panelHeight);
+    m_client->resize(area.expandedTo(controlsExtent()));
 }
 
-bool TForm1::eventFilter(QObject *watched, QEvent *event)
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == scroll_area->viewport() && event->type() == QEvent::Resize)
-        FormResize();
-    if ((watched == html_viewer || watched == report_view) && passTabOn(event))
+    if (watched == m_scrollArea->viewport() && event->type() == QEvent::Resize)
+        fitToWindow();
+    if ((watched == m_statusView || watched == m_reportView) && passTabOn(event))
         return true;
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::showEvent(QShowEvent *event)
+void MainWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (centred)
+    if (m_centred)
         return;
-    centred = true;
+    m_centred = true;
     if (const QScreen *screen = this->screen()) {
         const QRect available = screen->geometry();
         const QSize frame = frameGeometry().size();
@@ -415,56 +408,51 @@ void TForm1::showEvent(QShowEvent *event)
     }
 }
 
-bool TForm1::folderBoxShowsSample() const
+bool MainWindow::folderBoxShowsSample() const
 {
-    return textColour(Edit1) == sample_grey;
+    return textColour(m_folderEdit) == sample_grey;
 }
 
-void TForm1::Edit1Enter()
+void MainWindow::clearFolderSample()
 {
     if (!folderBoxShowsSample())
         return;
-    Edit1->clear();
-    setTextColour(Edit1, entry_blue);
+    m_folderEdit->clear();
+    setTextColour(m_folderEdit, entry_blue);
 }
 
-void TForm1::cancel_buttonClick()
-{
-    close();
-}
-
-void TForm1::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     // The job ends first, so that no half-written file is left; the window
     // closes once it has.
-    if (printing) {
-        print_stop = true;
-        close_after_print = true;
+    if (m_printing) {
+        m_printStop = true;
+        m_closeAfterPrint = true;
         event->ignore();
         return;
     }
     // A running GO cannot be stopped midway; the program ends at once instead
     // of waiting for it.
-    if (go_running)
+    if (m_goRunning)
         std::quick_exit(EXIT_SUCCESS);
     QWidget::closeEvent(event);
 }
 
-void TForm1::copy_all_buttonClick()
+void MainWindow::copyAll()
 {
     QMimeData *data = nullptr;
-    if (shownView() == report_view) {
-        report_view->selectAll();
-        data = report_view->wholePageMimeData();
+    if (shownView() == m_reportView) {
+        m_reportView->selectAll();
+        data = m_reportView->wholePageMimeData();
     } else {
-        data = copy_whole_page(*html_viewer, *shown_html);
+        data = copyWholePage(*m_statusView, *m_shownHtml);
     }
     if (data)
         QApplication::clipboard()->setMimeData(data);
     showMessage(QString::fromLatin1(copied_message));
 }
 
-void TForm1::print_buttonClick()
+void MainWindow::printOnDefaultPrinter()
 {
     QPrinter printer(QPrinter::HighResolution);
     if (!selectPrinter(printer) || !printer.isValid()) {
@@ -474,247 +462,203 @@ void TForm1::print_buttonClick()
     printShownPage(printer);
 }
 
+void MainWindow::printWithDialog()
+{
+    if (m_printing)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    if (runPrintDialog(printer))
+        printShownPage(printer);
+}
+
 // All sheets, or the range a print dialog set on the printer; a job that
 // cannot start or finish is reported. The window stays live while the sheets
 // fill: it paints, scrolls and finds, and STOP or Escape can end the job.
-void TForm1::printShownPage(QPrinter &printer)
+void MainWindow::printShownPage(QPrinter &printer)
 {
-    if (printing)
+    if (m_printing)
         return;
     PrintOutcome outcome = PrintOutcome::failed;
     {
         WaitCursor busy(Qt::BusyCursor);
-        caption_after_print = windowTitle();
+        m_captionAfterPrint = windowTitle();
         const QPointer<QWidget> focused = QApplication::focusWidget();
         struct PrintingState
         {
-            TForm1 &form;
-            explicit PrintingState(TForm1 &f) : form(f) { form.setPrinting(true); }
-            ~PrintingState() { form.setPrinting(false); }
+            MainWindow &window;
+            explicit PrintingState(MainWindow &w) : window(w) { window.setPrinting(true); }
+            ~PrintingState() { window.setPrinting(false); }
         } printingState(*this);
 
         const bool ranged = printer.printRange() == QPrinter::PageRange;
         const int first = ranged ? printer.fromPage() : 1;
         const int last = ranged ? printer.toPage() : last_sheet_of_page;
-        const int fontPixelsPerInch = html_viewer->fontPixelsPerInch();
-        const double printScale = html_viewer->printScale();
         PrintProgress progress;
         progress.sheetStarted = [this](int sheet, double printedShare) { showPrintProgress(sheet, printedShare); };
-        progress.stopRequested = [this] { return print_stop; };
+        progress.stopRequested = [this] { return m_printStop; };
         // The page printed is held here: a GO meanwhile cannot take it away.
-        const std::shared_ptr<const tavrel::ReportPage> page = shownView() == report_view ? report : nullptr;
-        outcome = page ? print_report(*page, printer, fontPixelsPerInch, printScale, progress, first, last)
-                       : print_page(fromUtf8(*shown_html), printer, fontPixelsPerInch, printScale, progress, first,
-                                    last);
-        setWindowTitle(caption_after_print);
+        const std::shared_ptr<const tavrel::ReportPage> page = shownView() == m_reportView ? m_report : nullptr;
+        outcome = page ? printReport(*page, printer, m_fontPixelsPerInch, printScale(), progress, first, last)
+                       : printPage(fromUtf8(*m_shownHtml), printer, m_fontPixelsPerInch, printScale(), progress,
+                                   first, last);
+        setWindowTitle(m_captionAfterPrint);
         if (focused && focused->isEnabled() && focused->isVisible())
             focused->setFocus(Qt::OtherFocusReason);
     }
     if (outcome == PrintOutcome::failed)
-        showMessage(printing_failed_message(printer));
-    if (close_after_print) {
-        close_after_print = false;
+        showMessage(printingFailedMessage(printer));
+    if (m_closeAfterPrint) {
+        m_closeAfterPrint = false;
         close();
     }
 }
 
-void TForm1::showPrintProgress(int sheet, double printedShare)
+void MainWindow::showPrintProgress(int sheet, double printedShare)
 {
     const QString sheetText = QStringLiteral("printing  sheet  ") + QString::number(sheet) + QStringLiteral(" ...");
     setWindowTitle(QStringLiteral("    Tavrel        ") + sheetText);
-    print_sheet_label->setText(sheetText);
-    print_progress->setValue(int(std::lround(printedShare * 100)));
+    m_printSheetLabel->setText(sheetText);
+    m_printProgressBar->setValue(int(std::lround(printedShare * 100)));
 }
 
 // The job waits while the question is open.
-void TForm1::askToStopPrinting()
+void MainWindow::askToStopPrinting()
 {
-    if (!printing || asking_print_stop)
+    if (!m_printing || m_askingPrintStop)
         return;
-    asking_print_stop = true;
+    m_askingPrintStop = true;
     const bool stop = askQuestion(QStringLiteral("Stop printing?"));
-    asking_print_stop = false;
-    print_stop = print_stop || stop;
+    m_askingPrintStop = false;
+    m_printStop = m_printStop || stop;
 }
 
 // While a page prints, nothing may start a GO, change the zoom or start a
 // second job.
-void TForm1::setPrinting(bool on)
+void MainWindow::setPrinting(bool on)
 {
-    printing = on;
-    print_stop = false;
-    go_button->setEnabled(!on);
-    print_button->setEnabled(!on);
-    text_updown->setEnabled(!on && !go_running);
-    stop_print_key->setEnabled(on);
-    print_sheet_label->clear();
-    print_progress->setValue(0);
-    print_panel->setVisible(on);
+    m_printing = on;
+    m_printStop = false;
+    m_goAction->setEnabled(!on);
+    m_printAction->setEnabled(!on);
+    setZoomEnabled(!on && !m_goRunning);
+    m_stopPrintAction->setEnabled(on);
+    m_printSheetLabel->clear();
+    m_printProgressBar->setValue(0);
+    m_printPanel->setVisible(on);
     if (on)
-        print_panel->raise();
+        m_printPanel->raise();
 }
 
-void TForm1::choose_buttonClick()
+void MainWindow::setZoomEnabled(bool on)
 {
-    open_dialog->setWindowTitle(QStringLiteral("        select  HM7  project  file ..."));
-    open_dialog->setNameFilter(QStringLiteral("HM7 project files (*.hmxp)"));
+    m_zoomUpDown->setEnabled(on);
+    for (QAction *action : {m_zoomInAction, m_zoomOutAction, m_zoomResetAction})
+        action->setEnabled(on);
+}
+
+void MainWindow::setJumpEnabled(bool on)
+{
+    m_jumpAction->setEnabled(on);
+    m_jumpEdit->setEnabled(on);
+}
+
+void MainWindow::chooseProjectFile()
+{
+    m_projectFileDialog->setWindowTitle(QStringLiteral("        select  HM7  project  file ..."));
+    m_projectFileDialog->setNameFilter(QStringLiteral("HM7 project files (*.hmxp)"));
     // The file chosen last, in this run or an earlier one, is filled in;
     // before any choice the name is left empty.
-    const QString lastChosen = remembered(Remembered::project_file);
+    const QString lastChosen = remembered(Remembered::ProjectFile);
     if (!lastChosen.isEmpty())
-        open_dialog->selectFile(lastChosen);
-    const bool confirmed = open_dialog->exec() == QDialog::Accepted;
+        m_projectFileDialog->selectFile(lastChosen);
+    const bool confirmed = m_projectFileDialog->exec() == QDialog::Accepted;
     // A file name typed and confirmed with Enter can leave the name
     // completion's list open after the dialog has gone.
-    for (QCompleter *completer : open_dialog->findChildren<QCompleter *>())
+    for (QCompleter *completer : m_projectFileDialog->findChildren<QCompleter *>())
         completer->popup()->hide();
-    if (!confirmed || open_dialog->selectedFiles().isEmpty())
+    if (!confirmed || m_projectFileDialog->selectedFiles().isEmpty())
         return;
-    const QString chosen = open_dialog->selectedFiles().constFirst();
-    remember(Remembered::project_file, chosen);
+    const QString chosen = m_projectFileDialog->selectedFiles().constFirst();
+    remember(Remembered::ProjectFile, chosen);
     enterFolderOfProjectFile(chosen);
 }
 
 // The folder text as CHOOSE ... gives it: the file's name up to its last separator.
-void TForm1::enterFolderOfProjectFile(const QString &file)
+void MainWindow::enterFolderOfProjectFile(const QString &file)
 {
     const QString native = QDir::toNativeSeparators(file);
     enterFolder(QString::fromStdString(tavrel::folder_part(native.toStdString())));
 }
 
 // The box holds the user's own folder: blue, and entering it keeps the text.
-void TForm1::enterFolder(const QString &folder)
+void MainWindow::enterFolder(const QString &folder)
 {
-    setTextColour(Edit1, entry_blue);
-    Edit1->setText(folder);
+    setTextColour(m_folderEdit, entry_blue);
+    m_folderEdit->setText(folder);
 }
 
-void TForm1::showStatusPage(std::string html)
+void MainWindow::showStatusPage(std::string html)
 {
-    status_html = std::move(html);
-    shown_html = &status_html;
-    html_viewer->loadHtml(fromUtf8(status_html));
-    const bool focused = report_view->hasFocus();
-    report_view->hide();
-    html_viewer->show();
+    m_statusHtml = std::move(html);
+    m_shownHtml = &m_statusHtml;
+    m_statusView->loadHtml(fromUtf8(m_statusHtml));
+    const bool focused = m_reportView->hasFocus();
+    m_reportView->hide();
+    m_statusView->show();
     if (focused)
-        html_viewer->setFocus(Qt::OtherFocusReason);
+        m_statusView->setFocus(Qt::OtherFocusReason);
 }
 
-void TForm1::showReport(const std::string &project_path_text)
+void MainWindow::showReport(const std::string &projectPathText)
 {
-    shown_html = &report->html;
-    report_view->setPage(report, links, project_path_text);
-    report_view->show();
-    html_viewer->hide();
-    html_viewer->clearPage();
+    m_shownHtml = &m_report->html;
+    m_reportView->setPage(m_report, m_links, projectPathText);
+    m_reportView->show();
+    m_statusView->hide();
+    m_statusView->clearPage();
 }
 
-void TForm1::go_buttonClick()
+// A GO while a run goes on replaces that run: it is asked to stop, and what
+// it still reports is dropped. The window keeps painting while the run works
+// off its thread.
+void MainWindow::go()
 {
     noteGoFolder();
-    // A GO while a run goes on replaces that run: it is asked to stop, and
-    // what it still reports is dropped.
-    go_stop.request_stop();
-    if (!go_running) {
-        go_running = true;
+    m_goRunner->stop();
+    if (!m_goRunning) {
+        m_goRunning = true;
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }
     try {
-        startGo();
+        setZoomEnabled(false);
+        setJumpEnabled(false);
+        m_links.reset();
+        m_shownHtml = &m_statusHtml; // the report is dropped before the next is built
+        m_reportView->clearPage();
+        m_report.reset();
+        m_statusView->clearPage();
+        m_goRunner->start(m_folderEdit->text().toStdString());
     } catch (const std::exception &error) {
-        ++go_run; // nothing of the run started is heeded
+        m_goRunner->stop(); // nothing of the run started is heeded
         endGo({}, QString::fromLocal8Bit(error.what()));
     }
 }
 
-// Scan, read and build run on a thread of their own; the window keeps
-// painting, and the run's progress reaches it as queued calls, each of which
-// checks that its run is still the current one.
-void TForm1::startGo()
-{
-    text_updown->setEnabled(false);
-    jump_button->setEnabled(false);
-    jump_edit->setEnabled(false);
-    links.reset();
-    shown_html = &status_html; // the report is dropped before the next is built
-    report_view->clearPage();
-    report.reset();
-    html_viewer->clearPage();
-
-    const std::uint64_t run = ++go_run;
-    go_stop = std::stop_source();
-    tavrel::GoOptions options;
-    options.stop = go_stop.get_token();
-    const std::string folder_text = Edit1->text().toStdString();
-    QThread *thread = QThread::create([this, run, options, folder_text] {
-        auto topic_total = std::make_shared<std::size_t>(0);
-        auto last_caption = std::make_shared<std::chrono::steady_clock::time_point>();
-        tavrel::GoProgress progress;
-        progress.scanned = [this, run, topic_total](const tavrel::ProjectPaths &paths, std::size_t topic_count) {
-            *topic_total = topic_count;
-            QMetaObject::invokeMethod(
-                this,
-                [this, run, page = tavrel::please_wait_html(paths.project_path_text, topic_count)]() mutable {
-                    if (run == go_run)
-                        showStatusPage(std::move(page));
-                },
-                Qt::QueuedConnection);
-        };
-        progress.topic_reported = [this, run, topic_total, last_caption](std::size_t row) {
-            const auto now = std::chrono::steady_clock::now();
-            if (row != 1 && row != *topic_total && now - *last_caption < caption_interval)
-                return;
-            *last_caption = now;
-            QMetaObject::invokeMethod(
-                this,
-                [this, run, row] {
-                    if (run == go_run)
-                        showGoCaption(QStringLiteral("    Tavrel        compiling  results  for  topic :  ")
-                                      + QString::number(row));
-                },
-                Qt::QueuedConnection);
-        };
-        auto outcome = std::make_shared<tavrel::GoOutcome>();
-        QString failure;
-        try {
-            *outcome = runGo(folder_text, progress, options);
-        } catch (const std::exception &error) {
-            failure = QString::fromLocal8Bit(error.what());
-        } catch (...) {
-            failure = QStringLiteral("Sorry, GO failed.");
-        }
-        QMetaObject::invokeMethod(
-            this,
-            [this, run, thread = QThread::currentThread(), outcome, failure] {
-                // The run has nothing left to do but end; its thread goes
-                // here and nowhere else.
-                thread->wait();
-                delete thread;
-                if (run == go_run)
-                    endGo(*outcome, failure);
-            },
-            Qt::QueuedConnection);
-    });
-    thread->setParent(this);
-    thread->start();
-}
-
 // The cursor and the zoom come back first, whatever the outcome; then the
 // outcome is shown.
-void TForm1::endGo(const tavrel::GoOutcome &outcome, const QString &failure)
+void MainWindow::endGo(const tavrel::GoOutcome &outcome, const QString &failure)
 {
-    text_updown->setEnabled(!printing);
-    go_running = false;
+    setZoomEnabled(!m_printing);
+    m_goRunning = false;
     QApplication::restoreOverrideCursor();
     if (failure.isEmpty())
-        finishGo(outcome);
+        showGoOutcome(outcome);
     else
         showMessage(failure);
     emit goFinished();
 }
 
-void TForm1::finishGo(const tavrel::GoOutcome &outcome)
+void MainWindow::showGoOutcome(const tavrel::GoOutcome &outcome)
 {
     switch (outcome.status) {
     case tavrel::GoStatus::no_topic_files:
@@ -730,58 +674,52 @@ void TForm1::finishGo(const tavrel::GoOutcome &outcome)
         break;
     }
 
-    links = outcome.model;
-    report = outcome.page;
-    report_topics_root = outcome.paths.topics_root;
-    const QString count = QString::number(links->size());
+    m_links = outcome.model;
+    m_report = outcome.page;
+    m_reportTopicsRoot = outcome.paths.topics_root;
+    const QString count = QString::number(m_links->size());
     showGoCaption(QStringLiteral("    Tavrel        results  compiled  for  ") + count
                   + QStringLiteral("  topics        formatting  list ..."));
     showReport(outcome.paths.project_path_text);
-    if (report_view->isVisible())
-        report_view->setFocus(Qt::OtherFocusReason);
+    if (m_reportView->isVisible())
+        m_reportView->setFocus(Qt::OtherFocusReason);
     showGoCaption(QStringLiteral("    Tavrel        results  listed  for  ") + count + QStringLiteral("  topics"));
-    jump_button->setEnabled(true);
-    jump_edit->setEnabled(true);
+    setJumpEnabled(true);
 }
 
-void TForm1::showGoCaption(const QString &caption)
+void MainWindow::showGoCaption(const QString &caption)
 {
-    if (printing)
-        caption_after_print = caption;
+    if (m_printing)
+        m_captionAfterPrint = caption;
     else
         setWindowTitle(caption);
 }
 
-void TForm1::text_updownClick()
+// The zoom: both views take the new resolution. The report keeps the row at
+// its top; a status page is loaded afresh.
+void MainWindow::applyZoom()
 {
     WaitCursor busy;
-    const int fontPixelsPerInch = font_pixels_per_inch_at_zoom(text_updown->position());
-    zoom_percent_label->setText(QString::number(zoom_percent(fontPixelsPerInch)) + u'%');
-    html_viewer->setPrintScale(print_scale_at(fontPixelsPerInch));
-    html_viewer->setFontPixelsPerInch(fontPixelsPerInch);
-    // The report keeps the row at its top; a status page is loaded afresh.
-    report_view->setFontPixelsPerInch(fontPixelsPerInch);
-    if (shownView() == html_viewer)
-        html_viewer->loadHtml(fromUtf8(*shown_html));
+    m_fontPixelsPerInch = font_pixels_per_inch_at_zoom(m_zoomUpDown->position());
+    m_zoomPercentLabel->setText(QString::number(zoom_percent(m_fontPixelsPerInch)) + u'%');
+    m_statusView->setFontPixelsPerInch(m_fontPixelsPerInch);
+    m_reportView->setFontPixelsPerInch(m_fontPixelsPerInch);
+    if (shownView() == m_statusView)
+        m_statusView->loadHtml(fromUtf8(*m_shownHtml));
     if (shownView()->isVisible())
         shownView()->setFocus(Qt::OtherFocusReason);
 }
 
-void TForm1::jump_buttonClick()
+void MainWindow::jumpToRow()
 {
-    const QString boxText = jump_edit->text();
-    const std::optional<qint32> number = parse_topic_number(boxText);
+    const QString boxText = m_jumpEdit->text();
+    const std::optional<qint32> number = parseTopicNumber(boxText);
     if (!number)
-        showMessage(not_a_number_message(boxText));
-    else if (*number <= 0 || !links || std::size_t(*number) > links->size())
-        showMessage(topic_missing_message(boxText));
+        showMessage(notANumberMessage(boxText));
+    else if (*number <= 0 || !m_links || std::size_t(*number) > m_links->size())
+        showMessage(topicMissingMessage(boxText));
     else
-        report_view->positionToAnchor(row_anchor(*number));
+        m_reportView->positionToAnchor(rowAnchor(*number));
     if (shownView()->isVisible())
         shownView()->setFocus(Qt::OtherFocusReason);
-}
-
-void TForm1::jump_editEnter()
-{
-    jump_edit->selectAll();
 }

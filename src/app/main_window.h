@@ -1,85 +1,70 @@
 #pragma once
 
-
 #include <QWidget>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
-#include <stop_token>
 #include <string>
-#include <string_view>
 
 namespace tavrel {
 class LinkModel;
-struct GoOptions;
 struct GoOutcome;
-struct GoProgress;
 struct ReportPage;
 } // namespace tavrel
 
 class EntryEdit;
+class GoRunner;
+class QAction;
 class QFileDialog;
 class QLabel;
 class QMenu;
-class QUrl;
 class QPrinter;
 class QProgressBar;
 class QPushButton;
-class QShortcut;
 class QScrollArea;
-class QThread;
+class QUrl;
 class ReportView;
-class THTMLViewer;
+class StatusPageView;
 class UpDown;
 
 // The one main window: the folder entry, GO, the report view and the view
-// commands.
-class TForm1 : public QWidget
+// commands. Every command is an action, shown by a button where it has one.
+class MainWindow : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit TForm1(QWidget *parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
 
-    QLabel *Label1;
-    EntryEdit *Edit1;
-    QLabel *Label2;
-    QPushButton *cancel_button;
-    QPushButton *go_button;
-    THTMLViewer *html_viewer; // the terms page and the status pages of GO
-    ReportView *report_view;  // the report, in the same place
-    QLabel *Label3;
-    QPushButton *print_button;
-    QLabel *Label6;
-    QPushButton *choose_button;
-    QFileDialog *open_dialog;
-    QLabel *Label4;
-    QPushButton *copy_all_button;
-    QWidget *zoom_panel;
-    QLabel *zoom_label;
-    QLabel *zoom_percent_label;
-    UpDown *text_updown;
-    QPushButton *jump_button;
-    EntryEdit *jump_edit;
+    EntryEdit *folderEdit() const { return m_folderEdit; }
+    EntryEdit *jumpEdit() const { return m_jumpEdit; }
+    QPushButton *goButton() const { return m_goButton; }
+    QPushButton *chooseButton() const { return m_chooseButton; }
+    QPushButton *jumpButton() const { return m_jumpButton; }
+    QPushButton *copyAllButton() const { return m_copyAllButton; }
+    QPushButton *printButton() const { return m_printButton; }
+    QPushButton *cancelButton() const { return m_cancelButton; }
+    UpDown *zoomUpDown() const { return m_zoomUpDown; }
+    QLabel *zoomPercentLabel() const { return m_zoomPercentLabel; }
+    QLabel *titleLabel() const { return m_titleLabel; }
+    QFileDialog *projectFileDialog() const { return m_projectFileDialog; }
+    StatusPageView *statusView() const { return m_statusView; } // the terms page and GO's status pages
+    ReportView *reportView() const { return m_reportView; }     // the report, in the same place
     // Shown over the foot of the view while a page prints: the sheet being
     // printed, how far the job has come, and STOP.
-    QWidget *print_panel;
-    QLabel *print_sheet_label;
-    QProgressBar *print_progress;
-    QPushButton *stop_print_button;
+    QWidget *printPanel() const { return m_printPanel; }
+    QLabel *printSheetLabel() const { return m_printSheetLabel; }
+    QProgressBar *printProgressBar() const { return m_printProgressBar; }
+    QPushButton *stopPrintButton() const { return m_stopPrintButton; }
+    // Runs GO; its runGo can be replaced so that a run's failures can be shown.
+    GoRunner *goRunner() const { return m_goRunner; }
 
     // Every message box goes through here, so that tests can see the
     // messages without a modal loop.
     std::function<void(const QString &text)> showMessage;
     // Asks in a modal box with Yes and No; true for Yes.
     std::function<bool(const QString &question)> askQuestion;
-    // The GO run itself, called off the window's thread: tavrel::run_go,
-    // replaceable as the boxes are, so that a run's failures can be shown.
-    std::function<tavrel::GoOutcome(std::string_view folderText, const tavrel::GoProgress &progress,
-                                    const tavrel::GoOptions &options)>
-        runGo;
     // Points the printer at the system's default printer; false when there
     // is none. Tests point it at a file instead.
     std::function<bool(QPrinter &printer)> selectPrinter;
@@ -97,32 +82,24 @@ public:
 
     // The page last loaded into the view, and the report of the last GO
     // (empty when it built none).
-    const std::string &shownHtml() const { return *shown_html; }
+    const std::string &shownHtml() const { return *m_shownHtml; }
     const std::string &reportHtml() const;
     // The links of the last report built; null when the last GO built none.
-    const tavrel::LinkModel *linkModel() const { return links.get(); }
+    const tavrel::LinkModel *linkModel() const { return m_links.get(); }
     // Whether GO runs; its work goes on off the window's thread meanwhile.
-    bool goRunning() const { return go_running; }
+    bool goRunning() const { return m_goRunning; }
     // Whether a page prints; the window takes input meanwhile, but no GO,
     // zoom or second print job.
-    bool isPrinting() const { return printing; }
+    bool isPrinting() const { return m_printing; }
     // Whichever of the two views shows the page.
     QWidget *shownView() const;
+    // The zoom: the views' font_pixels_per_inch and the print scale with it.
+    int fontPixelsPerInch() const { return m_fontPixelsPerInch; }
+    double printScale() const;
 
 signals:
     // A GO run ended, whatever its outcome.
     void goFinished();
-
-public slots:
-    void Edit1Enter();
-    void cancel_buttonClick();
-    void print_buttonClick();
-    void go_buttonClick();
-    void choose_buttonClick();
-    void copy_all_buttonClick();
-    void text_updownClick();
-    void jump_buttonClick();
-    void jump_editEnter();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -130,54 +107,103 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void FormCreate();
-    void FormResize();
-    void startGo();
+    // The commands.
+    void go();
+    void chooseProjectFile();
+    void copyAll();
+    void printOnDefaultPrinter();
+    void printWithDialog();
+    void saveShownPage();
+    void applyZoom();
+    void jumpToRow();
+    void askToStopPrinting();
+
+    void layOutControls();
+    void fitToWindow();
+    void clearFolderSample();
     void endGo(const tavrel::GoOutcome &outcome, const QString &failure);
-    void finishGo(const tavrel::GoOutcome &outcome);
+    void showGoOutcome(const tavrel::GoOutcome &outcome);
     // GO's captions wait while a page prints, whose caption shows the sheets.
     void showGoCaption(const QString &caption);
     void showStatusPage(std::string html);
-    void showReport(const std::string &project_path_text);
+    void showReport(const std::string &projectPathText);
     QSize controlsExtent() const;
     // Prints the page on show, with the sheets' progress in the caption and
     // the print panel.
     void printShownPage(QPrinter &printer);
     void showPrintProgress(int sheet, double printedShare);
-    void askToStopPrinting();
     void setPrinting(bool on);
+    void setZoomEnabled(bool on);
+    void setJumpEnabled(bool on);
     bool folderBoxShowsSample() const;
     void enterFolder(const QString &folder);
     void enterFolderOfProjectFile(const QString &file);
 
-    // window_keys.cpp: the keys beside the buttons and their hints.
-    void addWindowKeys();
+    // window_actions.cpp: the commands as actions, their keys and hints.
+    void createActions();
+    QString zoomHint() const;
     void showTopicMenu(const QString &address, const QPoint &globalPosition);
     bool passTabOn(QEvent *event);
-    // window_files.cpp: the remembered folder, saving, the print dialog, drops.
+    // window_files.cpp: the remembered folder, saving, drops.
     void restoreRememberedFolder();
     void noteGoFolder();
-    void saveShownPage();
-    void printWithDialog();
     void acceptProjectDrops();
 
-    QScrollArea *scroll_area;
-    QWidget *client;
-    std::shared_ptr<const tavrel::LinkModel> links;
-    std::shared_ptr<const tavrel::ReportPage> report; // report_html
-    std::string report_topics_root;                   // the Topics folder of the report
-    std::string status_html; // the terms page and the status pages of GO
+    QScrollArea *m_scrollArea;
+    QWidget *m_client;
+    QLabel *m_titleLabel;
+    QLabel *m_subtitleLabel;
+    QLabel *m_folderLabel;
+    QLabel *m_copyrightLabel;
+    QLabel *m_engineLabel;
+    EntryEdit *m_folderEdit;
+    QPushButton *m_chooseButton;
+    QPushButton *m_goButton;
+    QPushButton *m_copyAllButton;
+    QPushButton *m_printButton;
+    QPushButton *m_cancelButton;
+    QPushButton *m_jumpButton;
+    EntryEdit *m_jumpEdit;
+    QWidget *m_zoomPanel;
+    QLabel *m_zoomLabel;
+    QLabel *m_zoomPercentLabel;
+    UpDown *m_zoomUpDown;
+    StatusPageView *m_statusView;
+    ReportView *m_reportView;
+    QWidget *m_printPanel;
+    QLabel *m_printSheetLabel;
+    QProgressBar *m_printProgressBar;
+    QPushButton *m_stopPrintButton;
+    QFileDialog *m_projectFileDialog;
+
+    QAction *m_goAction;
+    QAction *m_chooseAction;
+    QAction *m_copyAllAction;
+    QAction *m_saveAction;
+    QAction *m_printAction;
+    QAction *m_printDialogAction;
+    QAction *m_stopPrintAction;
+    QAction *m_cancelAction;
+    QAction *m_jumpAction;
+    QAction *m_findAction;
+    QAction *m_zoomInAction;
+    QAction *m_zoomOutAction;
+    QAction *m_zoomResetAction;
+
+    GoRunner *m_goRunner;
+    std::shared_ptr<const tavrel::LinkModel> m_links;
+    std::shared_ptr<const tavrel::ReportPage> m_report; // report_html
+    std::string m_reportTopicsRoot;                     // the Topics folder of the report
+    std::string m_statusHtml; // the terms page and the status pages of GO
     // Whichever of the two the view shows: the page is never copied.
-    const std::string *shown_html = &status_html;
-    QString go_folder; // the folder box text of the last GO
-    bool go_running = false;
-    std::uint64_t go_run = 0; // the current run's number; older runs' reports are dropped
-    std::stop_source go_stop; // of the current run
-    bool printing = false;
-    bool print_stop = false;         // the user chose to stop the job
-    bool asking_print_stop = false;  // the question is open
-    bool close_after_print = false;  // the window was closed while a page printed
-    QString caption_after_print;
-    QShortcut *stop_print_key;
-    bool centred = false;
+    const std::string *m_shownHtml = &m_statusHtml;
+    int m_fontPixelsPerInch;
+    QString m_goFolder; // the folder box text of the last GO
+    bool m_goRunning = false;
+    bool m_printing = false;
+    bool m_printStop = false;        // the user chose to stop the job
+    bool m_askingPrintStop = false;  // the question is open
+    bool m_closeAfterPrint = false;  // the window was closed while a page printed
+    QString m_captionAfterPrint;
+    bool m_centred = false;
 };

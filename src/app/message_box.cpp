@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-void show_message_box(QWidget *parent, const QString &text)
+void showMessageBox(QWidget *parent, const QString &text)
 {
     // QMessageBox wraps every line longer than about 500 pixels, on top of
     // the text's own line breaks; this box keeps the lines as written.
@@ -35,7 +35,7 @@ void show_message_box(QWidget *parent, const QString &text)
     box.exec();
 }
 
-bool ask_yes_no(QWidget *parent, const QString &question)
+bool askYesNo(QWidget *parent, const QString &question)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Tavrel"), question, QMessageBox::Yes | QMessageBox::No,
                     parent);

@@ -6,8 +6,8 @@ class QWidget;
 // A modal box captioned "Tavrel" with the text and one OK button. Lines
 // break where the text has a line break (CR or LF) and nowhere else, unless
 // a line is wider than the screen.
-void show_message_box(QWidget *parent, const QString &text);
+void showMessageBox(QWidget *parent, const QString &text);
 
 // A modal box captioned "Tavrel" with the question and Yes and No; Enter
 // answers Yes, Escape No. True for Yes.
-bool ask_yes_no(QWidget *parent, const QString &question);
+bool askYesNo(QWidget *parent, const QString &question);

@@ -6,7 +6,7 @@
 #include <QUrl>
 #include <QWidget>
 
-QString dropped_project_path(const QMimeData *data)
+QString droppedProjectPath(const QMimeData *data)
 {
     if (!data || !data->hasUrls())
         return {};
@@ -31,7 +31,7 @@ bool ProjectDrop::eventFilter(QObject *watched, QEvent *event)
     case QEvent::DragMove:
     case QEvent::Drop: {
         auto *drop = static_cast<QDropEvent *>(event);
-        const QString path = dropped_project_path(drop->mimeData());
+        const QString path = droppedProjectPath(drop->mimeData());
         if (path.isEmpty())
             break;
         drop->setDropAction(Qt::CopyAction);

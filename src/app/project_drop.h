@@ -8,7 +8,7 @@ class QWidget;
 
 // The one local folder or .hmxp file that dragged data names; empty for
 // anything else (several files, other files, text, remote addresses).
-QString dropped_project_path(const QMimeData *data);
+QString droppedProjectPath(const QMimeData *data);
 
 // Takes drops of a project folder or .hmxp file on the widgets it watches,
 // before their own drop handling (an edit box would insert the address as

@@ -7,11 +7,11 @@ namespace {
 QString key(Remembered entry)
 {
     switch (entry) {
-    case Remembered::project_folder:
+    case Remembered::ProjectFolder:
         return QStringLiteral("projectFolder");
-    case Remembered::project_file:
+    case Remembered::ProjectFile:
         return QStringLiteral("projectFile");
-    case Remembered::save_folder:
+    case Remembered::SaveFolder:
         return QStringLiteral("saveFolder");
     }
     return {};

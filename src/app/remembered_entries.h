@@ -4,9 +4,9 @@
 
 // What the window remembers between runs, in the user's settings.
 enum class Remembered {
-    project_folder, // the folder box text of the last GO
-    project_file,   // the file last chosen with CHOOSE ...
-    save_folder,    // where the page was last saved
+    ProjectFolder, // the folder box text of the last GO
+    ProjectFile,   // the file last chosen with CHOOSE ...
+    SaveFolder,    // where the page was last saved
 };
 
 // Empty when nothing is remembered.

@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 
 #include "links/link_model.h"
+#include "view/utf8_qstring.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,26 +15,17 @@
 #include <optional>
 #include <string>
 
-namespace {
-
-QString fromUtf8(std::string_view text)
+QMenu *MainWindow::topicMenu(const QString &address)
 {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-} // namespace
-
-QMenu *TForm1::topicMenu(const QString &address)
-{
-    if (!links)
+    if (!m_links)
         return nullptr;
-    const std::int32_t topic = links->topic_index().find_ignoring_case(address.toStdString());
+    const std::int32_t topic = m_links->topic_index().find_ignoring_case(address.toStdString());
     if (topic == tavrel::no_topic)
         return nullptr;
     const auto index = std::size_t(topic);
-    const QString id = fromUtf8(links->topic_id(index));
+    const QString id = fromUtf8(m_links->topic_id(index));
     // The file read for the row, while it is still there.
-    const std::string path = links->file_path(index, report_topics_root);
+    const std::string path = m_links->file_path(index, m_reportTopicsRoot);
     const std::optional<std::string> file = QFileInfo::exists(fromUtf8(path)) ? std::optional(path) : std::nullopt;
 
     auto *menu = new QMenu(this);
@@ -49,7 +41,7 @@ QMenu *TForm1::topicMenu(const QString &address)
     return menu;
 }
 
-void TForm1::showTopicMenu(const QString &address, const QPoint &globalPosition)
+void MainWindow::showTopicMenu(const QString &address, const QPoint &globalPosition)
 {
     const std::unique_ptr<QMenu> menu(topicMenu(address));
     if (menu)

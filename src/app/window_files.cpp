@@ -1,6 +1,5 @@
 // What the window keeps and hands out beyond the buttons: the remembered
-// folder, saving the page, the print dialog, and drops of
-// a project on the window.
+// folder, saving the page, and drops of a project on the window.
 
 #include "app/main_window.h"
 
@@ -9,9 +8,7 @@
 #include "app/remembered_entries.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QPrinter>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -29,37 +26,37 @@ QString projectName(const QString &folderText)
 
 } // namespace
 
-void TForm1::restoreRememberedFolder()
+void MainWindow::restoreRememberedFolder()
 {
-    const QString folder = remembered(Remembered::project_folder);
+    const QString folder = remembered(Remembered::ProjectFolder);
     if (!folder.isEmpty())
         enterFolder(folder);
 }
 
 // The folder GO runs on names the saved page, and the user's own folder is
 // remembered for the next start; the grey sample is not.
-void TForm1::noteGoFolder()
+void MainWindow::noteGoFolder()
 {
-    go_folder = Edit1->text();
+    m_goFolder = m_folderEdit->text();
     if (!folderBoxShowsSample())
-        remember(Remembered::project_folder, go_folder);
+        remember(Remembered::ProjectFolder, m_goFolder);
 }
 
 // Writes the page shown, byte for byte, to an .html file the user chooses.
-void TForm1::saveShownPage()
+void MainWindow::saveShownPage()
 {
     // The folder saved to last, else the user's documents or home folder.
-    QString folder = remembered(Remembered::save_folder);
+    QString folder = remembered(Remembered::SaveFolder);
     for (const QString &fallback :
          {QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QDir::homePath()}) {
         if (!folder.isEmpty() && QFileInfo(folder).isDir())
             break;
         folder = fallback;
     }
-    const QString path = chooseSaveFile(QDir(folder).filePath(projectName(go_folder) + QStringLiteral(".html")));
+    const QString path = chooseSaveFile(QDir(folder).filePath(projectName(m_goFolder) + QStringLiteral(".html")));
     if (path.isEmpty())
         return;
-    const std::string &page = *shown_html;
+    const std::string &page = *m_shownHtml;
     QSaveFile file(path);
     const bool saved = file.open(QIODevice::WriteOnly)
                        && file.write(page.data(), qint64(page.size())) == qint64(page.size()) && file.commit();
@@ -68,21 +65,12 @@ void TForm1::saveShownPage()
                     + QStringLiteral("\r\r") + file.errorString());
         return;
     }
-    remember(Remembered::save_folder, QFileInfo(path).absolutePath());
-}
-
-void TForm1::printWithDialog()
-{
-    if (printing)
-        return;
-    QPrinter printer(QPrinter::HighResolution);
-    if (runPrintDialog(printer))
-        printShownPage(printer);
+    remember(Remembered::SaveFolder, QFileInfo(path).absolutePath());
 }
 
 // A project folder or .hmxp file dropped anywhere on the window fills the
 // folder box as CHOOSE ... does.
-void TForm1::acceptProjectDrops()
+void MainWindow::acceptProjectDrops()
 {
     auto *drop = new ProjectDrop(this);
     drop->watch(this);

@@ -1,7 +1,7 @@
 #include "view/page_copy.h"
 
 #include "report/clipboard_html.h"
-#include "view/html_viewer.h"
+#include "view/status_page_view.h"
 
 #include <QMimeData>
 #include <QTextDocumentFragment>
@@ -25,7 +25,7 @@ QString plainTextWithCrLf(const QTextDocumentFragment &selection)
 
 } // namespace
 
-QMimeData *page_mime_data(const std::string &pageSource, const QString &plainText)
+QMimeData *pageMimeData(const std::string &pageSource, const QString &plainText)
 {
     const auto html = tavrel::clipboard_html_for_page(pageSource);
     if (!html)
@@ -45,10 +45,10 @@ QMimeData *page_mime_data(const std::string &pageSource, const QString &plainTex
     return data;
 }
 
-QMimeData *copy_whole_page(THTMLViewer &viewer, const std::string &pageSource)
+QMimeData *copyWholePage(StatusPageView &view, const std::string &pageSource)
 {
-    viewer.selectAll();
-    if (!viewer.textCursor().hasSelection())
+    view.selectAll();
+    if (!view.textCursor().hasSelection())
         return nullptr;
-    return page_mime_data(pageSource, plainTextWithCrLf(viewer.textCursor().selection()));
+    return pageMimeData(pageSource, plainTextWithCrLf(view.textCursor().selection()));
 }

@@ -4,17 +4,17 @@
 
 class QMimeData;
 class QString;
-class THTMLViewer;
+class StatusPageView;
 
 // What COPY ALL puts on the clipboard for a page: the plain text as given and
 // the page's own source as HTML ("text/html" everywhere; on Windows also the
 // raw "HTML Format"). Nothing when the page has no text.
-QMimeData *page_mime_data(const std::string &pageSource, const QString &plainText);
+QMimeData *pageMimeData(const std::string &pageSource, const QString &plainText);
 
 // Selects the whole page in the view and returns what COPY ALL puts on the
 // clipboard: the page's plain text as the view shows it, with CR LF line
 // ends, beside the page source as HTML. Nothing when the page has no text.
-QMimeData *copy_whole_page(THTMLViewer &viewer, const std::string &pageSource);
+QMimeData *copyWholePage(StatusPageView &view, const std::string &pageSource);
 
 // The message COPY ALL shows afterwards; each line break is one CR.
 extern const char *const copied_message;

@@ -67,7 +67,7 @@ void removeBackgrounds(QTextFrame *frame)
 // backgrounds, as wide as a sheet.
 void loadForPaper(InertTextDocument &document, const QString &html, int fontPixelsPerInch, double sheetWidth)
 {
-    prepare_for_resolution(document, fontPixelsPerInch);
+    prepareForResolution(document, fontPixelsPerInch);
     document.setUndoRedoEnabled(false);
     document.setHtml(html);
     // One edit, so that the document is laid out once rather than after
@@ -222,13 +222,13 @@ private:
 
 } // namespace
 
-QString printing_failed_message(const QPrinter &printer)
+QString printingFailedMessage(const QPrinter &printer)
 {
     const QString destination = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
     return QStringLiteral("Printing failed.\r\r") + destination;
 }
 
-PrintOutcome print_page(const QString &html, QPrinter &printer, int fontPixelsPerInch, double printScale,
+PrintOutcome printPage(const QString &html, QPrinter &printer, int fontPixelsPerInch, double printScale,
                         const PrintProgress &progress, int first, int last)
 {
     SheetWriter sheets(printer, fontPixelsPerInch, printScale, first, last, progress);
@@ -245,7 +245,7 @@ PrintOutcome print_page(const QString &html, QPrinter &printer, int fontPixelsPe
     return sheets.finish();
 }
 
-PrintOutcome print_report(const tavrel::ReportPage &page, QPrinter &printer, int fontPixelsPerInch,
+PrintOutcome printReport(const tavrel::ReportPage &page, QPrinter &printer, int fontPixelsPerInch,
                           double printScale, const PrintProgress &progress, int first, int last)
 {
     SheetWriter sheets(printer, fontPixelsPerInch, printScale, first, last, progress);

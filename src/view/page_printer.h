@@ -40,15 +40,15 @@ inline constexpr int last_sheet_of_page = INT_MAX;
 // starting another job meanwhile.
 
 // A page laid out whole; for the short status pages.
-PrintOutcome print_page(const QString &html, QPrinter &printer, int fontPixelsPerInch, double printScale,
+PrintOutcome printPage(const QString &html, QPrinter &printer, int fontPixelsPerInch, double printScale,
                         const PrintProgress &progress = {}, int first = 1, int last = last_sheet_of_page);
 
 // A report page laid out one piece at a time, as the report view cuts it; a
 // row that fits on a sheet is not split across two.
-PrintOutcome print_report(const tavrel::ReportPage &page, QPrinter &printer, int fontPixelsPerInch,
+PrintOutcome printReport(const tavrel::ReportPage &page, QPrinter &printer, int fontPixelsPerInch,
                           double printScale, const PrintProgress &progress = {}, int first = 1,
                           int last = last_sheet_of_page);
 
 // What the window says when a print job fails: the printer's name, or the
 // file that the job was to be written to.
-QString printing_failed_message(const QPrinter &printer);
+QString printingFailedMessage(const QPrinter &printer);

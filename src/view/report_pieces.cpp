@@ -2,6 +2,7 @@
 
 #include "report/report_page.h"
 #include "view/resolution_scaling.h"
+#include "view/utf8_qstring.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
@@ -73,7 +74,7 @@ QString ReportPieces::html(const tavrel::ReportPage &page, std::size_t piece, in
         }
     }
     text += html.substr(begin.back());
-    return scale_style_lengths(QString::fromUtf8(text.data(), qsizetype(text.size())), fontPixelsPerInch);
+    return scale_style_lengths(fromUtf8(text), fontPixelsPerInch);
 }
 
 ReportPieces::Extent ReportPieces::extent(std::size_t piece, const QTextDocument &document) const

@@ -27,7 +27,7 @@ double print_scale_at(int font_pixels_per_inch)
     return base_print_scale * base_font_pixels_per_inch / font_pixels_per_inch;
 }
 
-void prepare_for_resolution(QTextDocument &document, int font_pixels_per_inch)
+void prepareForResolution(QTextDocument &document, int font_pixels_per_inch)
 {
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(font_pixels_for_points(default_font_points, font_pixels_per_inch));

@@ -25,7 +25,7 @@ class QTextDocument;
 
 // Gives the document the view's default text (Arial, 12 points at the
 // resolution) and link style, for a page to be set into it next.
-void prepare_for_resolution(QTextDocument &document, int font_pixels_per_inch);
+void prepareForResolution(QTextDocument &document, int font_pixels_per_inch);
 
 // The page with every absolute length in its style attributes (px, pt, pc,
 // in, cm, mm) rewritten in device pixels for the given resolution.

@@ -22,7 +22,7 @@ int digit_value(QChar c)
 
 } // namespace
 
-std::optional<qint32> parse_topic_number(const QString &text)
+std::optional<qint32> parseTopicNumber(const QString &text)
 {
     QStringView rest(text);
     while (rest.startsWith(u' '))
@@ -64,17 +64,17 @@ std::optional<qint32> parse_topic_number(const QString &text)
     return qint32(value);
 }
 
-QString topic_missing_message(const QString &boxText)
+QString topicMissingMessage(const QString &boxText)
 {
     return QStringLiteral("Topic ") + boxText + QStringLiteral(" does not exist.");
 }
 
-QString not_a_number_message(const QString &boxText)
+QString notANumberMessage(const QString &boxText)
 {
-    return topic_missing_message(boxText) + QStringLiteral("\r\rEnter a whole number.");
+    return topicMissingMessage(boxText) + QStringLiteral("\r\rEnter a whole number.");
 }
 
-QString row_anchor(qint64 rowNumber)
+QString rowAnchor(qint64 rowNumber)
 {
     return QString::fromStdString(tavrel::row_anchor_name(std::uint64_t(rowNumber)));
 }
@@ -83,5 +83,5 @@ void jump_to_topic(ReportView &viewer, const tavrel::LinkModel &model, const QSt
 {
     const std::int32_t topic = model.topic_index().find_ignoring_case(address.toStdString());
     if (topic != tavrel::no_topic)
-        viewer.positionToAnchor(row_anchor(topic + 1));
+        viewer.positionToAnchor(rowAnchor(topic + 1));
 }

@@ -13,14 +13,14 @@ class ReportView;
 // optional sign and decimal digits, or "$", "x", "X", "0x", "0X" and one to
 // eight hexadecimal digits taken as a 32-bit pattern. Anything else, a
 // trailing blank included, is no number.
-std::optional<qint32> parse_topic_number(const QString &text);
+std::optional<qint32> parseTopicNumber(const QString &text);
 
-QString topic_missing_message(const QString &boxText);
-QString not_a_number_message(const QString &boxText);
+QString topicMissingMessage(const QString &boxText);
+QString notANumberMessage(const QString &boxText);
 
 // A link activated in the report: the first topic of that ID, letter case
 // ignored, comes to the top.
 void jump_to_topic(ReportView &viewer, const tavrel::LinkModel &model, const QString &address);
 
 // "#" followed by the row number: the anchor of a topic's row.
-QString row_anchor(qint64 rowNumber);
+QString rowAnchor(qint64 rowNumber);

@@ -26,7 +26,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication application(argc, argv);
-    set_up_application();
+    setUpApplication();
 
     QStandardPaths::setTestModeEnabled(true);
     const QTemporaryDir settingsFolder;

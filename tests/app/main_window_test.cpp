@@ -1,4 +1,5 @@
 #include "app/entry_edit.h"
+#include "app/go_runner.h"
 #include "app/main_window.h"
 #include "app/window_test.h"
 #include "app/terms_page.h"
@@ -7,7 +8,8 @@
 #include "go/go_run.h"
 #include "links/link_model.h"
 #include "report/page_fragments.h"
-#include "view/html_viewer.h"
+#include "view/status_page_view.h"
+#include "view/find_bar.h"
 #include "view/report_view.h"
 
 #include <QMenu>
@@ -46,14 +48,14 @@ class MainWindowTest : public ShownWindowTest
 protected:
     void typeFolder(const QString &folder)
     {
-        form.Edit1->setFocus(Qt::MouseFocusReason);
-        form.Edit1->setText(folder);
+        window.folderEdit()->setFocus(Qt::MouseFocusReason);
+        window.folderEdit()->setText(folder);
     }
 
     void go(const QString &folder)
     {
         typeFolder(folder);
-        QTest::mouseClick(form.go_button, Qt::LeftButton);
+        QTest::mouseClick(window.goButton(), Qt::LeftButton);
         waitForGo();
     }
 
@@ -76,91 +78,91 @@ protected:
     // not on screen.
     int anchorTop(int row)
     {
-        const std::optional<QRect> line = form.report_view->anchorLineRect(u'#' + QString::number(row));
+        const std::optional<QRect> line = window.reportView()->anchorLineRect(u'#' + QString::number(row));
         return line ? line->top() : -1;
     }
 
     // Centre, in viewport coordinates, of the first link to the address.
     QPoint linkCentre(const QString &href, int skip = 0)
     {
-        const std::optional<QPoint> centre = form.report_view->linkCentre(href, skip);
+        const std::optional<QPoint> centre = window.reportView()->linkCentre(href, skip);
         if (!centre)
             ADD_FAILURE() << "no link to " << href.toStdString();
         return centre.value_or(QPoint());
     }
 
-    QScrollBar *reportScrollBar() { return form.report_view->verticalScrollBar(); }
+    QScrollBar *reportScrollBar() { return window.reportView()->verticalScrollBar(); }
 
-    std::string shownHtml() const { return form.shownHtml(); }
+    std::string shownHtml() const { return window.shownHtml(); }
 };
 
 TEST_F(MainWindowTest, StartsWithTheTermsPageAndItsControls)
 {
-    EXPECT_EQ(form.windowTitle(), QStringLiteral("    Tavrel"));
-    EXPECT_EQ(form.size(), QSize(1200, 800));
-    EXPECT_EQ(form.html_viewer->geometry(), QRect(12, 100, 1176, 690));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("    Tavrel"));
+    EXPECT_EQ(window.size(), QSize(1200, 800));
+    EXPECT_EQ(window.statusView()->geometry(), QRect(12, 100, 1176, 690));
     EXPECT_EQ(QString::fromStdString(shownHtml()), terms_html());
-    EXPECT_TRUE(form.html_viewer->toPlainText().startsWith(QStringLiteral("\nTERMS OF USE")));
-    EXPECT_EQ(form.Edit1->text(), sampleFolderText());
-    EXPECT_EQ(form.zoom_percent_label->text(), QStringLiteral("100%"));
-    EXPECT_FALSE(form.jump_button->isEnabled());
-    EXPECT_FALSE(form.jump_edit->isEnabled());
-    EXPECT_TRUE(form.text_updown->isEnabled());
-    EXPECT_EQ(QApplication::focusWidget(), form.choose_button);
-    EXPECT_EQ(form.Label1->geometry().topLeft(), QPoint(32, 8));
-    EXPECT_EQ(form.go_button->geometry(), QRect(1020, 52, 61, 37));
-    EXPECT_EQ(form.go_button->font().pixelSize(), 18);
-    EXPECT_EQ(form.Edit1->font().pixelSize(), 17);
+    EXPECT_TRUE(window.statusView()->toPlainText().startsWith(QStringLiteral("\nTERMS OF USE")));
+    EXPECT_EQ(window.folderEdit()->text(), sampleFolderText());
+    EXPECT_EQ(window.zoomPercentLabel()->text(), QStringLiteral("100%"));
+    EXPECT_FALSE(window.jumpButton()->isEnabled());
+    EXPECT_FALSE(window.jumpEdit()->isEnabled());
+    EXPECT_TRUE(window.zoomUpDown()->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), window.chooseButton());
+    EXPECT_EQ(window.titleLabel()->geometry().topLeft(), QPoint(32, 8));
+    EXPECT_EQ(window.goButton()->geometry(), QRect(1020, 52, 61, 37));
+    EXPECT_EQ(window.goButton()->font().pixelSize(), 18);
+    EXPECT_EQ(window.folderEdit()->font().pixelSize(), 17);
 }
 
 TEST_F(MainWindowTest, TabFromChooseGoesToGoThenClearsTheSamplePath)
 {
     auto tab = [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); };
     tab();
-    EXPECT_EQ(QApplication::focusWidget(), form.go_button);
+    EXPECT_EQ(QApplication::focusWidget(), window.goButton());
     tab();
-    EXPECT_EQ(QApplication::focusWidget(), form.Edit1);
-    EXPECT_EQ(form.Edit1->text(), QString());
-    EXPECT_EQ(form.Edit1->palette().color(QPalette::Text), QColor(0, 0, 255));
+    EXPECT_EQ(QApplication::focusWidget(), window.folderEdit());
+    EXPECT_EQ(window.folderEdit()->text(), QString());
+    EXPECT_EQ(window.folderEdit()->palette().color(QPalette::Text), QColor(0, 0, 255));
 
-    QTest::keyClicks(form.Edit1, QStringLiteral("/my/project"));
-    for (QWidget *next : {static_cast<QWidget *>(form.copy_all_button), static_cast<QWidget *>(form.print_button),
-                          static_cast<QWidget *>(form.cancel_button), static_cast<QWidget *>(form.choose_button),
-                          static_cast<QWidget *>(form.go_button), static_cast<QWidget *>(form.Edit1)}) {
+    QTest::keyClicks(window.folderEdit(), QStringLiteral("/my/project"));
+    for (QWidget *next : {static_cast<QWidget *>(window.copyAllButton()), static_cast<QWidget *>(window.printButton()),
+                          static_cast<QWidget *>(window.cancelButton()), static_cast<QWidget *>(window.chooseButton()),
+                          static_cast<QWidget *>(window.goButton()), static_cast<QWidget *>(window.folderEdit())}) {
         tab();
         EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
     }
     // Entering the box again keeps the text and selects nothing.
-    EXPECT_EQ(form.Edit1->text(), QStringLiteral("/my/project"));
-    EXPECT_FALSE(form.Edit1->hasSelectedText());
+    EXPECT_EQ(window.folderEdit()->text(), QStringLiteral("/my/project"));
+    EXPECT_FALSE(window.folderEdit()->hasSelectedText());
 }
 
 TEST_F(MainWindowTest, ViewFollowsTheClientAreaAndSmallWindowsScroll)
 {
     // Narrower than the top rows of controls: a horizontal scroll bar, and
     // the view follows the client area left above it.
-    auto *scrollArea = form.findChild<QScrollArea *>();
-    form.resize(1000, 600 + scrollArea->horizontalScrollBar()->sizeHint().height());
+    auto *scrollArea = window.findChild<QScrollArea *>();
+    window.resize(1000, 600 + scrollArea->horizontalScrollBar()->sizeHint().height());
     QTest::qWait(20);
     EXPECT_TRUE(scrollArea->horizontalScrollBar()->isVisible());
     EXPECT_EQ(scrollArea->viewport()->size(), QSize(1000, 600));
-    EXPECT_EQ(form.html_viewer->geometry(), QRect(12, 100, 976, 490));
-    form.resize(1300, 700);
+    EXPECT_EQ(window.statusView()->geometry(), QRect(12, 100, 976, 490));
+    window.resize(1300, 700);
     QTest::qWait(20);
-    EXPECT_EQ(form.html_viewer->geometry(), QRect(12, 100, 1276, 590));
-    EXPECT_EQ(form.report_view->geometry(), form.html_viewer->geometry());
+    EXPECT_EQ(window.statusView()->geometry(), QRect(12, 100, 1276, 590));
+    EXPECT_EQ(window.reportView()->geometry(), window.statusView()->geometry());
     EXPECT_FALSE(scrollArea->horizontalScrollBar()->isVisible());
 }
 
 TEST_F(MainWindowTest, GoWithoutTopicFilesShowsTheNoFilesPage)
 {
     // The sample path names no folder.
-    QTest::mouseClick(form.go_button, Qt::LeftButton);
+    QTest::mouseClick(window.goButton(), Qt::LeftButton);
     waitForGo();
     EXPECT_EQ(shownHtml(), tavrel::no_files_html());
-    EXPECT_TRUE(form.html_viewer->toPlainText().contains(QStringLiteral("Sorry, no XML topic files found.")));
-    EXPECT_FALSE(form.jump_button->isEnabled());
-    EXPECT_TRUE(form.text_updown->isEnabled());
+    EXPECT_TRUE(window.statusView()->toPlainText().contains(QStringLiteral("Sorry, no XML topic files found.")));
+    EXPECT_FALSE(window.jumpButton()->isEnabled());
+    EXPECT_TRUE(window.zoomUpDown()->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -169,8 +171,8 @@ TEST_F(MainWindowTest, GoBuildsAndShowsTheReport)
     FixtureProject project;
     writeTwelveTopics(project);
     QStringList captions;
-    CaptionRecorder recorder(captions, &form);
-    form.installEventFilter(&recorder);
+    CaptionRecorder recorder(captions, &window);
+    window.installEventFilter(&recorder);
 
     go(QString::fromStdString(project.folder_text()));
 
@@ -182,37 +184,37 @@ TEST_F(MainWindowTest, GoBuildsAndShowsTheReport)
     EXPECT_EQ(captions[captions.size() - 3], QStringLiteral("    Tavrel        compiling  results  for  topic :  12"));
     EXPECT_EQ(captions[captions.size() - 2],
               QStringLiteral("    Tavrel        results  compiled  for  12  topics        formatting  list ..."));
-    EXPECT_EQ(form.windowTitle(), QStringLiteral("    Tavrel        results  listed  for  12  topics"));
-    EXPECT_EQ(shownHtml(), form.reportHtml());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("    Tavrel        results  listed  for  12  topics"));
+    EXPECT_EQ(shownHtml(), window.reportHtml());
     EXPECT_NE(shownHtml().find("<a name=\"#12\"></a>"), std::string::npos);
-    EXPECT_TRUE(form.jump_button->isEnabled());
-    EXPECT_TRUE(form.jump_edit->isEnabled());
-    EXPECT_TRUE(form.text_updown->isEnabled());
-    EXPECT_EQ(QApplication::focusWidget(), form.report_view);
+    EXPECT_TRUE(window.jumpButton()->isEnabled());
+    EXPECT_TRUE(window.jumpEdit()->isEnabled());
+    EXPECT_TRUE(window.zoomUpDown()->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), window.reportView());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_TRUE(form.report_view->isVisible());
-    EXPECT_FALSE(form.html_viewer->isVisible());
-    EXPECT_EQ(form.report_view->geometry(), form.html_viewer->geometry());
-    EXPECT_TRUE(form.report_view->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(window.reportView()->isVisible());
+    EXPECT_FALSE(window.statusView()->isVisible());
+    EXPECT_EQ(window.reportView()->geometry(), window.statusView()->geometry());
+    EXPECT_TRUE(window.reportView()->verticalScrollBar()->isVisible());
 
     // A second run on a missing folder disables the jump controls again; its
     // short page needs no scroll bar.
     go(QStringLiteral("/no/such/project"));
-    EXPECT_FALSE(form.jump_button->isEnabled());
-    EXPECT_EQ(form.linkModel(), nullptr);
-    EXPECT_EQ(form.reportHtml(), "");
-    EXPECT_TRUE(form.html_viewer->isVisible());
-    EXPECT_FALSE(form.report_view->isVisible());
-    EXPECT_FALSE(form.html_viewer->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(window.jumpButton()->isEnabled());
+    EXPECT_EQ(window.linkModel(), nullptr);
+    EXPECT_EQ(window.reportHtml(), "");
+    EXPECT_TRUE(window.statusView()->isVisible());
+    EXPECT_FALSE(window.reportView()->isVisible());
+    EXPECT_FALSE(window.statusView()->verticalScrollBar()->isVisible());
 }
 
 TEST_F(MainWindowTest, GoThatThrowsShowsTheErrorInTheRealBoxAndTheWindowGoesOn)
 {
     // The run fails as running out of memory would make it fail, and the
     // real box comes up with the error; a key press on it closes it.
-    form.showMessage = realShowMessage;
-    const auto realRunGo = form.runGo;
-    form.runGo = [](std::string_view, const tavrel::GoProgress &, const tavrel::GoOptions &) -> tavrel::GoOutcome {
+    window.showMessage = realShowMessage;
+    const auto realRunGo = window.goRunner()->runGo;
+    window.goRunner()->runGo = [](std::string_view, const tavrel::GoProgress &, const tavrel::GoOptions &) -> tavrel::GoOutcome {
         throw std::bad_alloc();
     };
     QStringList boxTexts;
@@ -226,7 +228,7 @@ TEST_F(MainWindowTest, GoThatThrowsShowsTheErrorInTheRealBoxAndTheWindowGoesOn)
         QTest::keyClick(box, Qt::Key_Return);
     });
     closer.start(20);
-    QSignalSpy finished(&form, &TForm1::goFinished);
+    QSignalSpy finished(&window, &MainWindow::goFinished);
     go(QStringLiteral("/any/project"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 20000));
     QTest::qWait(50); // what the box's loop left behind runs too
@@ -234,18 +236,18 @@ TEST_F(MainWindowTest, GoThatThrowsShowsTheErrorInTheRealBoxAndTheWindowGoesOn)
 
     EXPECT_EQ(boxTexts, QStringList{QStringLiteral("std::bad_alloc")});
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_TRUE(form.isVisible());
-    EXPECT_TRUE(form.text_updown->isEnabled());
-    EXPECT_FALSE(form.jump_button->isEnabled());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.zoomUpDown()->isEnabled());
+    EXPECT_FALSE(window.jumpButton()->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     // The window goes on: the next GO builds its report.
-    form.runGo = realRunGo;
+    window.goRunner()->runGo = realRunGo;
     FixtureProject project;
     writeTwelveTopics(project);
     go(QString::fromStdString(project.folder_text()));
-    ASSERT_NE(form.linkModel(), nullptr);
-    EXPECT_EQ(form.linkModel()->size(), 12u);
+    ASSERT_NE(window.linkModel(), nullptr);
+    EXPECT_EQ(window.linkModel()->size(), 12u);
     EXPECT_EQ(finished.count(), 2);
 }
 
@@ -258,7 +260,7 @@ TEST_F(MainWindowTest, GoDuringARunStopsItAndRunsOnTheBoxText)
 
     // The run on the first project is held after its scan until it is asked to stop.
     std::atomic<bool> firstAskedToStop = false;
-    form.runGo = [&](std::string_view folderText, const tavrel::GoProgress &progress,
+    window.goRunner()->runGo = [&](std::string_view folderText, const tavrel::GoProgress &progress,
                      const tavrel::GoOptions &options) {
         if (folderText != first.folder_text())
             return tavrel::run_go(folderText, progress, options);
@@ -271,27 +273,27 @@ TEST_F(MainWindowTest, GoDuringARunStopsItAndRunsOnTheBoxText)
         };
         return tavrel::run_go(folderText, held, options);
     };
-    QSignalSpy finished(&form, &TForm1::goFinished);
+    QSignalSpy finished(&window, &MainWindow::goFinished);
     typeFolder(QString::fromStdString(first.folder_text()));
-    QTest::keyClick(form.Edit1, Qt::Key_Return);
+    QTest::keyClick(window.folderEdit(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownHtml().find("topics found") != std::string::npos; }, 20000));
 
     // Enter in the folder box with the other project while the first runs.
     typeFolder(QString::fromStdString(second.folder_text()));
-    QTest::keyClick(form.Edit1, Qt::Key_Return);
+    QTest::keyClick(window.folderEdit(), Qt::Key_Return);
     waitForGo();
     EXPECT_TRUE(QTest::qWaitFor([&] { return firstAskedToStop.load(); }, 20000));
     QTest::qWait(100); // whatever the first run still reports is dropped
 
-    ASSERT_NE(form.linkModel(), nullptr);
-    EXPECT_EQ(form.linkModel()->size(), 1u);
+    ASSERT_NE(window.linkModel(), nullptr);
+    EXPECT_EQ(window.linkModel()->size(), 1u);
     EXPECT_NE(shownHtml().find("The other project"), std::string::npos);
-    EXPECT_EQ(form.Edit1->text(), QString::fromStdString(second.folder_text()));
-    EXPECT_EQ(form.windowTitle(), QStringLiteral("    Tavrel        results  listed  for  1  topics"));
+    EXPECT_EQ(window.folderEdit()->text(), QString::fromStdString(second.folder_text()));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("    Tavrel        results  listed  for  1  topics"));
     EXPECT_EQ(finished.count(), 1);
     EXPECT_TRUE(messages.isEmpty());
-    EXPECT_FALSE(form.goRunning());
-    EXPECT_TRUE(form.text_updown->isEnabled());
+    EXPECT_FALSE(window.goRunning());
+    EXPECT_TRUE(window.zoomUpDown()->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -302,10 +304,10 @@ TEST_F(MainWindowTest, UnreadableTopicFileEndsTheRunWithItsPage)
     project.make_folder("Topics/b.xml");
     go(QString::fromStdString(project.folder_text()));
     EXPECT_EQ(shownHtml(), tavrel::read_failure_html("Sorry, failed to read file.", project.folder_text() + tavrel::testing::native("/Topics/b.xml")));
-    EXPECT_TRUE(form.html_viewer->toPlainText().contains(QStringLiteral("Sorry, failed to read file.")));
-    EXPECT_FALSE(form.jump_button->isEnabled());
-    EXPECT_TRUE(form.text_updown->isEnabled());
-    EXPECT_EQ(form.windowTitle(), QStringLiteral("    Tavrel"));
+    EXPECT_TRUE(window.statusView()->toPlainText().contains(QStringLiteral("Sorry, failed to read file.")));
+    EXPECT_FALSE(window.jumpButton()->isEnabled());
+    EXPECT_TRUE(window.zoomUpDown()->isEnabled());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("    Tavrel"));
 }
 
 TEST_F(MainWindowTest, TopicFolderThatCannotBeListedEndsTheRunWithItsPage)
@@ -315,9 +317,34 @@ TEST_F(MainWindowTest, TopicFolderThatCannotBeListedEndsTheRunWithItsPage)
     project.write_file("Topics/Dummy", "a file where the folder belongs");
     go(QString::fromStdString(project.folder_text()));
     EXPECT_EQ(shownHtml(), tavrel::read_failure_html("Sorry, failed to read folder.", project.folder_text() + tavrel::testing::native("/Topics/Dummy")));
-    EXPECT_TRUE(form.html_viewer->toPlainText().contains(QStringLiteral("Sorry, failed to read folder.")));
-    EXPECT_FALSE(form.jump_button->isEnabled());
-    EXPECT_TRUE(form.text_updown->isEnabled());
+    EXPECT_TRUE(window.statusView()->toPlainText().contains(QStringLiteral("Sorry, failed to read folder.")));
+    EXPECT_FALSE(window.jumpButton()->isEnabled());
+    EXPECT_TRUE(window.zoomUpDown()->isEnabled());
+}
+
+// The link under the pointer turns red, drawn over the page, and turns back
+// when the pointer moves off it.
+TEST_F(MainWindowTest, LinkUnderThePointerTurnsRed)
+{
+    FixtureProject project;
+    writeTwelveTopics(project);
+    go(QString::fromStdString(project.folder_text()));
+    QWidget *viewport = window.reportView()->viewport();
+    const QPoint link = linkCentre(QStringLiteral("T03")) + QPoint(4, 0);
+    const auto redAroundLink = [&] {
+        return countPixels(viewport->grab(QRect(link - QPoint(8, 10), QSize(80, 20))).toImage(),
+                           [](const QColor &pixel) { return pixel.red() > 200 && pixel.green() < 80 && pixel.blue() < 80; });
+    };
+    const auto movePointerTo = [&](const QPoint &at) {
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+    };
+    EXPECT_EQ(redAroundLink(), 0);
+    movePointerTo(link);
+    EXPECT_GT(redAroundLink(), 0);
+    EXPECT_EQ(viewport->cursor().shape(), Qt::PointingHandCursor);
+    movePointerTo(QPoint(2, viewport->height() - 2));
+    EXPECT_EQ(redAroundLink(), 0);
 }
 
 TEST_F(MainWindowTest, TopicLinkMenuCopiesTheIdAndOpensTheFileOrItsFolder)
@@ -327,10 +354,10 @@ TEST_F(MainWindowTest, TopicLinkMenuCopiesTheIdAndOpensTheFileOrItsFolder)
     project.write_file("Topics/Dummy/Deep.XML", tavrel::testing::topic_xml("Deep one", {"a"}));
     go(QString::fromStdString(project.folder_text()));
     QList<QUrl> opened;
-    form.openUrl = [&](const QUrl &address) { opened << address; };
+    window.openUrl = [&](const QUrl &address) { opened << address; };
 
     // A right click on a link shows the menu of its topic; nothing scrolls.
-    QSignalSpy asked(form.report_view, &ReportView::linkMenuRequested);
+    QSignalSpy asked(window.reportView(), &ReportView::linkMenuRequested);
     const int top = reportScrollBar()->value();
     QStringList shownActions;
     QTimer::singleShot(0, [&] {
@@ -341,15 +368,15 @@ TEST_F(MainWindowTest, TopicLinkMenuCopiesTheIdAndOpensTheFileOrItsFolder)
         }
     });
     const QPoint at = linkCentre(QStringLiteral("Deep"));
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, form.report_view->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(form.report_view->viewport(), &event);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, window.reportView()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(window.reportView()->viewport(), &event);
     ASSERT_EQ(asked.count(), 1);
     EXPECT_EQ(asked.front().front().toString(), QStringLiteral("Deep"));
     EXPECT_EQ(shownActions.size(), 3);
     EXPECT_EQ(reportScrollBar()->value(), top);
     EXPECT_TRUE(opened.isEmpty());
 
-    std::unique_ptr<QMenu> menu(form.topicMenu(QStringLiteral("Deep")));
+    std::unique_ptr<QMenu> menu(window.topicMenu(QStringLiteral("Deep")));
     ASSERT_NE(menu, nullptr);
     const QList<QAction *> actions = menu->actions();
     ASSERT_EQ(actions.size(), 3);
@@ -367,18 +394,18 @@ TEST_F(MainWindowTest, TopicLinkMenuCopiesTheIdAndOpensTheFileOrItsFolder)
 
     // A file gone since GO: the ID can still be copied.
     std::filesystem::remove(deep);
-    menu.reset(form.topicMenu(QStringLiteral("Deep")));
+    menu.reset(window.topicMenu(QStringLiteral("Deep")));
     EXPECT_TRUE(menu->actions()[0]->isEnabled());
     EXPECT_FALSE(menu->actions()[1]->isEnabled());
     EXPECT_FALSE(menu->actions()[2]->isEnabled());
-    EXPECT_EQ(form.topicMenu(QStringLiteral("nothing")), nullptr);
+    EXPECT_EQ(window.topicMenu(QStringLiteral("nothing")), nullptr);
 }
 
 TEST_F(MainWindowTest, JumpByNumber)
 {
     FixtureProject project;
     writeTwelveTopics(project);
-    form.resize(1000, 400);
+    window.resize(1000, 400);
     go(QString::fromStdString(project.folder_text()));
 
     const struct { QString box; int row; QString message; } cases[] = {
@@ -399,8 +426,8 @@ TEST_F(MainWindowTest, JumpByNumber)
     for (const auto &c : cases) {
         reportScrollBar()->setValue(0);
         messages.clear();
-        form.jump_edit->setText(c.box);
-        QTest::mouseClick(form.jump_button, Qt::LeftButton);
+        window.jumpEdit()->setText(c.box);
+        QTest::mouseClick(window.jumpButton(), Qt::LeftButton);
         if (c.row > 0) {
             EXPECT_TRUE(messages.isEmpty()) << c.box.toStdString();
             EXPECT_EQ(anchorTop(c.row), 0) << c.box.toStdString();
@@ -408,16 +435,16 @@ TEST_F(MainWindowTest, JumpByNumber)
             EXPECT_EQ(messages, QStringList{c.message}) << c.box.toStdString();
             EXPECT_EQ(reportScrollBar()->value(), 0) << c.box.toStdString();
         }
-        EXPECT_EQ(QApplication::focusWidget(), form.report_view) << c.box.toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), window.reportView()) << c.box.toStdString();
     }
 
     // The footer rows share one anchor name; the last of them holds it, and
     // it comes only as far up as the end of the page allows.
-    EXPECT_TRUE(form.report_view->positionToAnchor(QStringLiteral("#0")));
+    EXPECT_TRUE(window.reportView()->positionToAnchor(QStringLiteral("#0")));
     EXPECT_EQ(reportScrollBar()->value(), reportScrollBar()->maximum());
     EXPECT_GT(anchorTop(0), 0);
-    EXPECT_FALSE(form.report_view->positionToAnchor(QStringLiteral("#99")));
-    EXPECT_FALSE(form.report_view->positionToAnchor(QString()));
+    EXPECT_FALSE(window.reportView()->positionToAnchor(QStringLiteral("#99")));
+    EXPECT_FALSE(window.reportView()->positionToAnchor(QString()));
 }
 
 TEST_F(MainWindowTest, EnteringTheJumpBoxSelectsItsText)
@@ -425,42 +452,42 @@ TEST_F(MainWindowTest, EnteringTheJumpBoxSelectsItsText)
     FixtureProject project;
     writeTwelveTopics(project);
     go(QString::fromStdString(project.folder_text()));
-    form.jump_edit->setText(QStringLiteral("42"));
-    QTest::mouseClick(form.jump_edit, Qt::LeftButton);
-    EXPECT_EQ(form.jump_edit->selectedText(), QStringLiteral("42"));
+    window.jumpEdit()->setText(QStringLiteral("42"));
+    QTest::mouseClick(window.jumpEdit(), Qt::LeftButton);
+    EXPECT_EQ(window.jumpEdit()->selectedText(), QStringLiteral("42"));
 }
 
 TEST_F(MainWindowTest, ClickingALinkJumpsToItsTopic)
 {
     FixtureProject project;
     writeTwelveTopics(project);
-    form.resize(1000, 400);
+    window.resize(1000, 400);
     go(QString::fromStdString(project.folder_text()));
 
     // Row 1 lists T9 among its outgoing links.
-    form.report_view->positionToAnchor(QStringLiteral("#1"));
-    QTest::mouseClick(form.report_view->viewport(), Qt::LeftButton, {}, linkCentre(QStringLiteral("T09")));
+    window.reportView()->positionToAnchor(QStringLiteral("#1"));
+    QTest::mouseClick(window.reportView()->viewport(), Qt::LeftButton, {}, linkCentre(QStringLiteral("T09")));
     EXPECT_EQ(anchorTop(9), 0);
 
     // Shift extends a selection instead.
-    form.report_view->positionToAnchor(QStringLiteral("#1"));
-    QTest::mouseClick(form.report_view->viewport(), Qt::LeftButton, Qt::ShiftModifier, linkCentre(QStringLiteral("T05")));
+    window.reportView()->positionToAnchor(QStringLiteral("#1"));
+    QTest::mouseClick(window.reportView()->viewport(), Qt::LeftButton, Qt::ShiftModifier, linkCentre(QStringLiteral("T05")));
     EXPECT_NE(anchorTop(5), 0);
 
     // A drag that selects text on the link does not jump either.
-    form.report_view->positionToAnchor(QStringLiteral("#1"));
+    window.reportView()->positionToAnchor(QStringLiteral("#1"));
     const QPoint start = linkCentre(QStringLiteral("T05"));
-    QTest::mousePress(form.report_view->viewport(), Qt::LeftButton, {}, start - QPoint(20, 0));
-    QMouseEvent drag(QEvent::MouseMove, start + QPoint(20, 0), form.report_view->viewport()->mapToGlobal(start + QPoint(20, 0)),
+    QTest::mousePress(window.reportView()->viewport(), Qt::LeftButton, {}, start - QPoint(20, 0));
+    QMouseEvent drag(QEvent::MouseMove, start + QPoint(20, 0), window.reportView()->viewport()->mapToGlobal(start + QPoint(20, 0)),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form.report_view->viewport(), &drag);
-    QTest::mouseRelease(form.report_view->viewport(), Qt::LeftButton, {}, start + QPoint(20, 0));
-    EXPECT_TRUE(form.report_view->hasSelection());
+    QApplication::sendEvent(window.reportView()->viewport(), &drag);
+    QTest::mouseRelease(window.reportView()->viewport(), Qt::LeftButton, {}, start + QPoint(20, 0));
+    EXPECT_TRUE(window.reportView()->hasSelection());
     EXPECT_NE(anchorTop(5), 0);
 
     // Ctrl is allowed, and a selection made by COPY ALL does not stop it.
-    form.report_view->selectAll();
-    QTest::mouseClick(form.report_view->viewport(), Qt::LeftButton, Qt::ControlModifier, linkCentre(QStringLiteral("T05")));
+    window.reportView()->selectAll();
+    QTest::mouseClick(window.reportView()->viewport(), Qt::LeftButton, Qt::ControlModifier, linkCentre(QStringLiteral("T05")));
     EXPECT_EQ(anchorTop(5), 0);
 }
 
@@ -471,13 +498,13 @@ TEST_F(MainWindowTest, LinksFindTheFirstTopicOfTheirIdIgnoringCase)
         project.write_file("Topics/m" + std::to_string(i) + ".xml", tavrel::testing::topic_xml("filler", {}));
     project.write_file("Topics/\xC3\x84rger.xml", tavrel::testing::topic_xml("Upper", {}));
     project.write_file("Topics/Dummy/\xC3\xA4rger.xml", tavrel::testing::topic_xml("Lower", {}));
-    form.resize(1000, 300);
+    window.resize(1000, 300);
     go(QString::fromStdString(project.folder_text()));
-    ASSERT_EQ(form.linkModel()->topic_id(30), "\xC3\x84rger");
+    ASSERT_EQ(window.linkModel()->topic_id(30), "\xC3\x84rger");
 
     // The own topic link of row 32 names "ärger": row 31, "Ärger", comes first.
-    form.report_view->positionToAnchor(QStringLiteral("#32"));
-    QTest::mouseClick(form.report_view->viewport(), Qt::LeftButton, {}, linkCentre(QString::fromUtf8("\xC3\xA4rger")));
+    window.reportView()->positionToAnchor(QStringLiteral("#32"));
+    QTest::mouseClick(window.reportView()->viewport(), Qt::LeftButton, {}, linkCentre(QString::fromUtf8("\xC3\xA4rger")));
     EXPECT_EQ(anchorTop(31), 0);
 }
 
@@ -489,83 +516,83 @@ TEST_F(MainWindowTest, LinksToIdsWithQuotesAndTagsJumpToTheirTopic)
     const std::string id = "q\"<b x=1>&'";
     project.write_file("Topics/" + id + ".xml", tavrel::testing::topic_xml("<b>Bold</b> <i>open", {}));
     project.write_file("Topics/z.xml", tavrel::testing::topic_xml("z", {"q&quot;&lt;b x=1&gt;&amp;'"}));
-    form.resize(1000, 300);
+    window.resize(1000, 300);
     go(QString::fromStdString(project.folder_text()));
-    ASSERT_EQ(form.linkModel()->topic_id(30), id);
+    ASSERT_EQ(window.linkModel()->topic_id(30), id);
 
     // Row 32 links to row 31.
-    form.report_view->positionToAnchor(QStringLiteral("#32"));
-    QTest::mouseClick(form.report_view->viewport(), Qt::LeftButton, {}, linkCentre(QString::fromStdString(id)));
+    window.reportView()->positionToAnchor(QStringLiteral("#32"));
+    QTest::mouseClick(window.reportView()->viewport(), Qt::LeftButton, {}, linkCentre(QString::fromStdString(id)));
     EXPECT_EQ(anchorTop(31), 0);
 }
 
 TEST_F(MainWindowTest, ZoomStepsReloadTheShownPage)
 {
-    QToolButton *down = form.text_updown->downArrow();
-    QToolButton *up = form.text_updown->upArrow();
-    form.html_viewer->verticalScrollBar()->setValue(50);
+    QToolButton *down = window.zoomUpDown()->downArrow();
+    QToolButton *up = window.zoomUpDown()->upArrow();
+    window.statusView()->verticalScrollBar()->setValue(50);
 
     QTest::mouseClick(down, Qt::LeftButton);
-    EXPECT_EQ(form.zoom_percent_label->text(), QStringLiteral("105%"));
-    EXPECT_EQ(form.html_viewer->fontPixelsPerInch(), 113);
-    EXPECT_DOUBLE_EQ(form.html_viewer->printScale(), 1.25 * 108 / 113);
+    EXPECT_EQ(window.zoomPercentLabel()->text(), QStringLiteral("105%"));
+    EXPECT_EQ(window.statusView()->fontPixelsPerInch(), 113);
+    EXPECT_DOUBLE_EQ(window.printScale(), 1.25 * 108 / 113);
     EXPECT_EQ(QString::fromStdString(shownHtml()), terms_html());
-    EXPECT_EQ(form.html_viewer->verticalScrollBar()->value(), 0);
-    EXPECT_EQ(QApplication::focusWidget(), form.html_viewer);
+    EXPECT_EQ(window.statusView()->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), window.statusView());
 
     QTest::mouseClick(up, Qt::LeftButton);
     QTest::mouseClick(up, Qt::LeftButton);
-    EXPECT_EQ(form.zoom_percent_label->text(), QStringLiteral("95%"));
-    EXPECT_EQ(form.html_viewer->fontPixelsPerInch(), 103);
+    EXPECT_EQ(window.zoomPercentLabel()->text(), QStringLiteral("95%"));
+    EXPECT_EQ(window.statusView()->fontPixelsPerInch(), 103);
     QTest::mouseClick(down, Qt::LeftButton);
-    EXPECT_EQ(form.html_viewer->fontPixelsPerInch(), 108);
-    EXPECT_EQ(form.html_viewer->printScale(), 1.25);
+    EXPECT_EQ(window.statusView()->fontPixelsPerInch(), 108);
+    EXPECT_EQ(window.printScale(), 1.25);
 
     for (int i = 0; i < 20; ++i)
         QTest::mouseClick(down, Qt::LeftButton);
-    EXPECT_EQ(form.zoom_percent_label->text(), QStringLiteral("200%"));
-    EXPECT_EQ(form.html_viewer->fontPixelsPerInch(), 216);
-    form.html_viewer->verticalScrollBar()->setValue(30);
+    EXPECT_EQ(window.zoomPercentLabel()->text(), QStringLiteral("200%"));
+    EXPECT_EQ(window.statusView()->fontPixelsPerInch(), 216);
+    window.statusView()->verticalScrollBar()->setValue(30);
     QTest::mouseClick(down, Qt::LeftButton); // at the end: nothing happens, no reload
-    EXPECT_EQ(form.zoom_percent_label->text(), QStringLiteral("200%"));
-    EXPECT_EQ(form.html_viewer->verticalScrollBar()->value(), 30);
+    EXPECT_EQ(window.zoomPercentLabel()->text(), QStringLiteral("200%"));
+    EXPECT_EQ(window.statusView()->verticalScrollBar()->value(), 30);
 
     for (int i = 0; i < 40; ++i)
         QTest::mouseClick(up, Qt::LeftButton);
-    EXPECT_EQ(form.zoom_percent_label->text(), QStringLiteral("40%"));
-    EXPECT_EQ(form.html_viewer->fontPixelsPerInch(), 43);
+    EXPECT_EQ(window.zoomPercentLabel()->text(), QStringLiteral("40%"));
+    EXPECT_EQ(window.statusView()->fontPixelsPerInch(), 43);
 }
 
 TEST_F(MainWindowTest, ZoomAndResizeKeepTheRowAtTheTop)
 {
     FixtureProject project;
     writeTwelveTopics(project);
-    form.resize(1000, 400);
+    window.resize(1000, 400);
     go(QString::fromStdString(project.folder_text()));
-    form.jump_edit->setText(QStringLiteral("7"));
-    QTest::mouseClick(form.jump_button, Qt::LeftButton);
+    window.jumpEdit()->setText(QStringLiteral("7"));
+    QTest::mouseClick(window.jumpButton(), Qt::LeftButton);
     ASSERT_EQ(anchorTop(7), 0);
 
     // The row stays at the top within a few pixels (the place within the
     // row scales with it); no reload back to the page top.
-    const int lineHeight = form.report_view->anchorLineRect(QStringLiteral("#7"))->height();
-    for (QToolButton *arrow : {form.text_updown->downArrow(), form.text_updown->upArrow(), form.text_updown->upArrow()}) {
+    const int lineHeight = window.reportView()->anchorLineRect(QStringLiteral("#7"))->height();
+    for (QToolButton *arrow : {window.zoomUpDown()->downArrow(), window.zoomUpDown()->upArrow(), window.zoomUpDown()->upArrow()}) {
         QTest::mouseClick(arrow, Qt::LeftButton);
-        EXPECT_EQ(form.report_view->topRow(), 7u) << form.zoom_percent_label->text().toStdString();
-        EXPECT_LE(std::abs(anchorTop(7)), lineHeight / 2) << form.zoom_percent_label->text().toStdString();
+        EXPECT_EQ(window.reportView()->topRow(), 7u) << window.zoomPercentLabel()->text().toStdString();
+        EXPECT_LE(std::abs(anchorTop(7)), lineHeight / 2) << window.zoomPercentLabel()->text().toStdString();
     }
-    EXPECT_EQ(form.report_view->fontPixelsPerInch(), 103);
-    EXPECT_EQ(QApplication::focusWidget(), form.report_view);
+    EXPECT_EQ(window.reportView()->fontPixelsPerInch(), 103);
+    EXPECT_EQ(QApplication::focusWidget(), window.reportView());
 
     for (const QSize size : {QSize(700, 500), QSize(1300, 300)}) {
-        form.resize(size);
+        window.resize(size);
         QTest::qWait(20);
-        EXPECT_EQ(form.report_view->topRow(), 7u) << size.width();
+        EXPECT_EQ(window.reportView()->topRow(), 7u) << size.width();
         EXPECT_LE(std::abs(anchorTop(7)), lineHeight / 2) << size.width();
     }
     // Jumping again finds the row at its new place.
-    form.jump_edit->setText(QStringLiteral("3"));
-    QTest::mouseClick(form.jump_button, Qt::LeftButton);
+    window.jumpEdit()->setText(QStringLiteral("3"));
+    QTest::mouseClick(window.jumpButton(), Qt::LeftButton);
     EXPECT_EQ(anchorTop(3), 0);
 }
 
@@ -573,20 +600,20 @@ TEST_F(MainWindowTest, KeysScrollTheReport)
 {
     FixtureProject project;
     writeTwelveTopics(project);
-    form.resize(1000, 400);
+    window.resize(1000, 400);
     go(QString::fromStdString(project.folder_text()));
     QScrollBar *bar = reportScrollBar();
-    QTest::keyClick(form.report_view, Qt::Key_Down);
+    QTest::keyClick(window.reportView(), Qt::Key_Down);
     EXPECT_EQ(bar->value(), bar->singleStep());
-    QTest::keyClick(form.report_view, Qt::Key_PageDown);
+    QTest::keyClick(window.reportView(), Qt::Key_PageDown);
     EXPECT_EQ(bar->value(), bar->singleStep() + bar->pageStep());
-    QTest::keyClick(form.report_view, Qt::Key_End);
+    QTest::keyClick(window.reportView(), Qt::Key_End);
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_GT(anchorTop(0), 0); // the last footer row is on screen
     EXPECT_LT(anchorTop(12), 0); // above the screen, or not laid out
-    QTest::keyClick(form.report_view, Qt::Key_Home);
+    QTest::keyClick(window.reportView(), Qt::Key_Home);
     EXPECT_EQ(bar->value(), 0);
-    EXPECT_EQ(form.report_view->topRow(), 0u);
+    EXPECT_EQ(window.reportView()->topRow(), 0u);
 }
 
 TEST_F(MainWindowTest, ALongRowIsShownToItsEnd)
@@ -599,21 +626,21 @@ TEST_F(MainWindowTest, ALongRowIsShownToItsEnd)
         targets.push_back("gone" + std::to_string(i));
     project.write_file("Topics/A.xml", tavrel::testing::topic_xml("First", targets));
     project.write_file("Topics/B.xml", tavrel::testing::topic_xml("Second", {"A"}));
-    form.resize(1000, 400);
+    window.resize(1000, 400);
     go(QString::fromStdString(project.folder_text()));
 
-    QTest::keyClick(form.report_view, Qt::Key_End);
+    QTest::keyClick(window.reportView(), Qt::Key_End);
     EXPECT_EQ(reportScrollBar()->value(), reportScrollBar()->maximum());
     EXPECT_GT(anchorTop(0), 0);
     // Up from the end through the long row, page by page, to the top.
     for (int i = 0; i < 1000 && reportScrollBar()->value() > 0; ++i)
-        QTest::keyClick(form.report_view, Qt::Key_PageUp);
-    EXPECT_EQ(form.report_view->topRow(), 0u);
-    EXPECT_TRUE(form.report_view->positionToAnchor(QStringLiteral("#2")));
+        QTest::keyClick(window.reportView(), Qt::Key_PageUp);
+    EXPECT_EQ(window.reportView()->topRow(), 0u);
+    EXPECT_TRUE(window.reportView()->positionToAnchor(QStringLiteral("#2")));
     EXPECT_EQ(anchorTop(2), 0);
     // Its entries link to their topic like any other.
-    form.report_view->positionToAnchor(QStringLiteral("#0"));
-    QTest::mouseClick(form.report_view->viewport(), Qt::LeftButton, {}, linkCentre(QStringLiteral("A")));
+    window.reportView()->positionToAnchor(QStringLiteral("#0"));
+    QTest::mouseClick(window.reportView()->viewport(), Qt::LeftButton, {}, linkCentre(QStringLiteral("A")));
     EXPECT_EQ(anchorTop(1), 0);
 }
 
@@ -621,70 +648,70 @@ TEST_F(MainWindowTest, FindGoesThroughTheMatchingRows)
 {
     FixtureProject project;
     writeTwelveTopics(project);
-    form.resize(1000, 400);
+    window.resize(1000, 400);
     go(QString::fromStdString(project.folder_text()));
 
-    QTest::keyClick(form.report_view, Qt::Key_F, Qt::ControlModifier);
-    ASSERT_TRUE(form.report_view->findBarOpen());
-    EXPECT_EQ(QApplication::focusWidget(), form.report_view->findEdit());
+    QTest::keyClick(window.reportView(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(window.reportView()->findBar()->isOpen());
+    EXPECT_EQ(QApplication::focusWidget(), window.reportView()->findBar()->edit());
     // The match's row stands just below the bar, which covers none of it.
-    const QWidget *bar = form.report_view->findEdit()->parentWidget();
-    const int barBottom = bar->geometry().bottom() + 1 - form.report_view->viewport()->geometry().top();
+    const QWidget *bar = window.reportView()->findBar()->edit()->parentWidget();
+    const int barBottom = bar->geometry().bottom() + 1 - window.reportView()->viewport()->geometry().top();
     const auto belowTheBar = [&](int row) {
         const int top = anchorTop(row);
         return top >= barBottom && top < barBottom + 10;
     };
     // T05 is row 5's ID and stands in row 1's links out and links in;
     // letter case does not matter.
-    QTest::keyClicks(form.report_view->findEdit(), QStringLiteral("t05"));
-    EXPECT_EQ(form.report_view->findStatus(), QStringLiteral("1 of 2"));
+    QTest::keyClicks(window.reportView()->findBar()->edit(), QStringLiteral("t05"));
+    EXPECT_EQ(window.reportView()->findBar()->status(), QStringLiteral("1 of 2"));
     EXPECT_GE(anchorTop(1), barBottom);
-    QTest::keyClick(form.report_view->findEdit(), Qt::Key_Return);
-    EXPECT_EQ(form.report_view->findStatus(), QStringLiteral("2 of 2"));
+    QTest::keyClick(window.reportView()->findBar()->edit(), Qt::Key_Return);
+    EXPECT_EQ(window.reportView()->findBar()->status(), QStringLiteral("2 of 2"));
     EXPECT_TRUE(belowTheBar(5)) << anchorTop(5) << " " << barBottom;
-    QTest::keyClick(form.report_view->findEdit(), Qt::Key_F3);
-    EXPECT_EQ(form.report_view->findStatus(), QStringLiteral("1 of 2"));
-    QTest::keyClick(form.report_view->findEdit(), Qt::Key_F3, Qt::ShiftModifier);
-    EXPECT_EQ(form.report_view->findStatus(), QStringLiteral("2 of 2"));
+    QTest::keyClick(window.reportView()->findBar()->edit(), Qt::Key_F3);
+    EXPECT_EQ(window.reportView()->findBar()->status(), QStringLiteral("1 of 2"));
+    QTest::keyClick(window.reportView()->findBar()->edit(), Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(window.reportView()->findBar()->status(), QStringLiteral("2 of 2"));
     EXPECT_TRUE(belowTheBar(5));
 
     // Titles are searched as the rows show them, in all three columns: T01's
     // title stands in every other row's links in.
-    EXPECT_EQ(form.report_view->find(QStringLiteral("NUMBER 1")), 12);
-    EXPECT_EQ(form.report_view->find(QStringLiteral("number 12")), 2); // row 12, and row 1's links out
+    EXPECT_EQ(window.reportView()->findBar()->find(QStringLiteral("NUMBER 1")), 12);
+    EXPECT_EQ(window.reportView()->findBar()->find(QStringLiteral("number 12")), 2); // row 12, and row 1's links out
     // The titles' markup is not shown, and their line break is no space.
-    EXPECT_EQ(form.report_view->find(QStringLiteral("br")), 0);
-    EXPECT_EQ(form.report_view->find(QStringLiteral("title on")), 0);
-    EXPECT_EQ(form.report_view->find(QStringLiteral("no such text")), 0);
-    EXPECT_EQ(form.report_view->findStatus(), QStringLiteral("0 of 0"));
+    EXPECT_EQ(window.reportView()->findBar()->find(QStringLiteral("br")), 0);
+    EXPECT_EQ(window.reportView()->findBar()->find(QStringLiteral("title on")), 0);
+    EXPECT_EQ(window.reportView()->findBar()->find(QStringLiteral("no such text")), 0);
+    EXPECT_EQ(window.reportView()->findBar()->status(), QStringLiteral("0 of 0"));
 
-    QTest::keyClick(form.report_view->findEdit(), Qt::Key_Escape);
-    EXPECT_FALSE(form.report_view->findBarOpen());
-    EXPECT_EQ(QApplication::focusWidget(), form.report_view);
+    QTest::keyClick(window.reportView()->findBar()->edit(), Qt::Key_Escape);
+    EXPECT_FALSE(window.reportView()->findBar()->isOpen());
+    EXPECT_EQ(QApplication::focusWidget(), window.reportView());
 }
 
 TEST_F(MainWindowTest, WindowStaysLiveWhileGoRuns)
 {
     FixtureProject project;
     writeTwelveTopics(project);
-    QSignalSpy finished(&form, &TForm1::goFinished);
+    QSignalSpy finished(&window, &MainWindow::goFinished);
     typeFolder(QString::fromStdString(project.folder_text()));
-    QTest::mouseClick(form.go_button, Qt::LeftButton);
+    QTest::mouseClick(window.goButton(), Qt::LeftButton);
 
     // The click returns while the run goes on; controls that the run
     // disables take no clicks, and a second GO starts the run afresh: one
     // run ends.
-    EXPECT_TRUE(form.goRunning());
-    EXPECT_FALSE(form.text_updown->isEnabled());
+    EXPECT_TRUE(window.goRunning());
+    EXPECT_FALSE(window.zoomUpDown()->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    QTest::mouseClick(form.go_button, Qt::LeftButton);
-    QTest::mouseClick(form.text_updown->downArrow(), Qt::LeftButton);
+    QTest::mouseClick(window.goButton(), Qt::LeftButton);
+    QTest::mouseClick(window.zoomUpDown()->downArrow(), Qt::LeftButton);
     waitForGo();
     QTest::qWait(50);
     EXPECT_EQ(finished.count(), 1);
-    EXPECT_EQ(form.zoom_percent_label->text(), QStringLiteral("100%"));
-    EXPECT_TRUE(form.text_updown->isEnabled());
-    EXPECT_EQ(form.windowTitle(), QStringLiteral("    Tavrel        results  listed  for  12  topics"));
+    EXPECT_EQ(window.zoomPercentLabel()->text(), QStringLiteral("100%"));
+    EXPECT_TRUE(window.zoomUpDown()->isEnabled());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("    Tavrel        results  listed  for  12  topics"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -695,26 +722,26 @@ TEST_F(MainWindowTest, ChooseFillsTheFolderOfTheChosenProjectFile)
     const QString folder = QString::fromStdString(project.folder_text());
     auto answerDialog = [&](const QString &typed) {
         QTimer::singleShot(0, [&, typed] {
-            EXPECT_EQ(form.open_dialog->windowTitle(), QStringLiteral("        select  HM7  project  file ..."));
-            EXPECT_EQ(form.open_dialog->nameFilters(), QStringList{QStringLiteral("HM7 project files (*.hmxp)")});
-            form.open_dialog->setDirectory(folder);
-            form.open_dialog->selectFile(typed);
-            QMetaObject::invokeMethod(form.open_dialog, "accept");
+            EXPECT_EQ(window.projectFileDialog()->windowTitle(), QStringLiteral("        select  HM7  project  file ..."));
+            EXPECT_EQ(window.projectFileDialog()->nameFilters(), QStringList{QStringLiteral("HM7 project files (*.hmxp)")});
+            window.projectFileDialog()->setDirectory(folder);
+            window.projectFileDialog()->selectFile(typed);
+            QMetaObject::invokeMethod(window.projectFileDialog(), "accept");
         });
-        QTest::mouseClick(form.choose_button, Qt::LeftButton);
+        QTest::mouseClick(window.chooseButton(), Qt::LeftButton);
     };
 
     answerDialog(QStringLiteral("Proj")); // typed without its extension
-    EXPECT_EQ(form.Edit1->text(), folder + u'/');
-    EXPECT_EQ(form.Edit1->palette().color(QPalette::Text), QColor(0, 0, 255));
-    EXPECT_EQ(form.open_dialog->selectedFiles().value(0), folder + QStringLiteral("/Proj.hmxp"));
+    EXPECT_EQ(window.folderEdit()->text(), folder + u'/');
+    EXPECT_EQ(window.folderEdit()->palette().color(QPalette::Text), QColor(0, 0, 255));
+    EXPECT_EQ(window.projectFileDialog()->selectedFiles().value(0), folder + QStringLiteral("/Proj.hmxp"));
 
     // Entering the box keeps the chosen folder; a cancelled dialog changes nothing.
-    form.Edit1->setFocus(Qt::MouseFocusReason);
-    EXPECT_EQ(form.Edit1->text(), folder + u'/');
-    QTimer::singleShot(0, [&] { QMetaObject::invokeMethod(form.open_dialog, "reject"); });
-    QTest::mouseClick(form.choose_button, Qt::LeftButton);
-    EXPECT_EQ(form.Edit1->text(), folder + u'/');
+    window.folderEdit()->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(window.folderEdit()->text(), folder + u'/');
+    QTimer::singleShot(0, [&] { QMetaObject::invokeMethod(window.projectFileDialog(), "reject"); });
+    QTest::mouseClick(window.chooseButton(), Qt::LeftButton);
+    EXPECT_EQ(window.folderEdit()->text(), folder + u'/');
 }
 
 } // namespace

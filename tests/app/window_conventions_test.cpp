@@ -8,7 +8,7 @@
 #include "fixture_project.h"
 #include "links/link_model.h"
 #include "app/up_down.h"
-#include "view/html_viewer.h"
+#include "view/status_page_view.h"
 #include "view/report_view.h"
 
 #include <QAbstractItemView>
@@ -49,18 +49,18 @@ protected:
 
     void go(const FixtureProject &project)
     {
-        form.Edit1->setFocus(Qt::MouseFocusReason);
-        form.Edit1->setText(QString::fromStdString(project.folder_text()));
-        QTest::mouseClick(form.go_button, Qt::LeftButton);
+        window.folderEdit()->setFocus(Qt::MouseFocusReason);
+        window.folderEdit()->setText(QString::fromStdString(project.folder_text()));
+        QTest::mouseClick(window.goButton(), Qt::LeftButton);
         waitForGo();
-        ASSERT_NE(form.linkModel(), nullptr);
+        ASSERT_NE(window.linkModel(), nullptr);
     }
 
 
     // Runs the action on the next modal window to open, once it is active.
     void onNextModal(std::function<void(QWidget *modal)> action)
     {
-        auto *poll = new QTimer(&form);
+        auto *poll = new QTimer(&window);
         QObject::connect(poll, &QTimer::timeout, [poll, action] {
             QWidget *modal = QApplication::activeModalWidget();
             if (!modal || QApplication::activeWindow() != modal)
@@ -73,30 +73,25 @@ protected:
     }
 
     // The file name that the CHOOSE ... dialog shows when it opens.
-    QString fileNameInDialog(TForm1 *window = nullptr)
+    QString fileNameInDialog(MainWindow *shownWindow = nullptr)
     {
-        if (!window)
-            window = &form;
+        if (!shownWindow)
+            shownWindow = &window;
         QString shown;
         onNextModal([&](QWidget *) {
-            shown = window->open_dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
-            QMetaObject::invokeMethod(window->open_dialog, "reject");
+            shown = shownWindow->projectFileDialog()->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+            QMetaObject::invokeMethod(shownWindow->projectFileDialog(), "reject");
         });
-        QTest::mouseClick(window->choose_button, Qt::LeftButton);
+        QTest::mouseClick(shownWindow->chooseButton(), Qt::LeftButton);
         return shown;
     }
 
     // Pixels of the widget drawn in a strong blue, as the entry text is.
     static int bluePixels(QWidget *widget)
     {
-        const QImage image = widget->grab().toImage();
-        int count = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor pixel = image.pixelColor(x, y);
-                count += pixel.blue() > 200 && pixel.red() < 80 && pixel.green() < 80;
-            }
-        return count;
+        return countPixels(widget->grab().toImage(), [](const QColor &pixel) {
+            return pixel.blue() > 200 && pixel.red() < 80 && pixel.green() < 80;
+        });
     }
 
 };
@@ -105,25 +100,25 @@ TEST_F(WindowConventionsTest, TabLeavesTheReportViewWhichIsNoTabStop)
 {
     FixtureProject project;
     writeProject(project);
-    form.resize(900, 300);
+    window.resize(900, 300);
     go(project);
-    ASSERT_EQ(QApplication::focusWidget(), form.report_view);
-    EXPECT_FALSE(form.report_view->focusPolicy() & Qt::TabFocus);
+    ASSERT_EQ(QApplication::focusWidget(), window.reportView());
+    EXPECT_FALSE(window.reportView()->focusPolicy() & Qt::TabFocus);
 
     // Tab goes on to the first control, the page stays where it was.
-    QTest::keyClick(form.report_view, Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), form.choose_button);
-    EXPECT_EQ(form.report_view->verticalScrollBar()->value(), 0);
+    QTest::keyClick(window.reportView(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), window.chooseButton());
+    EXPECT_EQ(window.reportView()->verticalScrollBar()->value(), 0);
 
     // Shift+Tab goes back to the last control before it.
-    form.report_view->setFocus(Qt::MouseFocusReason);
-    QTest::keyClick(form.report_view, Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(QApplication::focusWidget(), form.jump_edit);
+    window.reportView()->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(window.reportView(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), window.jumpEdit());
 
     // Tabbing through the controls passes the view by.
     for (int i = 0; i < 12; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_NE(QApplication::focusWidget(), form.report_view);
+        EXPECT_NE(QApplication::focusWidget(), window.reportView());
     }
 }
 
@@ -135,7 +130,7 @@ TEST_F(WindowConventionsTest, ChoosingByTypingLeavesNoCompletionPopup)
     const QString folder = QString::fromStdString(project.folder_text());
     bool popupSeen = false;
     onNextModal([&](QWidget *) {
-        auto *nameBox = form.open_dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        auto *nameBox = window.projectFileDialog()->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(nameBox, nullptr);
         nameBox->setFocus();
         QTest::keyClicks(nameBox, folder + QStringLiteral("/Proj.hmxp"));
@@ -148,35 +143,35 @@ TEST_F(WindowConventionsTest, ChoosingByTypingLeavesNoCompletionPopup)
             QTest::keyClick(popup->isVisible() ? popup : static_cast<QWidget *>(nameBox), Qt::Key_Return);
         };
         enter();
-        if (form.open_dialog->isVisible()) // the first Enter may only take the completion
+        if (window.projectFileDialog()->isVisible()) // the first Enter may only take the completion
             enter();
-        if (form.open_dialog->isVisible())
-            QMetaObject::invokeMethod(form.open_dialog, "reject");
+        if (window.projectFileDialog()->isVisible())
+            QMetaObject::invokeMethod(window.projectFileDialog(), "reject");
     });
-    QTest::mouseClick(form.choose_button, Qt::LeftButton);
+    QTest::mouseClick(window.chooseButton(), Qt::LeftButton);
     EXPECT_TRUE(popupSeen);
-    EXPECT_EQ(form.Edit1->text(), folder + u'/');
+    EXPECT_EQ(window.folderEdit()->text(), folder + u'/');
     QTest::qWait(50);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-    for (QCompleter *completer : form.open_dialog->findChildren<QCompleter *>())
+    for (QCompleter *completer : window.projectFileDialog()->findChildren<QCompleter *>())
         EXPECT_FALSE(completer->popup()->isVisible());
 }
 
 TEST_F(WindowConventionsTest, DisabledJumpBoxIsNotDrawnInTheEntryBlue)
 {
-    ASSERT_FALSE(form.jump_edit->isEnabled());
-    EXPECT_EQ(bluePixels(form.jump_edit), 0);
+    ASSERT_FALSE(window.jumpEdit()->isEnabled());
+    EXPECT_EQ(bluePixels(window.jumpEdit()), 0);
 
     FixtureProject project;
     writeProject(project);
     go(project);
-    ASSERT_TRUE(form.jump_edit->isEnabled());
-    EXPECT_GT(bluePixels(form.jump_edit), 0);
+    ASSERT_TRUE(window.jumpEdit()->isEnabled());
+    EXPECT_GT(bluePixels(window.jumpEdit()), 0);
 }
 
 TEST_F(WindowConventionsTest, MessageBoxBreaksLinesOnlyWhereTheTextDoes)
 {
-    form.showMessage = realShowMessage;
+    window.showMessage = realShowMessage;
     QStringList shownLines;
     int widestLine = 0;
     int labelWidth = 0;
@@ -200,7 +195,7 @@ TEST_F(WindowConventionsTest, MessageBoxBreaksLinesOnlyWhereTheTextDoes)
         if (box->isVisible())
             box->close();
     });
-    QTest::mouseClick(form.copy_all_button, Qt::LeftButton);
+    QTest::mouseClick(window.copyAllButton(), Qt::LeftButton);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(caption, QStringLiteral("Tavrel"));
     ASSERT_EQ(shownLines.size(), 6);
@@ -214,27 +209,27 @@ TEST_F(WindowConventionsTest, EnterPressesTheFocusedButton)
     FixtureProject project;
     writeProject(project);
     go(project);
-    form.selectPrinter = [](QPrinter &) { return false; }; // PRINT only reports
+    window.selectPrinter = [](QPrinter &) { return false; }; // PRINT only reports
     QTimer closeChooseDialog;
     QObject::connect(&closeChooseDialog, &QTimer::timeout, [&] {
-        if (form.open_dialog->isVisible())
-            QMetaObject::invokeMethod(form.open_dialog, "reject");
+        if (window.projectFileDialog()->isVisible())
+            QMetaObject::invokeMethod(window.projectFileDialog(), "reject");
     });
     closeChooseDialog.start(10);
 
-    for (QPushButton *button : {form.go_button, form.choose_button, form.jump_button, form.copy_all_button,
-                                form.print_button, form.cancel_button}) {
+    for (QPushButton *button : {window.goButton(), window.chooseButton(), window.jumpButton(), window.copyAllButton(),
+                                window.printButton(), window.cancelButton()}) {
         for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
-            if (button == form.cancel_button && key == Qt::Key_Enter)
+            if (button == window.cancelButton() && key == Qt::Key_Enter)
                 continue; // closes the window: once is enough
-            form.show();
+            window.show();
             QSignalSpy clicked(button, &QPushButton::clicked);
             button->setFocus(Qt::TabFocusReason);
             QTest::keyClick(button, key);
             EXPECT_EQ(clicked.count(), 1) << button->objectName().toStdString() << ' ' << key;
         }
     }
-    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST(ApplicationSetUp, LeavesTheCaptionsAsTheWindowSetsThem)
@@ -242,11 +237,11 @@ TEST(ApplicationSetUp, LeavesTheCaptionsAsTheWindowSetsThem)
     // Once an application display name is set, Qt appends it to every
     // caption that does not end with it. Without one, the display name
     // follows the application name: that is what shows none was set.
-    set_up_application();
+    setUpApplication();
     EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Tavrel"));
     QCoreApplication::setApplicationName(QStringLiteral("probe"));
     const QString displayName = QGuiApplication::applicationDisplayName();
-    set_up_application();
+    setUpApplication();
     EXPECT_EQ(displayName, QStringLiteral("probe"));
 }
 
@@ -254,22 +249,22 @@ TEST_F(WindowConventionsTest, EnterInTheBoxesRunsGoAndJumps)
 {
     FixtureProject project;
     writeProject(project);
-    form.resize(900, 250);
-    form.Edit1->setFocus(Qt::MouseFocusReason);
-    QTest::keyClicks(form.Edit1, QString::fromStdString(project.folder_text()));
-    QTest::keyClick(form.Edit1, Qt::Key_Return);
+    window.resize(900, 250);
+    window.folderEdit()->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(window.folderEdit(), QString::fromStdString(project.folder_text()));
+    QTest::keyClick(window.folderEdit(), Qt::Key_Return);
     waitForGo();
-    ASSERT_NE(form.linkModel(), nullptr);
-    EXPECT_EQ(form.shownHtml(), form.reportHtml());
+    ASSERT_NE(window.linkModel(), nullptr);
+    EXPECT_EQ(window.shownHtml(), window.reportHtml());
 
-    form.jump_edit->setFocus(Qt::MouseFocusReason);
-    QTest::keyClicks(form.jump_edit, QStringLiteral("3"));
-    QTest::keyClick(form.jump_edit, Qt::Key_Enter);
-    EXPECT_GT(form.report_view->verticalScrollBar()->value(), 0);
-    EXPECT_EQ(QApplication::focusWidget(), form.report_view);
-    form.jump_edit->setFocus(Qt::MouseFocusReason);
-    QTest::keyClicks(form.jump_edit, QStringLiteral("4"));
-    QTest::keyClick(form.jump_edit, Qt::Key_Return);
+    window.jumpEdit()->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(window.jumpEdit(), QStringLiteral("3"));
+    QTest::keyClick(window.jumpEdit(), Qt::Key_Enter);
+    EXPECT_GT(window.reportView()->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), window.reportView());
+    window.jumpEdit()->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(window.jumpEdit(), QStringLiteral("4"));
+    QTest::keyClick(window.jumpEdit(), Qt::Key_Return);
     EXPECT_EQ(messages, QStringList{QStringLiteral("Topic 4 does not exist.")});
 }
 
@@ -282,18 +277,18 @@ TEST_F(WindowConventionsTest, KeysBesideTheButtons)
     };
 
     // F5 runs GO again on the folder in the box.
-    form.Edit1->setFocus(Qt::MouseFocusReason);
-    form.Edit1->setText(QString::fromStdString(project.folder_text()));
+    window.folderEdit()->setFocus(Qt::MouseFocusReason);
+    window.folderEdit()->setText(QString::fromStdString(project.folder_text()));
     press(Qt::Key_F5);
     waitForGo();
-    ASSERT_NE(form.linkModel(), nullptr);
-    EXPECT_EQ(form.linkModel()->size(), 3u);
+    ASSERT_NE(window.linkModel(), nullptr);
+    EXPECT_EQ(window.linkModel()->size(), 3u);
     project.write_file("Topics/D.xml", tavrel::testing::topic_xml("Delta", {"A"}));
     press(Qt::Key_F5);
     waitForGo();
-    ASSERT_NE(form.linkModel(), nullptr);
-    EXPECT_EQ(form.linkModel()->size(), 4u);
-    EXPECT_EQ(QApplication::focusWidget(), form.report_view);
+    ASSERT_NE(window.linkModel(), nullptr);
+    EXPECT_EQ(window.linkModel()->size(), 4u);
+    EXPECT_EQ(QApplication::focusWidget(), window.reportView());
 
     // Zoom in, out and back to 100%, from the view and from a box.
     const struct { QKeyCombination key; QString percent; } zooms[] = {
@@ -308,44 +303,44 @@ TEST_F(WindowConventionsTest, KeysBesideTheButtons)
     };
     for (const auto &zoom : zooms) {
         press(zoom.key);
-        EXPECT_EQ(form.zoom_percent_label->text(), zoom.percent) << zoom.key.toCombined();
-        form.jump_edit->setFocus(Qt::MouseFocusReason);
+        EXPECT_EQ(window.zoomPercentLabel()->text(), zoom.percent) << zoom.key.toCombined();
+        window.jumpEdit()->setFocus(Qt::MouseFocusReason);
     }
-    EXPECT_EQ(form.report_view->fontPixelsPerInch(), 108);
-    EXPECT_EQ(form.shownHtml(), form.reportHtml());
+    EXPECT_EQ(window.reportView()->fontPixelsPerInch(), 108);
+    EXPECT_EQ(window.shownHtml(), window.reportHtml());
 
     // Ctrl+Shift+C is COPY ALL, from a box and from the view.
     press(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
-    form.report_view->setFocus(Qt::MouseFocusReason);
+    window.reportView()->setFocus(Qt::MouseFocusReason);
     press(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
     ASSERT_EQ(messages.size(), 2);
     EXPECT_EQ(messages.front(), messages.back());
     EXPECT_TRUE(messages.front().startsWith(QStringLiteral("The list contents have been copied.")));
 
     // The hints keep their texts and name the keys.
-    EXPECT_TRUE(form.go_button->toolTip().startsWith(QStringLiteral("find comments in all XML files in above folder\n")));
-    EXPECT_TRUE(form.go_button->toolTip().contains(QStringLiteral("F5")));
-    EXPECT_TRUE(form.go_button->toolTip().contains(QStringLiteral("Enter in the folder box")));
-    EXPECT_TRUE(form.text_updown->toolTip().startsWith(QStringLiteral(" change  text  and  print  size \n")));
-    EXPECT_TRUE(form.text_updown->toolTip().contains(QStringLiteral("Ctrl+0")));
-    EXPECT_TRUE(form.copy_all_button->toolTip().contains(QStringLiteral("Ctrl+Shift+C")));
-    EXPECT_TRUE(form.copy_all_button->toolTip().contains(QStringLiteral("Ctrl+S")));
-    EXPECT_TRUE(form.print_button->toolTip().contains(QStringLiteral("Ctrl+P")));
-    EXPECT_TRUE(form.jump_button->toolTip().contains(QStringLiteral("Enter")));
+    EXPECT_TRUE(window.goButton()->toolTip().startsWith(QStringLiteral("find comments in all XML files in above folder\n")));
+    EXPECT_TRUE(window.goButton()->toolTip().contains(QStringLiteral("F5")));
+    EXPECT_TRUE(window.goButton()->toolTip().contains(QStringLiteral("Enter in the folder box")));
+    EXPECT_TRUE(window.zoomUpDown()->toolTip().startsWith(QStringLiteral(" change  text  and  print  size \n")));
+    EXPECT_TRUE(window.zoomUpDown()->toolTip().contains(QStringLiteral("Ctrl+0")));
+    EXPECT_TRUE(window.copyAllButton()->toolTip().contains(QStringLiteral("Ctrl+Shift+C")));
+    EXPECT_TRUE(window.copyAllButton()->toolTip().contains(QStringLiteral("Ctrl+S")));
+    EXPECT_TRUE(window.printButton()->toolTip().contains(QStringLiteral("Ctrl+P")));
+    EXPECT_TRUE(window.jumpButton()->toolTip().contains(QStringLiteral("Enter")));
 }
 
 TEST_F(WindowConventionsTest, ZoomKeysWaitWhileTheZoomIsDisabled)
 {
-    form.text_updown->setEnabled(false);
+    window.zoomUpDown()->setEnabled(false);
     for (const QKeyCombination key : {Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Minus}) {
         QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
-        EXPECT_EQ(form.zoom_percent_label->text(), QStringLiteral("100%"));
+        EXPECT_EQ(window.zoomPercentLabel()->text(), QStringLiteral("100%"));
     }
-    form.text_updown->setEnabled(true);
+    window.zoomUpDown()->setEnabled(true);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Minus, Qt::ControlModifier);
-    form.text_updown->setEnabled(false);
+    window.zoomUpDown()->setEnabled(false);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_0, Qt::ControlModifier);
-    EXPECT_EQ(form.zoom_percent_label->text(), QStringLiteral("95%"));
+    EXPECT_EQ(window.zoomPercentLabel()->text(), QStringLiteral("95%"));
 }
 
 TEST_F(WindowConventionsTest, RemembersTheFolderAndTheChosenFileBetweenRuns)
@@ -357,32 +352,32 @@ TEST_F(WindowConventionsTest, RemembersTheFolderAndTheChosenFileBetweenRuns)
 
     // GO on the grey sample remembers nothing, and before any choice the
     // dialog's file name is empty.
-    QTest::mouseClick(form.go_button, Qt::LeftButton);
+    QTest::mouseClick(window.goButton(), Qt::LeftButton);
     {
-        TForm1 next;
-        EXPECT_EQ(next.Edit1->text(), sampleFolderText());
+        MainWindow next;
+        EXPECT_EQ(next.folderEdit()->text(), sampleFolderText());
     }
     EXPECT_EQ(fileNameInDialog(), QString());
 
     QTimer::singleShot(0, [&] {
-        form.open_dialog->setDirectory(folder);
-        form.open_dialog->selectFile(QStringLiteral("Proj.hmxp"));
-        QMetaObject::invokeMethod(form.open_dialog, "accept");
+        window.projectFileDialog()->setDirectory(folder);
+        window.projectFileDialog()->selectFile(QStringLiteral("Proj.hmxp"));
+        QMetaObject::invokeMethod(window.projectFileDialog(), "accept");
     });
-    QTest::mouseClick(form.choose_button, Qt::LeftButton);
-    form.Edit1->setText(folder); // typed over after choosing
-    QTest::mouseClick(form.go_button, Qt::LeftButton);
+    QTest::mouseClick(window.chooseButton(), Qt::LeftButton);
+    window.folderEdit()->setText(folder); // typed over after choosing
+    QTest::mouseClick(window.goButton(), Qt::LeftButton);
 
-    TForm1 next;
+    MainWindow next;
     next.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
-    EXPECT_EQ(next.Edit1->text(), folder);
-    EXPECT_EQ(next.Edit1->palette().color(QPalette::Text), QColor(0, 0, 255));
-    EXPECT_EQ(QApplication::focusWidget(), next.choose_button);
-    next.Edit1->setFocus(Qt::MouseFocusReason); // the first entry keeps it
-    EXPECT_EQ(next.Edit1->text(), folder);
+    EXPECT_EQ(next.folderEdit()->text(), folder);
+    EXPECT_EQ(next.folderEdit()->palette().color(QPalette::Text), QColor(0, 0, 255));
+    EXPECT_EQ(QApplication::focusWidget(), next.chooseButton());
+    next.folderEdit()->setFocus(Qt::MouseFocusReason); // the first entry keeps it
+    EXPECT_EQ(next.folderEdit()->text(), folder);
     EXPECT_EQ(fileNameInDialog(&next), QStringLiteral("Proj.hmxp"));
-    EXPECT_EQ(next.open_dialog->directory(), QDir(folder));
+    EXPECT_EQ(next.projectFileDialog()->directory(), QDir(folder));
 }
 
 TEST_F(WindowConventionsTest, CtrlSSavesThePageByteForByte)
@@ -394,30 +389,30 @@ TEST_F(WindowConventionsTest, CtrlSSavesThePageByteForByte)
     QTemporaryDir saveFolder;
     QStringList suggested;
     QString answer = saveFolder.filePath(QStringLiteral("report.html"));
-    form.chooseSaveFile = [&](const QString &path) {
+    window.chooseSaveFile = [&](const QString &path) {
         suggested << path;
         return answer;
     };
 
-    QTest::keyClick(form.report_view, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(window.reportView(), Qt::Key_S, Qt::ControlModifier);
     ASSERT_EQ(suggested.size(), 1);
     EXPECT_EQ(QFileInfo(suggested.front()).fileName(), QDir(QString::fromStdString(project.folder_text())).dirName() + QStringLiteral(".html"));
     QFile saved(answer);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QByteArray bytes = saved.readAll();
-    EXPECT_EQ(std::string(bytes.constData(), std::size_t(bytes.size())), form.reportHtml());
+    EXPECT_EQ(std::string(bytes.constData(), std::size_t(bytes.size())), window.reportHtml());
     EXPECT_TRUE(messages.isEmpty());
 
     // The next save starts in the folder saved to; a cancelled one writes nothing.
     answer.clear();
-    QTest::keyClick(form.report_view, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(window.reportView(), Qt::Key_S, Qt::ControlModifier);
     ASSERT_EQ(suggested.size(), 2);
     EXPECT_EQ(QFileInfo(suggested.back()).absolutePath(), QFileInfo(saveFolder.path()).absoluteFilePath());
     EXPECT_TRUE(messages.isEmpty());
 
     // A file that cannot be written is reported.
     answer = saveFolder.filePath(QStringLiteral("no/such/folder/report.html"));
-    QTest::keyClick(form.report_view, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(window.reportView(), Qt::Key_S, Qt::ControlModifier);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.front().startsWith(QStringLiteral("The page could not be saved as ")));
     EXPECT_FALSE(QFileInfo::exists(answer));
@@ -429,13 +424,13 @@ TEST_F(WindowConventionsTest, CtrlPPrintsThroughThePrintDialog)
     const QString pdf = folder.filePath(QStringLiteral("page.pdf"));
     int dialogs = 0;
     int defaultPrinters = 0;
-    form.runPrintDialog = [&](QPrinter &printer) {
+    window.runPrintDialog = [&](QPrinter &printer) {
         ++dialogs;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
         return true;
     };
-    form.selectPrinter = [&](QPrinter &) {
+    window.selectPrinter = [&](QPrinter &) {
         ++defaultPrinters;
         return false;
     };
@@ -447,7 +442,7 @@ TEST_F(WindowConventionsTest, CtrlPPrintsThroughThePrintDialog)
     EXPECT_TRUE(printed.readAll().startsWith("%PDF"));
 
     // PRINT keeps to the default printer, without a dialog.
-    QTest::mouseClick(form.print_button, Qt::LeftButton);
+    QTest::mouseClick(window.printButton(), Qt::LeftButton);
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(defaultPrinters, 1);
     EXPECT_EQ(messages, QStringList{QStringLiteral("There is no default printer currently selected")});
@@ -455,7 +450,7 @@ TEST_F(WindowConventionsTest, CtrlPPrintsThroughThePrintDialog)
     // A cancelled dialog prints nothing.
     printed.close();
     QFile::remove(pdf);
-    form.runPrintDialog = [](QPrinter &) { return false; };
+    window.runPrintDialog = [](QPrinter &) { return false; };
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
     EXPECT_FALSE(QFileInfo::exists(pdf));
 }
@@ -480,7 +475,7 @@ TEST_F(WindowConventionsTest, DroppingAProjectFillsTheFolderBox)
         {urls({folder, folder + QStringLiteral("/Proj.hmxp")}), false},
         {{QUrl(QStringLiteral("https://example.com/Proj.hmxp"))}, false},
     };
-    QWidget *viewUnderPointer = form.html_viewer->childAt(form.html_viewer->rect().center());
+    QWidget *viewUnderPointer = window.statusView()->childAt(window.statusView()->rect().center());
     ASSERT_NE(viewUnderPointer, nullptr);
     // A drag goes to the innermost widget under the pointer that accepts drops.
     auto dropTarget = [](QWidget *under) {
@@ -488,10 +483,10 @@ TEST_F(WindowConventionsTest, DroppingAProjectFillsTheFolderBox)
             under = under->parentWidget();
         return under;
     };
-    for (QWidget *under : {static_cast<QWidget *>(&form), static_cast<QWidget *>(form.Edit1), viewUnderPointer}) {
+    for (QWidget *under : {static_cast<QWidget *>(&window), static_cast<QWidget *>(window.folderEdit()), viewUnderPointer}) {
         QWidget *target = dropTarget(under);
         for (const auto &c : cases) {
-            form.Edit1->setText(QStringLiteral("typed"));
+            window.folderEdit()->setText(QStringLiteral("typed"));
             QMimeData data;
             data.setUrls(c.dropped);
             const QPoint at = target->rect().center();
@@ -503,8 +498,8 @@ TEST_F(WindowConventionsTest, DroppingAProjectFillsTheFolderBox)
             EXPECT_EQ(enter.dropAction(), Qt::CopyAction); // never a move of the user's files
             QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(target, &drop);
-            EXPECT_EQ(form.Edit1->text(), withSeparator) << target->objectName().toStdString();
-            EXPECT_EQ(form.Edit1->palette().color(QPalette::Text), QColor(0, 0, 255));
+            EXPECT_EQ(window.folderEdit()->text(), withSeparator) << target->objectName().toStdString();
+            EXPECT_EQ(window.folderEdit()->palette().color(QPalette::Text), QColor(0, 0, 255));
         }
     }
 }

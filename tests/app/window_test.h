@@ -2,7 +2,9 @@
 
 #include "app/main_window.h"
 
+#include <QColor>
 #include <QEvent>
+#include <QImage>
 #include <QStringList>
 #include <QTest>
 
@@ -20,6 +22,16 @@ inline QString sampleFolderText()
 #endif
 }
 
+// How many pixels of the image have a colour the test picks.
+inline int countPixels(const QImage &image, const std::function<bool(const QColor &)> &picked)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += picked(image.pixelColor(x, y));
+    return count;
+}
+
 // The real window, shown offscreen and active, with its message boxes
 // recorded instead of shown.
 class ShownWindowTest : public ::testing::Test
@@ -27,21 +39,21 @@ class ShownWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        realShowMessage = form.showMessage;
-        form.showMessage = [this](const QString &text) { messages << text; };
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        form.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+        realShowMessage = window.showMessage;
+        window.showMessage = [this](const QString &text) { messages << text; };
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 
     // Until the GO run started last has ended.
     void waitForGo()
     {
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !form.goRunning(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !window.goRunning(); }, 20000));
     }
 
-    TForm1 form;
+    MainWindow window;
     std::function<void(const QString &)> realShowMessage; // shows the box
     QStringList messages;
 };

@@ -6,7 +6,7 @@
 #include "app/up_down.h"
 #include "fixture_project.h"
 #include "report/html_text.h"
-#include "view/html_viewer.h"
+#include "view/status_page_view.h"
 #include "view/report_view.h"
 #include "view/inert_text_document.h"
 
@@ -128,7 +128,7 @@ TEST(InertTextDocument, LoadsNothingThatMarkupNames)
         EXPECT_TRUE(document.resource(QTextDocument::ImageResource, address).isNull()) << markup;
         EXPECT_TRUE(document.resource(QTextDocument::StyleSheetResource, address).isNull()) << markup;
 
-        THTMLViewer viewer;
+        StatusPageView viewer;
         viewer.resize(400, 300);
         viewer.show();
         viewer.loadHtml(html);
@@ -144,14 +144,14 @@ class InertWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        form.showMessage = [this](const QString &text) { messages << text; };
-        form.selectPrinter = [this](QPrinter &printer) {
+        window.showMessage = [this](const QString &text) { messages << text; };
+        window.selectPrinter = [this](QPrinter &printer) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(QString::fromStdString((project.root() / "printed.pdf").string()));
             return true;
         };
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
 
     // GO on the project, whose topic Marked has the title given and which
@@ -160,19 +160,19 @@ protected:
     {
         project.write_file("Topics/Marked.xml", tavrel::testing::topic_xml(title, {}));
         project.write_file("Topics/Plain.xml", tavrel::testing::topic_xml("Plain topic", {"Marked"}));
-        form.Edit1->setFocus();
-        form.Edit1->setText(QString::fromStdString(project.folder_text()));
-        QTest::mouseClick(form.go_button, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !form.goRunning(); }, 20000));
-        ASSERT_EQ(form.shownHtml(), form.reportHtml());
-        ASSERT_NE(form.reportHtml().find(tavrel::html_text(title)), std::string::npos);
-        form.report_view->repaint(); // lays out the rows on screen
-        form.report_view->selectAll();
-        EXPECT_TRUE(form.report_view->selectedText().contains(QStringLiteral("Plain topic")));
+        window.folderEdit()->setFocus();
+        window.folderEdit()->setText(QString::fromStdString(project.folder_text()));
+        QTest::mouseClick(window.goButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !window.goRunning(); }, 20000));
+        ASSERT_EQ(window.shownHtml(), window.reportHtml());
+        ASSERT_NE(window.reportHtml().find(tavrel::html_text(title)), std::string::npos);
+        window.reportView()->repaint(); // lays out the rows on screen
+        window.reportView()->selectAll();
+        EXPECT_TRUE(window.reportView()->selectedText().contains(QStringLiteral("Plain topic")));
     }
 
     FixtureProject project;
-    TForm1 form;
+    MainWindow window;
     QStringList messages;
 };
 
@@ -183,9 +183,9 @@ TEST_F(InertWindowTest, GoZoomCopyAndPrintFinishWithAnImageNamingAFifo)
 #else
     const WatchedFifo fifo(project.root() / "fifo");
     goWithTitle("Piped <img src=\"" + fifo.path() + "\"> title");
-    QTest::mouseClick(form.text_updown->downArrow(), Qt::LeftButton);
-    QTest::mouseClick(form.print_button, Qt::LeftButton);
-    QTest::mouseClick(form.copy_all_button, Qt::LeftButton);
+    QTest::mouseClick(window.zoomUpDown()->downArrow(), Qt::LeftButton);
+    QTest::mouseClick(window.printButton(), Qt::LeftButton);
+    QTest::mouseClick(window.copyAllButton(), Qt::LeftButton);
     EXPECT_EQ(messages.size(), 1); // the copy's message only
     EXPECT_GT(std::filesystem::file_size(project.root() / "printed.pdf"), 0u);
     EXPECT_EQ(fifo.opens(), 0);
@@ -204,8 +204,8 @@ TEST_F(InertWindowTest, ImageNamingAReadableFileIsNeitherOpenedNorSized)
 
     // Row 1, Marked with the pictures in its title, keeps the height of its
     // text, less than one picture.
-    const auto first = form.report_view->anchorLineRect(QStringLiteral("#1"));
-    const auto second = form.report_view->anchorLineRect(QStringLiteral("#2"));
+    const auto first = window.reportView()->anchorLineRect(QStringLiteral("#1"));
+    const auto second = window.reportView()->anchorLineRect(QStringLiteral("#2"));
     ASSERT_TRUE(first && second);
     EXPECT_LT(second->top() - first->top(), picture.height());
 }

@@ -3,7 +3,7 @@
 #include "app/window_test.h"
 #include "app/up_down.h"
 #include "fixture_project.h"
-#include "view/html_viewer.h"
+#include "view/status_page_view.h"
 #include "view/page_printer.h"
 #include "view/report_view.h"
 #include "view/resolution_scaling.h"
@@ -40,9 +40,9 @@ class ViewCommandsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        form.showMessage = [this](const QString &text) { messages << text; };
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        window.showMessage = [this](const QString &text) { messages << text; };
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
 
     void zoom(QToolButton *arrow, int presses)
@@ -67,13 +67,24 @@ protected:
 
     void goOn(const tavrel::testing::FixtureProject &project)
     {
-        form.Edit1->setFocus();
-        form.Edit1->setText(QString::fromStdString(project.folder_text()));
-        QTest::mouseClick(form.go_button, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !form.goRunning(); }, 20000));
+        window.folderEdit()->setFocus();
+        window.folderEdit()->setText(QString::fromStdString(project.folder_text()));
+        QTest::mouseClick(window.goButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !window.goRunning(); }, 20000));
     }
 
-    TForm1 form;
+    // PRINT writes A4 sheets to the PDF file that output names at the time.
+    void printToA4Pdf(const QString &output)
+    {
+        window.selectPrinter = [&output](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setPageSize(QPageSize(QPageSize::A4));
+            printer.setOutputFileName(output);
+            return true;
+        };
+    }
+
+    MainWindow window;
     QStringList messages;
 };
 
@@ -82,14 +93,14 @@ TEST_F(ViewCommandsTest, CopyAllPutsTextAndHtmlOnTheClipboard)
     tavrel::testing::FixtureProject project;
     project.write_file("Topics/Intro.xml", tavrel::testing::topic_xml("Welcome", {"Setup", "gone"}));
     project.write_file("Topics/Setup.xml", tavrel::testing::topic_xml("Setting up", {"Intro"}));
-    form.Edit1->setFocus();
-    form.Edit1->setText(QString::fromStdString(project.folder_text()));
-    QTest::mouseClick(form.go_button, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !form.goRunning(); }, 20000));
+    window.folderEdit()->setFocus();
+    window.folderEdit()->setText(QString::fromStdString(project.folder_text()));
+    QTest::mouseClick(window.goButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window.goRunning(); }, 20000));
 
-    QTest::mouseClick(form.copy_all_button, Qt::LeftButton);
+    QTest::mouseClick(window.copyAllButton(), Qt::LeftButton);
     EXPECT_EQ(messages, QStringList{copied_text});
-    EXPECT_TRUE(form.report_view->allSelected());
+    EXPECT_TRUE(window.reportView()->allSelected());
 
     const QMimeData *data = QApplication::clipboard()->mimeData();
     ASSERT_TRUE(data->hasText());
@@ -106,7 +117,7 @@ TEST_F(ViewCommandsTest, CopyAllPutsTextAndHtmlOnTheClipboard)
     EXPECT_TRUE(lines.contains(QStringLiteral("(unmatched) gone\tin\t1 Intro (Welcome)")));
 
     const QByteArray html = data->data(QStringLiteral("text/html"));
-    const std::string &page = form.shownHtml();
+    const std::string &page = window.shownHtml();
     EXPECT_TRUE(html.startsWith("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\r\n<head><style> "
                                 "body {font-size: 12pt; font-family: \"Arial\"; }</style></head><P><b><!--StartFragment-->"));
     const QByteArray fragment =
@@ -119,18 +130,18 @@ TEST_F(ViewCommandsTest, CopyAllPutsTextAndHtmlOnTheClipboard)
 
     // Ctrl+C of the whole page copies the same.
     QApplication::clipboard()->clear();
-    QTest::keyClick(form.report_view, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(window.reportView(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->mimeData()->text(), text);
     EXPECT_EQ(QApplication::clipboard()->mimeData()->data(QStringLiteral("text/html")), html);
 
     // A zoom step lays the page out again and drops the selection.
-    QTest::mouseClick(form.text_updown->downArrow(), Qt::LeftButton);
-    EXPECT_FALSE(form.report_view->hasSelection());
+    QTest::mouseClick(window.zoomUpDown()->downArrow(), Qt::LeftButton);
+    EXPECT_FALSE(window.reportView()->hasSelection());
 }
 
 TEST_F(ViewCommandsTest, CopyAllOfTheTermsPage)
 {
-    QTest::mouseClick(form.copy_all_button, Qt::LeftButton);
+    QTest::mouseClick(window.copyAllButton(), Qt::LeftButton);
     const QByteArray html = QApplication::clipboard()->mimeData()->data(QStringLiteral("text/html"));
     EXPECT_TRUE(html.contains("</style></head><br><b><!--StartFragment-->TERMS OF USE</b>"));
     EXPECT_TRUE(html.endsWith("Marit.<!--EndFragment-->"));
@@ -147,7 +158,7 @@ struct Layout
 
 Layout layoutAt(int fontPixelsPerInch, const QString &html)
 {
-    THTMLViewer viewer;
+    StatusPageView viewer;
     viewer.resize(800, 600);
     viewer.setFontPixelsPerInch(fontPixelsPerInch);
     viewer.loadHtml(html);
@@ -217,22 +228,17 @@ TEST_F(ViewCommandsTest, PrintFollowsTheZoomWithinTwoCentimetreMargins)
 {
     QTemporaryDir folder;
     QString output;
-    form.selectPrinter = [&](QPrinter &printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        printer.setOutputFileName(output);
-        return true;
-    };
+    printToA4Pdf(output);
     auto printedTerms = [&](const QString &name) {
         output = folder.filePath(name);
-        QTest::mouseClick(form.print_button, Qt::LeftButton);
+        QTest::mouseClick(window.printButton(), Qt::LeftButton);
         const QList<Word> words = pdfWords(output);
         EXPECT_FALSE(words.isEmpty()) << name.toStdString();
         return words;
     };
 
     const QList<Word> normal = printedTerms(QStringLiteral("normal.pdf"));
-    zoom(form.text_updown->downArrow(), 20);
+    zoom(window.zoomUpDown()->downArrow(), 20);
     const QList<Word> doubled = printedTerms(QStringLiteral("doubled.pdf"));
     ASSERT_FALSE(normal.isEmpty());
     ASSERT_FALSE(doubled.isEmpty());
@@ -275,21 +281,16 @@ TEST_F(ViewCommandsTest, PrintOfTheReportKeepsEachRowOnOneSheetAndShowsProgress)
     tavrel::testing::FixtureProject project;
     writeLongRows(project, topics);
     goOn(project);
-    const QString listed = form.windowTitle();
+    const QString listed = window.windowTitle();
 
     QTemporaryDir folder;
     const QString output = folder.filePath(QStringLiteral("report.pdf"));
-    form.selectPrinter = [&](QPrinter &printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        printer.setOutputFileName(output);
-        return true;
-    };
+    printToA4Pdf(output);
     QStringList captions;
-    CaptionRecorder recorder(captions, &form);
-    form.installEventFilter(&recorder);
-    QTest::mouseClick(form.print_button, Qt::LeftButton);
-    form.removeEventFilter(&recorder);
+    CaptionRecorder recorder(captions, &window);
+    window.installEventFilter(&recorder);
+    QTest::mouseClick(window.printButton(), Qt::LeftButton);
+    window.removeEventFilter(&recorder);
     EXPECT_TRUE(messages.isEmpty());
 
     const QStringList pages = pdfPageTexts(output);
@@ -314,7 +315,7 @@ TEST_F(ViewCommandsTest, PrintOfTheReportKeepsEachRowOnOneSheetAndShowsProgress)
     ASSERT_EQ(captions.size(), pages.size() + 1);
     EXPECT_EQ(captions.front(), QStringLiteral("    Tavrel        printing  sheet  1 ..."));
     EXPECT_EQ(captions[pages.size() - 1], QStringLiteral("    Tavrel        printing  sheet  %1 ...").arg(pages.size()));
-    EXPECT_EQ(form.windowTitle(), listed);
+    EXPECT_EQ(window.windowTitle(), listed);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -326,18 +327,13 @@ TEST_F(ViewCommandsTest, PrintingShowsItsProgressAndStopsWhenTheUserSaysSo)
     tavrel::testing::FixtureProject project;
     writeLongRows(project, 150);
     goOn(project);
-    const QString listed = form.windowTitle();
+    const QString listed = window.windowTitle();
     QTemporaryDir folder;
     const QString output = folder.filePath(QStringLiteral("report.pdf"));
-    form.selectPrinter = [&](QPrinter &printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        printer.setOutputFileName(output);
-        return true;
-    };
+    printToA4Pdf(output);
     QStringList questions;
     bool stop = false;
-    form.askQuestion = [&](const QString &question) {
+    window.askQuestion = [&](const QString &question) {
         questions << question;
         return stop;
     };
@@ -352,17 +348,17 @@ TEST_F(ViewCommandsTest, PrintingShowsItsProgressAndStopsWhenTheUserSaysSo)
     std::vector<Seen> seen;
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (!form.isPrinting())
+        if (!window.isPrinting())
             return;
-        seen.push_back({form.windowTitle(), form.print_sheet_label->text(), form.print_progress->value(),
-                        !form.go_button->isEnabled() && !form.print_button->isEnabled()
-                            && !form.text_updown->isEnabled(),
-                        form.print_panel->isVisible()});
+        seen.push_back({window.windowTitle(), window.printSheetLabel()->text(), window.printProgressBar()->value(),
+                        !window.goButton()->isEnabled() && !window.printButton()->isEnabled()
+                            && !window.zoomUpDown()->isEnabled(),
+                        window.printPanel()->isVisible()});
         if (seen.size() == 2)
-            QTest::keyClick(&form, Qt::Key_Escape);
+            QTest::keyClick(&window, Qt::Key_Escape);
     });
     watcher.start(0);
-    QTest::mouseClick(form.print_button, Qt::LeftButton);
+    QTest::mouseClick(window.printButton(), Qt::LeftButton);
     watcher.stop();
 
     EXPECT_EQ(questions, QStringList{QStringLiteral("Stop printing?")});
@@ -382,47 +378,47 @@ TEST_F(ViewCommandsTest, PrintingShowsItsProgressAndStopsWhenTheUserSaysSo)
     const QString printed = pages.join(u'\n');
     for (int topic = 1; topic <= 150; ++topic)
         EXPECT_TRUE(printed.contains(QRegularExpression(QStringLiteral("\\bLastOf%1\\b").arg(topic)))) << topic;
-    EXPECT_FALSE(form.isPrinting());
-    EXPECT_FALSE(form.print_panel->isVisible());
+    EXPECT_FALSE(window.isPrinting());
+    EXPECT_FALSE(window.printPanel()->isVisible());
 
     // STOP, answered Yes.
     stop = true;
     seen.clear();
     QObject::disconnect(&watcher, nullptr, nullptr, nullptr);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (form.isPrinting() && seen.empty()) {
+        if (window.isPrinting() && seen.empty()) {
             seen.push_back({});
-            QTest::mouseClick(form.stop_print_button, Qt::LeftButton);
+            QTest::mouseClick(window.stopPrintButton(), Qt::LeftButton);
         }
     });
     watcher.start(0);
-    QTest::mouseClick(form.print_button, Qt::LeftButton);
+    QTest::mouseClick(window.printButton(), Qt::LeftButton);
     watcher.stop();
 
     EXPECT_EQ(questions.size(), 2);
     EXPECT_FALSE(QFile::exists(output));
     EXPECT_TRUE(messages.isEmpty());
-    EXPECT_EQ(form.windowTitle(), listed);
-    EXPECT_FALSE(form.isPrinting());
-    EXPECT_FALSE(form.print_panel->isVisible());
-    EXPECT_TRUE(form.go_button->isEnabled());
-    EXPECT_TRUE(form.print_button->isEnabled());
-    EXPECT_TRUE(form.text_updown->isEnabled());
+    EXPECT_EQ(window.windowTitle(), listed);
+    EXPECT_FALSE(window.isPrinting());
+    EXPECT_FALSE(window.printPanel()->isVisible());
+    EXPECT_TRUE(window.goButton()->isEnabled());
+    EXPECT_TRUE(window.printButton()->isEnabled());
+    EXPECT_TRUE(window.zoomUpDown()->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     // Closing the window while a page prints ends the job first, asking
     // nothing, then closes the window.
     QObject::disconnect(&watcher, nullptr, nullptr, nullptr);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (form.isPrinting())
-            form.close();
+        if (window.isPrinting())
+            window.close();
     });
     watcher.start(0);
-    QTest::mouseClick(form.print_button, Qt::LeftButton);
+    QTest::mouseClick(window.printButton(), Qt::LeftButton);
     watcher.stop();
     EXPECT_EQ(questions.size(), 2);
     EXPECT_FALSE(QFile::exists(output));
-    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(window.isVisible());
 }
 
 // Without a range a job prints every sheet the page needs, to its last line,
@@ -443,7 +439,7 @@ TEST(PagePrinter, PrintsEverySheetThePageNeeds)
     int sheets = 0;
     PrintProgress progress;
     progress.sheetStarted = [&](int sheet, double) { sheets = sheet; };
-    ASSERT_EQ(print_page(html, printer, 108, 1.25, progress), PrintOutcome::printed);
+    ASSERT_EQ(printPage(html, printer, 108, 1.25, progress), PrintOutcome::printed);
 
     EXPECT_GE(sheets, lines);
     EXPECT_LE(sheets, lines + 1);
@@ -461,23 +457,23 @@ TEST_F(ViewCommandsTest, PrintJobThatCannotStartSaysSoWithItsPrinter)
 {
     QTemporaryDir folder;
     const QString output = folder.filePath(QStringLiteral("missing folder/printed.pdf"));
-    form.selectPrinter = [&](QPrinter &printer) {
+    window.selectPrinter = [&](QPrinter &printer) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(output);
         return true;
     };
-    QTest::mouseClick(form.print_button, Qt::LeftButton);
+    QTest::mouseClick(window.printButton(), Qt::LeftButton);
     EXPECT_EQ(messages, QStringList{QStringLiteral("Printing failed.\r\r") + output});
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(window.isVisible());
 }
 
 TEST_F(ViewCommandsTest, PrintWithoutPrinterSaysSo)
 {
-    form.selectPrinter = [](QPrinter &) { return false; };
-    QTest::mouseClick(form.print_button, Qt::LeftButton);
+    window.selectPrinter = [](QPrinter &) { return false; };
+    QTest::mouseClick(window.printButton(), Qt::LeftButton);
     EXPECT_EQ(messages, QStringList{QStringLiteral("There is no default printer currently selected")});
-    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(window.isVisible());
 }
 
 } // namespace

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+namespace tavrel {
+struct GoOptions;
+struct GoOutcome;
+struct GoProgress;
+} // namespace tavrel
+
+// Runs GO off the window's thread, one run at a time: starting a run asks
+// the one going on to stop and drops whatever that one still reports. What a
+// run reports arrives as signals on the runner's thread.
+class GoRunner : public QObject
+{
+    Q_OBJECT
+
+public:
+    using RunGo = std::function<tavrel::GoOutcome(std::string_view folderText, const tavrel::GoProgress &progress,
+                                                  const tavrel::GoOptions &options)>;
+
+    explicit GoRunner(QObject *parent = nullptr);
+    // Stops the run going on and waits for its thread.
+    ~GoRunner() override;
+
+    // The GO run itself, called off the runner's thread: tavrel::run_go,
+    // replaceable so that a run's failures can be shown.
+    RunGo runGo;
+
+    void start(const std::string &folderText);
+    // Asks the run going on to stop; nothing more of it is reported.
+    void stop();
+
+signals:
+    // The topic files are listed: the please-wait page to show meanwhile.
+    void scanned(const std::string &pleaseWaitHtml);
+    // The report has come to this row; at most every few dozen milliseconds,
+    // and always at the first and the last row.
+    void progress(std::size_t row);
+    // The run ended; failure is empty unless it threw.
+    void finished(const tavrel::GoOutcome &outcome, const QString &failure);
+
+private:
+    std::uint64_t m_run = 0; // the current run's number
+    std::stop_source m_stop; // of the current run
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tavrel {
+struct ReportPage;
+}
+
+class QLabel;
+class QLineEdit;
+
+// Find in a report page: the rows whose topic, links out or links in show
+// the text typed, gone through with Enter, F3 and Shift+F3. The bar only
+// chooses the row; the view it stands over shows it.
+class FindBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // firstRowShown gives the row a fresh search starts from.
+    FindBar(std::function<std::size_t()> firstRowShown, QWidget *parent = nullptr);
+
+    // The page searched and its number of topic rows; null for none.
+    void setPage(std::shared_ptr<const tavrel::ReportPage> page, std::size_t rowCount);
+
+    // Shows the bar with the text selected for typing over.
+    void open();
+    // Hides the bar; the row found shows no more.
+    void dismiss();
+    bool isOpen() const { return isVisible(); }
+
+    // Searches afresh for the text and shows the first match; the count of matches.
+    int find(const QString &text);
+    void findNext(bool backwards = false);
+    QString status() const; // "n of m"
+    QLineEdit *edit() const { return m_edit; }
+    // The row of the match shown, and the text it matched.
+    std::optional<std::size_t> currentRow() const;
+    const QString &text() const { return m_text; }
+
+signals:
+    // The match shown changed: the view brings currentRow() into sight.
+    void matchChanged();
+    void dismissed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void showMatch();
+
+    std::function<std::size_t()> m_firstRowShown;
+    std::shared_ptr<const tavrel::ReportPage> m_page;
+    std::size_t m_rowCount = 0;
+    QLineEdit *m_edit;
+    QLabel *m_count;
+    QString m_text;
+    std::vector<std::size_t> m_rows; // row numbers
+    int m_current = -1;
+};
