@@ -396,9 +396,10 @@ void TForm1::cancel_buttonClick()
 void TForm1::closeEvent(QCloseEvent *event)
 {
     // A running GO cannot be stopped midway; the program ends at once instead
-    // of waiting for it.
+    // of waiting for it. (std::_Exit: MinGW's C++ library has no quick_exit,
+    // and no at_quick_exit handler is registered here.)
     if (go_running)
-        std::quick_exit(EXIT_SUCCESS);
+        std::_Exit(EXIT_SUCCESS);
     QWidget::closeEvent(event);
 }
 

@@ -155,7 +155,7 @@ TEST_F(WindowConventionsTest, ChoosingByTypingLeavesNoCompletionPopup)
     });
     QTest::mouseClick(form.choose_button, Qt::LeftButton);
     EXPECT_TRUE(popupSeen);
-    EXPECT_EQ(form.Edit1->text(), folder + u'/');
+    EXPECT_EQ(form.Edit1->text(), QDir::toNativeSeparators(folder + u'/'));
     QTest::qWait(50);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     for (QCompleter *completer : form.open_dialog->findChildren<QCompleter *>())

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPrinter>
@@ -188,6 +189,9 @@ QList<Word> pdfWords(const QString &pdf)
 
 TEST_F(ViewCommandsTest, PrintFollowsTheZoomWithinTwoCentimetreMargins)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "pdftotext, which reads the printed words back, is a Linux program";
+#endif
     QTemporaryDir folder;
     QString output;
     form.selectPrinter = [&](QPrinter &printer) {
@@ -228,6 +232,17 @@ TEST_F(ViewCommandsTest, PrintFollowsTheZoomWithinTwoCentimetreMargins)
     EXPECT_GE(right, 595.3 - 56.7 - 60);
 }
 
+#ifdef _WIN32
+// The number of pages of a PDF as Qt writes one: one page object each.
+qsizetype pdfSheetCount(const QString &pdf)
+{
+    QFile file(pdf);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page\\b"));
+    return QString::fromLatin1(file.readAll()).count(page);
+}
+#else
 // The text of each page of a PDF, as pdftotext gives it.
 QStringList pdfPageTexts(const QString &pdf)
 {
@@ -239,6 +254,7 @@ QStringList pdfPageTexts(const QString &pdf)
         pages.removeLast();
     return pages;
 }
+#endif
 
 TEST_F(ViewCommandsTest, PrintOfTheReportKeepsEachRowOnOneSheetAndShowsProgress)
 {
@@ -275,8 +291,15 @@ TEST_F(ViewCommandsTest, PrintOfTheReportKeepsEachRowOnOneSheetAndShowsProgress)
     form.removeEventFilter(&recorder);
     EXPECT_TRUE(messages.isEmpty());
 
+#ifdef _WIN32
+    // pdftotext, which reads the sheets back, is a Linux program: here the
+    // sheets of the PDF are only counted.
+    const qsizetype sheets = pdfSheetCount(output);
+    ASSERT_GE(sheets, 4);
+#else
     const QStringList pages = pdfPageTexts(output);
-    ASSERT_GE(pages.size(), 4);
+    const qsizetype sheets = pages.size();
+    ASSERT_GE(sheets, 4);
     EXPECT_TRUE(pages.front().contains(QStringLiteral("this topic")));
     for (int topic = 1; topic <= topics; ++topic) {
         const QRegularExpression first(QStringLiteral("\\bFirstOf%1\\b").arg(topic));
@@ -292,11 +315,12 @@ TEST_F(ViewCommandsTest, PrintOfTheReportKeepsEachRowOnOneSheetAndShowsProgress)
     }
     // The unmatched list at the end is printed too.
     EXPECT_TRUE(pages.back().contains(QStringLiteral("LastOf%1").arg(topics)));
+#endif
 
     // The caption counts the sheets, then shows what it showed before.
-    ASSERT_EQ(captions.size(), pages.size() + 1);
+    ASSERT_EQ(captions.size(), sheets + 1);
     EXPECT_EQ(captions.front(), QStringLiteral("    Tavrel        printing  sheet  1 ..."));
-    EXPECT_EQ(captions[pages.size() - 1], QStringLiteral("    Tavrel        printing  sheet  %1 ...").arg(pages.size()));
+    EXPECT_EQ(captions[sheets - 1], QStringLiteral("    Tavrel        printing  sheet  %1 ...").arg(sheets));
     EXPECT_EQ(form.windowTitle(), listed);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
