@@ -51,6 +51,30 @@ protected:
     QStringList messages;
 };
 
+// The HTML that COPY ALL put on the clipboard. On Windows it is the raw
+// "HTML Format", whose header gives the byte offsets of the HTML and of the
+// fragment between its markers.
+QByteArray clipboardHtml(const QMimeData *data)
+{
+#ifdef _WIN32
+    const QByteArray raw = data->data(QStringLiteral("application/x-qt-windows-mime;value=\"HTML Format\""));
+    EXPECT_TRUE(raw.startsWith("Version:1.0\r\nStartHTML:"));
+    EXPECT_TRUE(raw.endsWith('\0'));
+    const auto offset = [&](const QByteArray &name) {
+        const qsizetype at = raw.indexOf("\n" + name + ':');
+        return at < 0 ? -1 : raw.mid(at + name.size() + 2, 8).toInt();
+    };
+    const int start = offset("StartHTML"), end = offset("EndHTML");
+    EXPECT_EQ(end, raw.size() - 1);
+    EXPECT_EQ(raw.mid(offset("StartFragment") - 20, 20), "<!--StartFragment-->");
+    EXPECT_EQ(raw.mid(offset("EndFragment"), 18), "<!--EndFragment-->");
+    EXPECT_FALSE(data->hasFormat(QStringLiteral("text/html"))); // Qt would make its own "HTML Format" of it
+    return raw.mid(start, end - start);
+#else
+    return data->data(QStringLiteral("text/html"));
+#endif
+}
+
 TEST_F(ViewCommandsTest, CopyAllPutsTextAndHtmlOnTheClipboard)
 {
     tavrel::testing::FixtureProject project;
@@ -67,7 +91,6 @@ TEST_F(ViewCommandsTest, CopyAllPutsTextAndHtmlOnTheClipboard)
 
     const QMimeData *data = QApplication::clipboard()->mimeData();
     ASSERT_TRUE(data->hasText());
-    ASSERT_TRUE(data->hasFormat(QStringLiteral("text/html")));
     // The plain text is a table: one tab-separated line per row, the
     // outgoing and incoming entries in cells of their own.
     const QString text = data->text();
@@ -79,7 +102,8 @@ TEST_F(ViewCommandsTest, CopyAllPutsTextAndHtmlOnTheClipboard)
     EXPECT_TRUE(lines.contains(QStringLiteral("2\tSetup (Setting up)\t1 Intro (Welcome)\t1 Intro (Welcome)")));
     EXPECT_TRUE(lines.contains(QStringLiteral("(unmatched) gone\tin\t1 Intro (Welcome)")));
 
-    const QByteArray html = data->data(QStringLiteral("text/html"));
+    const QByteArray html = clipboardHtml(data);
+    ASSERT_FALSE(html.isEmpty());
     const std::string &page = form.shownHtml();
     EXPECT_TRUE(html.startsWith("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\r\n<head><style> "
                                 "body {font-size: 12pt; font-family: \"Arial\"; }</style></head><P><b><!--StartFragment-->"));
@@ -95,7 +119,7 @@ TEST_F(ViewCommandsTest, CopyAllPutsTextAndHtmlOnTheClipboard)
     QApplication::clipboard()->clear();
     QTest::keyClick(form.report_view, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->mimeData()->text(), text);
-    EXPECT_EQ(QApplication::clipboard()->mimeData()->data(QStringLiteral("text/html")), html);
+    EXPECT_EQ(clipboardHtml(QApplication::clipboard()->mimeData()), html);
 
     // A zoom step lays the page out again and drops the selection.
     QTest::mouseClick(form.text_updown->downArrow(), Qt::LeftButton);
@@ -105,7 +129,7 @@ TEST_F(ViewCommandsTest, CopyAllPutsTextAndHtmlOnTheClipboard)
 TEST_F(ViewCommandsTest, CopyAllOfTheTermsPage)
 {
     QTest::mouseClick(form.copy_all_button, Qt::LeftButton);
-    const QByteArray html = QApplication::clipboard()->mimeData()->data(QStringLiteral("text/html"));
+    const QByteArray html = clipboardHtml(QApplication::clipboard()->mimeData());
     EXPECT_TRUE(html.contains("</style></head><br><b><!--StartFragment-->TERMS OF USE</b>"));
     EXPECT_TRUE(html.endsWith("Marit.<!--EndFragment-->"));
     EXPECT_EQ(messages, QStringList{copied_text});
