@@ -1,10 +1,10 @@
 # Install rules and packages: a Debian package of both programs on Linux
-# (cpack -G DEB), a ZIP of tavrel-report.exe from the Windows cross build
+# (cpack -G DEB), a ZIP of both programs from the Windows cross build
 # (cpack -G ZIP). ./dev package builds both.
 include(GNUInstallDirs)
 
 if(WIN32)
-  # The ZIP holds the program at its top.
+  # The ZIP holds the programs at its top, each one file that runs as it is.
   set(program_destination .)
 else()
   set(program_destination ${CMAKE_INSTALL_BINDIR})
@@ -20,6 +20,17 @@ if(TARGET tavrel)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
   endif()
 endif()
+if(WIN32)
+  # Beside the programs: how to use them, and the licences of what is built
+  # into them (Qt's LGPL builds on the GPL).
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/windows/LICENSES.txt DESTINATION .)
+  # The texts come from the Debian machine that cross-builds.
+  foreach(licence IN ITEMS LGPL-3 GPL-3)
+    if(EXISTS /usr/share/common-licenses/${licence})
+      install(FILES /usr/share/common-licenses/${licence} RENAME ${licence}.txt DESTINATION licenses)
+    endif()
+  endforeach()
+endif()
 
 set(CPACK_PACKAGE_NAME tavrel)
 set(CPACK_PACKAGE_VENDOR "The Tavrel authors")
@@ -28,7 +39,7 @@ set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME tavrel-report-${PROJECT_VERSION}-windows-x86_64)
+  set(CPACK_PACKAGE_FILE_NAME tavrel-${PROJECT_VERSION}-windows-x86_64)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

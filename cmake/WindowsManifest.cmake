@@ -14,8 +14,8 @@ else()
   configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/manifest.rc.in ${manifest_source} @ONLY)
 endif()
 
-# The core tests too, so that on Windows they can make their long-path fixtures.
-foreach(program IN ITEMS tavrel-report tavrel tavrel_core_tests)
+# The tests too, so that on Windows they can make their long-path fixtures.
+foreach(program IN ITEMS tavrel-report tavrel tavrel_core_tests tavrel_gui_tests)
   if(TARGET ${program})
     target_sources(${program} PRIVATE ${manifest_source})
   endif()

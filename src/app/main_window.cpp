@@ -432,9 +432,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     // A running GO cannot be stopped midway; the program ends at once instead
-    // of waiting for it.
+    // of waiting for it. (std::_Exit: MinGW's C++ library has no quick_exit,
+    // and no at_quick_exit handler is registered here.)
     if (m_goRunning)
-        std::quick_exit(EXIT_SUCCESS);
+        std::_Exit(EXIT_SUCCESS);
     QWidget::closeEvent(event);
 }
 

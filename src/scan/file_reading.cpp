@@ -62,10 +62,14 @@ std::string system_message(DWORD error)
 
 // The \\?\ form takes a path past the 260 characters that the Windows API
 // otherwise allows. It must be absolute, with backslashes only and no "." or
-// ".." parts, which is what the full path name gives.
+// ".." parts, which is what the full path name gives. A folder text typed in
+// that form reaches here as \?\..., its leading pair collapsed like every
+// pair of backslashes; no folder can be named "?", so it is given back.
 std::wstring long_path_form(const std::string &utf8_path)
 {
-    const std::wstring path = path_from_utf8(utf8_path).native();
+    std::wstring path = path_from_utf8(utf8_path).native();
+    if (path.starts_with(LR"(\?\)"))
+        path.insert(0, 1, L'\\');
     const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
     if (size == 0)
         return path;

@@ -32,15 +32,19 @@ QMimeData *pageMimeData(const std::string &pageSource, const QString &plainText)
         return nullptr;
 
     auto *data = new QMimeData;
+    data->setText(plainText);
 #ifdef Q_OS_WIN
-    // Platform-specific: the bytes of "HTML Format" exactly as built here,
-    // not Qt's own conversion of text/html.
+    // Platform-specific: the bytes of "HTML Format" exactly as built here.
+    // Without text/html beside them: Qt's own conversion of text/html would
+    // answer for "HTML Format" in their place. It remains for a page too
+    // large for the format's eight-digit offsets.
     const std::string windowsFormat = tavrel::windows_html_format(*html);
-    if (!windowsFormat.empty())
+    if (!windowsFormat.empty()) {
         data->setData(QStringLiteral("application/x-qt-windows-mime;value=\"HTML Format\""),
                       QByteArray(windowsFormat.data(), qsizetype(windowsFormat.size())));
+        return data;
+    }
 #endif
-    data->setText(plainText);
     data->setData(QStringLiteral("text/html"), QByteArray(html->html.data(), qsizetype(html->html.size())));
     return data;
 }

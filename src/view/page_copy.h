@@ -7,8 +7,8 @@ class QString;
 class StatusPageView;
 
 // What COPY ALL puts on the clipboard for a page: the plain text as given and
-// the page's own source as HTML ("text/html" everywhere; on Windows also the
-// raw "HTML Format"). Nothing when the page has no text.
+// the page's own source as HTML (on Windows as the raw "HTML Format", else
+// as "text/html"). Nothing when the page has no text.
 QMimeData *pageMimeData(const std::string &pageSource, const QString &plainText);
 
 // Selects the whole page in the view and returns what COPY ALL puts on the

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QContextMenuEvent>
 #include <QClipboard>
+#include <QDir>
 #include <QUrl>
 #include <filesystem>
 #include <memory>
@@ -295,6 +296,35 @@ TEST_F(MainWindowTest, GoDuringARunStopsItAndRunsOnTheBoxText)
     EXPECT_FALSE(window.goRunning());
     EXPECT_TRUE(window.zoomUpDown()->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The folder box takes a project path in each form a user types or pastes:
+// with and without the closing separator, and on Windows with forward
+// slashes, with doubled backslashes and in the \\?\ form; below folders with
+// names beyond ASCII and deeper than the 260 characters of old Windows paths.
+TEST_F(MainWindowTest, GoTakesTheProjectPathInEachFormAUserEnters)
+{
+    FixtureProject project;
+    std::string below = "Проект 項目";
+    for (int depth = 0; depth < 5; ++depth)
+        below += "/a-folder-name-of-fifty-characters-for-a-long-path";
+    project.write_file(below + "/Topics/a.xml", tavrel::testing::topic_xml("Start", {"b"}));
+    project.write_file(below + "/Topics/Invisible/Multitopics/b.xml", tavrel::testing::topic_xml("Deep", {"a"}));
+    const QString folder =
+        QDir::toNativeSeparators(QString::fromStdString(project.folder_text() + "/" + below));
+    ASSERT_GT(folder.size() + QStringLiteral("/Topics/Invisible/Multitopics/b.xml").size(), 300);
+
+    QStringList entered{folder, QDir::toNativeSeparators(folder + u'/')};
+#ifdef _WIN32
+    entered << QDir::fromNativeSeparators(folder) << QString(folder).replace(u'\\', QStringLiteral("\\\\"))
+            << QStringLiteral("\\\\?\\") + folder + u'\\';
+#endif
+    for (const QString &text : entered) {
+        go(text);
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("    Tavrel        results  listed  for  2  topics"))
+            << text.toStdString();
+        EXPECT_NE(shownHtml().find(">Deep<"), std::string::npos) << text.toStdString();
+    }
 }
 
 TEST_F(MainWindowTest, UnreadableTopicFileEndsTheRunWithItsPage)
@@ -732,16 +762,16 @@ TEST_F(MainWindowTest, ChooseFillsTheFolderOfTheChosenProjectFile)
     };
 
     answerDialog(QStringLiteral("Proj")); // typed without its extension
-    EXPECT_EQ(window.folderEdit()->text(), folder + u'/');
+    EXPECT_EQ(window.folderEdit()->text(), QDir::toNativeSeparators(folder + u'/'));
     EXPECT_EQ(window.folderEdit()->palette().color(QPalette::Text), QColor(0, 0, 255));
-    EXPECT_EQ(window.projectFileDialog()->selectedFiles().value(0), folder + QStringLiteral("/Proj.hmxp"));
+    EXPECT_EQ(window.projectFileDialog()->selectedFiles().value(0), QDir::fromNativeSeparators(folder) + QStringLiteral("/Proj.hmxp"));
 
     // Entering the box keeps the chosen folder; a cancelled dialog changes nothing.
     window.folderEdit()->setFocus(Qt::MouseFocusReason);
-    EXPECT_EQ(window.folderEdit()->text(), folder + u'/');
+    EXPECT_EQ(window.folderEdit()->text(), QDir::toNativeSeparators(folder + u'/'));
     QTimer::singleShot(0, [&] { QMetaObject::invokeMethod(window.projectFileDialog(), "reject"); });
     QTest::mouseClick(window.chooseButton(), Qt::LeftButton);
-    EXPECT_EQ(window.folderEdit()->text(), folder + u'/');
+    EXPECT_EQ(window.folderEdit()->text(), QDir::toNativeSeparators(folder + u'/'));
 }
 
 } // namespace

@@ -150,7 +150,7 @@ TEST_F(WindowConventionsTest, ChoosingByTypingLeavesNoCompletionPopup)
     });
     QTest::mouseClick(window.chooseButton(), Qt::LeftButton);
     EXPECT_TRUE(popupSeen);
-    EXPECT_EQ(window.folderEdit()->text(), folder + u'/');
+    EXPECT_EQ(window.folderEdit()->text(), QDir::toNativeSeparators(folder + u'/'));
     QTest::qWait(50);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     for (QCompleter *completer : window.projectFileDialog()->findChildren<QCompleter *>())
@@ -378,6 +378,43 @@ TEST_F(WindowConventionsTest, RemembersTheFolderAndTheChosenFileBetweenRuns)
     EXPECT_EQ(next.folderEdit()->text(), folder);
     EXPECT_EQ(fileNameInDialog(&next), QStringLiteral("Proj.hmxp"));
     EXPECT_EQ(next.projectFileDialog()->directory(), QDir(folder));
+}
+
+// Folder names beyond ASCII pass unchanged through CHOOSE ..., a drop, GO and
+// the folder remembered for the next start.
+TEST_F(WindowConventionsTest, FolderNamesBeyondAsciiPassChooseDropGoAndTheNextStart)
+{
+    FixtureProject project;
+    const std::string below = "Справка 項目 Ünïcode";
+    project.write_file(below + "/Proj.hmxp", "<hmxp/>");
+    project.write_file(below + "/Topics/A.xml", tavrel::testing::topic_xml("Alpha", {"B"}));
+    project.write_file(below + "/Topics/B.xml", tavrel::testing::topic_xml("Beta", {"A"}));
+    const QString folder = QDir::toNativeSeparators(QString::fromStdString(project.folder_text() + "/" + below));
+    const QString entered = folder + QDir::separator();
+
+    QTimer::singleShot(0, [&] {
+        form.open_dialog->setDirectory(folder);
+        form.open_dialog->selectFile(QStringLiteral("Proj.hmxp"));
+        QMetaObject::invokeMethod(form.open_dialog, "accept");
+    });
+    QTest::mouseClick(form.choose_button, Qt::LeftButton);
+    EXPECT_EQ(form.Edit1->text(), entered);
+
+    form.Edit1->setText(QStringLiteral("typed"));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(folder)});
+    const QPoint at = form.rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &drop);
+    EXPECT_EQ(form.Edit1->text(), entered);
+
+    QTest::mouseClick(form.go_button, Qt::LeftButton);
+    waitForGo();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("    Tavrel        results  listed  for  2  topics"));
+    TForm1 next;
+    EXPECT_EQ(next.Edit1->text(), entered);
 }
 
 TEST_F(WindowConventionsTest, CtrlSSavesThePageByteForByte)
