@@ -321,7 +321,7 @@ TEST_F(MainWindowTest, GoTakesTheProjectPathInEachFormAUserEnters)
 #endif
     for (const QString &text : entered) {
         go(text);
-        EXPECT_EQ(form.windowTitle(), QStringLiteral("    Tavrel        results  listed  for  2  topics"))
+        EXPECT_EQ(window.windowTitle(), QStringLiteral("    Tavrel        results  listed  for  2  topics"))
             << text.toStdString();
         EXPECT_NE(shownHtml().find(">Deep<"), std::string::npos) << text.toStdString();
     }

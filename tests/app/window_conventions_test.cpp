@@ -393,28 +393,28 @@ TEST_F(WindowConventionsTest, FolderNamesBeyondAsciiPassChooseDropGoAndTheNextSt
     const QString entered = folder + QDir::separator();
 
     QTimer::singleShot(0, [&] {
-        form.open_dialog->setDirectory(folder);
-        form.open_dialog->selectFile(QStringLiteral("Proj.hmxp"));
-        QMetaObject::invokeMethod(form.open_dialog, "accept");
+        window.projectFileDialog()->setDirectory(folder);
+        window.projectFileDialog()->selectFile(QStringLiteral("Proj.hmxp"));
+        QMetaObject::invokeMethod(window.projectFileDialog(), "accept");
     });
-    QTest::mouseClick(form.choose_button, Qt::LeftButton);
-    EXPECT_EQ(form.Edit1->text(), entered);
+    QTest::mouseClick(window.chooseButton(), Qt::LeftButton);
+    EXPECT_EQ(window.folderEdit()->text(), entered);
 
-    form.Edit1->setText(QStringLiteral("typed"));
+    window.folderEdit()->setText(QStringLiteral("typed"));
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(folder)});
-    const QPoint at = form.rect().center();
+    const QPoint at = window.rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&form, &enter);
+    QApplication::sendEvent(&window, &enter);
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&form, &drop);
-    EXPECT_EQ(form.Edit1->text(), entered);
+    QApplication::sendEvent(&window, &drop);
+    EXPECT_EQ(window.folderEdit()->text(), entered);
 
-    QTest::mouseClick(form.go_button, Qt::LeftButton);
+    QTest::mouseClick(window.goButton(), Qt::LeftButton);
     waitForGo();
-    EXPECT_EQ(form.windowTitle(), QStringLiteral("    Tavrel        results  listed  for  2  topics"));
-    TForm1 next;
-    EXPECT_EQ(next.Edit1->text(), entered);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("    Tavrel        results  listed  for  2  topics"));
+    MainWindow next;
+    EXPECT_EQ(next.folderEdit()->text(), entered);
 }
 
 TEST_F(WindowConventionsTest, CtrlSSavesThePageByteForByte)

@@ -1,3 +1,4 @@
+#include "check/check_run.h"
 #include "cli/report_command.h"
 #include "links/topic_lookup.h"
 #include "fixture_project.h"
@@ -14,27 +15,12 @@
 namespace tavrel {
 namespace {
 
-using Files = std::vector<std::pair<std::string, std::string>>;
-using Strings = std::vector<std::string>;
-
-struct CommandResult
-{
-    int exit_code;
-    std::string out, err;
-};
-
-CommandResult run(std::vector<std::string> arguments)
-{
-    std::ostringstream out, err;
-    const int code = run_report_command(arguments, out, err);
-    return {code, out.str(), err.str()};
-}
-
-void write_files(const testing::FixtureProject &project, const Files &files)
-{
-    for (const auto &[path, text] : files)
-        project.write_file(path, text);
-}
+using testing::CommandResult;
+using testing::Files;
+using testing::findings_of;
+using testing::Strings;
+using testing::write_files;
+constexpr auto run = testing::run_command;
 
 // Each entry's caption is its href upper-cased, as the fixtures' titles are.
 std::string table_of_contents(const Strings &hrefs)
@@ -52,22 +38,6 @@ std::string table_of_contents(const Strings &hrefs)
 std::string with_links(int count)
 {
     return testing::topic_xml("Many", Strings(std::size_t(count), "b"));
-}
-
-// Each finding as "check file[ -> target][ = related]".
-Strings findings_of(const std::string &json_text)
-{
-    Strings findings;
-    const nlohmann::json document = nlohmann::json::parse(json_text);
-    for (const auto &finding : document.at("findings")) {
-        std::string text = finding.at("check").get<std::string>() + " " + finding.at("file").get<std::string>();
-        if (finding.contains("target"))
-            text += " -> " + finding.at("target").get<std::string>();
-        if (finding.contains("related"))
-            text += " = " + finding.at("related").get<std::string>();
-        findings.push_back(text);
-    }
-    return findings;
 }
 
 TEST(CheckCommand, EachCheckFoundAndNotFound)

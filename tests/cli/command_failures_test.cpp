@@ -1,3 +1,4 @@
+#include "check/check_run.h"
 #include "cli/report_command.h"
 #include "fixture_project.h"
 
@@ -11,18 +12,8 @@
 namespace tavrel {
 namespace {
 
-struct CommandResult
-{
-    int exit_code;
-    std::string out, err;
-};
-
-CommandResult run(const std::vector<std::string> &arguments)
-{
-    std::ostringstream out, err;
-    const int code = run_report_command(arguments, out, err);
-    return {code, out.str(), err.str()};
-}
+using testing::CommandResult;
+constexpr auto run = testing::run_command;
 
 std::string contents_of(const std::filesystem::path &path)
 {
