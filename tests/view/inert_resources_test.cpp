@@ -103,6 +103,7 @@ const char *const naming_markup[] = {
     "<body background=\"%1\">text</body>",
 };
 
+#ifndef _WIN32
 // Lays the document out and paints it, as a view or a printout would.
 void layOutAndPaint(QTextDocument &document)
 {
@@ -111,6 +112,7 @@ void layOutAndPaint(QTextDocument &document)
     QPainter painter(&canvas);
     document.documentLayout()->draw(&painter, {});
 }
+#endif
 
 TEST(InertTextDocument, LoadsNothingThatMarkupNames)
 {
