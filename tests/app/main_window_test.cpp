@@ -540,6 +540,9 @@ TEST_F(MainWindowTest, LinksFindTheFirstTopicOfTheirIdIgnoringCase)
 
 TEST_F(MainWindowTest, LinksToIdsWithQuotesAndTagsJumpToTheirTopic)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows file names cannot hold quotes or angle brackets";
+#endif
     FixtureProject project;
     for (int i = 0; i < 30; ++i)
         project.write_file("Topics/m" + std::to_string(i) + ".xml", tavrel::testing::topic_xml("filler", {}));
