@@ -81,7 +81,7 @@ public:
         findings.push_back(std::move(finding));
     }
 
-    std::string file(std::size_t topic) const { return topic_file_path(model, input.locations, topic); }
+    std::string file(std::size_t topic) const { return topic_file_path(model, topic); }
 
     // Topic-wide findings stand at the title tag, or at the file's start without one.
     void add_topic_finding(std::size_t topic, std::string message, std::optional<std::string> target = {},
@@ -865,12 +865,12 @@ bool names_other_help_file(std::string_view target)
                        [&](std::string_view extension) { return ends_with_ignoring_ascii_case(target, extension); });
 }
 
-std::string topic_file_path(const LinkModel &model, const TopicLocations &locations, std::size_t topic)
+std::string topic_file_path(const LinkModel &model, std::size_t topic)
 {
     std::string path = "Topics/";
     for (const char c : model.folder_prefix(topic))
         path += c == '\\' ? '/' : c;
-    return path + locations.file_names[topic];
+    return path.append(model.file_name(topic));
 }
 
 CheckResults run_checks(const CheckInput &input, const CheckSettings &settings, const IgnoreList &ignored)
@@ -889,7 +889,7 @@ CheckResults run_checks(const CheckInput &input, const CheckSettings &settings, 
     results.findings = std::move(run.findings);
     results.checked_files.reserve(model.size() + 2);
     for (std::size_t topic = 0; topic < model.size(); ++topic)
-        results.checked_files.push_back(topic_file_path(model, input.locations, topic));
+        results.checked_files.push_back(topic_file_path(model, topic));
     if (input.contents.state != TableOfContents::State::absent)
         results.checked_files.emplace_back(table_of_contents_path);
     if (input.project_file.state != ProjectFile::State::absent)

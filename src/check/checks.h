@@ -132,7 +132,7 @@ struct CheckResults
 };
 
 // The project-relative path of a topic file: "Topics/Snippets/abc.xml".
-std::string topic_file_path(const LinkModel &model, const TopicLocations &locations, std::size_t topic);
+std::string topic_file_path(const LinkModel &model, std::size_t topic);
 
 // What the checks look at: one GO's results and the project's other files.
 struct CheckInput

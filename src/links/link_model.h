@@ -57,6 +57,8 @@ public:
     std::string_view title(std::size_t topic) const { return topics.title_list[topic]; }
     std::string_view folder_prefix(std::size_t topic) const { return topics.folder_list[topic]; }
     // Where the topic's file was read from, below the project's Topics folder.
+    // The topic file's name as the scan listed it.
+    std::string_view file_name(std::size_t topic) const { return topics.file_list[topic]; }
     std::string file_path(std::size_t topic, std::string_view topics_root) const
     {
         return topics.file_path(topic, topics_root);

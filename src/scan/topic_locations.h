@@ -15,7 +15,6 @@ namespace tavrel {
 // entry i.
 struct TopicLocations
 {
-    std::vector<std::string> file_names; // as the scan listed them
     std::vector<TextPosition> title_tags; // the opening title tag; line 0: none
     // True when the file holds more topic links than the reader takes.
     std::vector<bool> links_cut;

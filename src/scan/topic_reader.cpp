@@ -226,7 +226,6 @@ void add_chunk(ReadChunk &chunk, TopicInventory &inventory, TopicLocations *loca
                                            chunk.target_positions.begin() + std::ptrdiff_t(link));
             locations->first_link.push_back(locations->link_targets.size());
             locations->links_cut.push_back(chunk.links_cut[in_chunk]);
-            locations->file_names.push_back(inventory.file_list[i]);
         }
         inventory.set_topic_id(i, topic_id_from_file_name(inventory.file_list[i]));
     }

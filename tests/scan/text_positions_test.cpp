@@ -79,7 +79,7 @@ TEST(ReadTopicFiles, RecordsFileNamesAndPositionsOnlyWhenAsked)
     EXPECT_EQ(testing::as_vectors(plain.link_lists), testing::as_vectors(located.link_lists));
     EXPECT_EQ(plain.title_list, located.title_list);
 
-    EXPECT_EQ(locations.file_names, (std::vector<std::string>{"a.XML", "b.xml"}));
+    EXPECT_EQ(located.file_list, (std::vector<std::string>{"a.XML", "b.xml"}));
     // The byte-order mark is not a character of the text.
     EXPECT_EQ(locations.title_tags, (std::vector<TextPosition>{{2, 3}, {}}));
     ASSERT_EQ(locations.links_of(0).size(), 1u);

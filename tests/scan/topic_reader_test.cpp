@@ -220,8 +220,8 @@ TEST(ReadTopicFiles, ManyTopicsComeOutInOrder)
     EXPECT_EQ(inventory.topic_list, ids);
     EXPECT_EQ(inventory.title_list, titles);
     EXPECT_EQ(testing::as_vectors(inventory.link_lists), links);
-    ASSERT_EQ(locations.file_names.size(), topic_count);
-    EXPECT_EQ(locations.file_names[299], "t299.xml");
+    ASSERT_EQ(inventory.file_list.size(), topic_count);
+    EXPECT_EQ(inventory.file_list[299], "t299.xml");
     EXPECT_EQ(locations.links_of(299).size(), 3u);
     EXPECT_EQ(locations.links_of(299)[2], (TextPosition{5, 288}));
     for (std::size_t topic = 0; topic < topic_count; ++topic)
