@@ -6,6 +6,7 @@
 
 #include <QThread>
 
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -57,9 +58,9 @@ void GoRunner::start(const std::string &folderText)
             *topicTotal = topicCount;
             QMetaObject::invokeMethod(
                 this,
-                [this, run, page = tavrel::please_wait_html(paths.project_path_text, topicCount)] {
+                [this, run, topicCount, page = tavrel::please_wait_html(paths.project_path_text, topicCount)] {
                     if (run == m_run)
-                        emit scanned(page);
+                        emit scanned(page, topicCount);
                 },
                 Qt::QueuedConnection);
         };
@@ -73,6 +74,23 @@ void GoRunner::start(const std::string &folderText)
                 [this, run, row] {
                     if (run == m_run)
                         emit this->progress(row);
+                },
+                Qt::QueuedConnection);
+        };
+        // The two reading threads report here: the one that comes after the
+        // interval takes the turn.
+        auto lastRead = std::make_shared<std::atomic<std::chrono::steady_clock::rep>>(0);
+        progress.topic_read = [this, run, lastRead](std::size_t count) {
+            const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+            auto last = lastRead->load();
+            const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(progress_interval).count();
+            if (now - last < interval || !lastRead->compare_exchange_strong(last, now))
+                return;
+            QMetaObject::invokeMethod(
+                this,
+                [this, run, count] {
+                    if (run == m_run)
+                        emit topicsRead(count);
                 },
                 Qt::QueuedConnection);
         };

@@ -39,8 +39,12 @@ public:
     void stop();
 
 signals:
-    // The topic files are listed: the please-wait page to show meanwhile.
-    void scanned(const std::string &pleaseWaitHtml);
+    // The topic files are listed: the please-wait page to show meanwhile,
+    // and how many there are.
+    void scanned(const std::string &pleaseWaitHtml, std::size_t topicCount);
+    // How many topic files have been read; at most every few dozen
+    // milliseconds.
+    void topicsRead(std::size_t count);
     // The report has come to this row; at most every few dozen milliseconds,
     // and always at the first and the last row.
     void progress(std::size_t row);

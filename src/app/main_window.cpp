@@ -7,6 +7,7 @@
 #include "app/remembered_entries.h"
 #include "app/terms_page.h"
 #include "app/up_down.h"
+#include "app/window_status_bar.h"
 #include "go/go_run.h"
 #include "links/link_model.h"
 #include "report/page_fragments.h"
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QCompleter>
 #include <QDesktopServices>
 #include <QEvent>
@@ -132,10 +134,18 @@ struct WaitCursor
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
 
+// The client width the controls were drawn for; narrower, they wrap.
+constexpr int wide_width = 1200;
+// The top of the page views in a wide window and in a narrow one.
+constexpr int wide_view_top = 100;
+constexpr int narrow_view_top = 156;
+// The smallest window client area: every control in reach, and some report.
+constexpr QSize smallest_client(600, 316);
+
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
-    : QWidget(parent)
+    : QMainWindow(parent)
     , m_goRunner(new GoRunner(this))
     , m_fontPixelsPerInch(base_font_pixels_per_inch)
 {
@@ -170,6 +180,8 @@ MainWindow::MainWindow(QWidget *parent)
 
     createActions();
     layOutControls();
+    createMenus();
+    createStatusBar();
 
     connect(m_folderEdit, &EntryEdit::entered, this, &MainWindow::clearFolderSample);
     connect(m_jumpEdit, &EntryEdit::entered, m_jumpEdit, &QLineEdit::selectAll);
@@ -179,17 +191,22 @@ MainWindow::MainWindow(QWidget *parent)
             jump_to_topic(*m_reportView, *m_links, address);
     });
     connect(m_reportView, &ReportView::linkMenuRequested, this, &MainWindow::showTopicMenu);
-    connect(m_goRunner, &GoRunner::scanned, this, [this](const std::string &page) { showStatusPage(page); });
+    connect(m_goRunner, &GoRunner::scanned, this, [this](const std::string &page, std::size_t topicCount) {
+        showStatusPage(page);
+        m_statusBar->showTopicsFound(topicCount);
+    });
+    connect(m_goRunner, &GoRunner::topicsRead, m_statusBar, &WindowStatusBar::showTopicsRead);
     connect(m_goRunner, &GoRunner::progress, this, [this](std::size_t row) {
         showGoCaption(QStringLiteral("    Tavrel        compiling  results  for  topic :  ") + QString::number(row));
+        m_statusBar->showRowsListed(row);
     });
     connect(m_goRunner, &GoRunner::finished, this, &MainWindow::endGo);
 
     acceptProjectDrops();
     restoreRememberedFolder();
 
-    resize(1200, 800);
     showStatusPage(terms_html().toStdString());
+    openAtRememberedPlace();
     m_chooseButton->setFocus(Qt::OtherFocusReason);
 }
 
@@ -201,7 +218,8 @@ MainWindow::~MainWindow()
         QApplication::restoreOverrideCursor();
 }
 
-// The controls stand where they always have, in pixels.
+// The controls stand where they always have, in pixels, in a window as wide
+// as they were drawn for.
 void MainWindow::layOutControls()
 {
     QPalette background = palette();
@@ -213,9 +231,8 @@ void MainWindow::layOutControls()
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setFocusPolicy(Qt::NoFocus);
     m_scrollArea->setWidgetResizable(false);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_scrollArea);
+    m_scrollArea->setMinimumSize(smallest_client);
+    setCentralWidget(m_scrollArea);
     const QFont windowFont = arial(13, true);
     m_client = new QWidget;
     m_client->setPalette(background);
@@ -341,6 +358,10 @@ void MainWindow::layOutControls()
         view->installEventFilter(this);
     }
 
+    for (QWidget *control : m_client->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (control != m_statusView && control != m_reportView && control != m_printPanel)
+            m_widePlaces.insert(control, control->geometry());
+
     // Enter in the boxes triggers their commands.
     connect(m_folderEdit, &QLineEdit::returnPressed, m_goAction, &QAction::trigger);
     connect(m_jumpEdit, &QLineEdit::returnPressed, m_jumpAction, &QAction::trigger);
@@ -374,11 +395,48 @@ QSize MainWindow::controlsExtent() const
     return {extent.right() + 1, extent.bottom() + 1};
 }
 
+int MainWindow::placeControls(int width)
+{
+    for (auto place = m_widePlaces.cbegin(); place != m_widePlaces.cend(); ++place)
+        place.key()->setGeometry(place.value());
+    if (width >= wide_width) {
+        for (QWidget *credit : {m_copyrightLabel, m_engineLabel})
+            credit->show();
+        return wide_view_top;
+    }
+    // The zoom, COPY ALL, PRINT, CANCEL and the jump go to a row of their own
+    // below the folder box, at its left edge.
+    const QRect zoomPlace = m_widePlaces.value(m_zoomPanel);
+    const QPoint clusterShift = QPoint(12, 96) - QPoint(zoomPlace.left(), 4);
+    for (QWidget *control : {m_zoomPanel, static_cast<QWidget *>(m_copyAllButton), static_cast<QWidget *>(m_printButton),
+                             static_cast<QWidget *>(m_cancelButton), static_cast<QWidget *>(m_jumpButton),
+                             static_cast<QWidget *>(m_jumpEdit)})
+        control->move(control->pos() + clusterShift);
+    // GO keeps to the right edge, CHOOSE ... beside it, and the folder box
+    // takes what is left.
+    const QRect goPlace = m_widePlaces.value(m_goButton);
+    const QRect choosePlace = m_widePlaces.value(m_chooseButton);
+    m_goButton->move(width - 12 - goPlace.width(), goPlace.top());
+    m_chooseButton->move(m_goButton->x() - (goPlace.left() - choosePlace.right() - 1) - choosePlace.width(),
+                         choosePlace.top());
+    m_folderEdit->resize(m_chooseButton->x() - m_folderEdit->x(), m_folderEdit->height());
+    // The credit lines keep to the right edge in the new row, where there is
+    // room beside the controls.
+    const int clusterRight = m_cancelButton->geometry().right();
+    for (QWidget *credit : {m_copyrightLabel, m_engineLabel})
+        credit->move(credit->pos() + QPoint(width - wide_width, clusterShift.y()));
+    const bool creditsFit = std::min(m_copyrightLabel->x(), m_engineLabel->x()) > clusterRight + 12;
+    for (QWidget *credit : {m_copyrightLabel, m_engineLabel})
+        credit->setVisible(creditsFit);
+    return narrow_view_top;
+}
+
 void MainWindow::fitToWindow()
 {
     const QSize area = m_scrollArea->viewport()->size();
-    m_statusView->resize(std::max(0, area.width() - 24), std::max(0, area.height() - 110));
-    m_reportView->resize(m_statusView->size());
+    const int viewTop = placeControls(area.width());
+    m_statusView->setGeometry(12, viewTop, std::max(0, area.width() - 24), std::max(0, area.height() - viewTop - 10));
+    m_reportView->setGeometry(m_statusView->geometry());
     const int panelHeight = m_printPanel->sizeHint().height();
     m_printPanel->setGeometry(m_statusView->x(), m_statusView->geometry().bottom() + 1 - panelHeight,
                               m_statusView->width(), panelHeight);
@@ -391,17 +449,21 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         fitToWindow();
     if ((watched == m_statusView || watched == m_reportView) && passTabOn(event))
         return true;
-    return QWidget::eventFilter(watched, event);
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
+    QMainWindow::showEvent(event);
     if (m_centred)
         return;
     m_centred = true;
+    // The opening place counted with a frame of the usual size; centred
+    // anew with the real one, once the system has given it.
+    if (m_openedAtRememberedPlace || isMaximized() || frameGeometry().size() == size())
+        return;
     if (const QScreen *screen = this->screen()) {
-        const QRect available = screen->geometry();
+        const QRect available = screen->availableGeometry();
         const QSize frame = frameGeometry().size();
         move(available.left() + std::max(0, (available.width() - frame.width()) / 2),
              available.top() + std::max(0, (available.height() - frame.height()) / 2));
@@ -431,12 +493,13 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    // A running GO cannot be stopped midway; the program ends at once instead
-    // of waiting for it. (std::_Exit: MinGW's C++ library has no quick_exit,
+    // A running GO's thread may be deep in reading files; the program ends at
+    // once instead of waiting for it. (std::_Exit: MinGW's C++ library has no quick_exit,
     // and no at_quick_exit handler is registered here.)
+    rememberPlace();
     if (m_goRunning)
         std::_Exit(EXIT_SUCCESS);
-    QWidget::closeEvent(event);
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::copyAll()
@@ -543,6 +606,7 @@ void MainWindow::setPrinting(bool on)
     m_printAction->setEnabled(!on);
     setZoomEnabled(!on && !m_goRunning);
     m_stopPrintAction->setEnabled(on);
+    assignEscape();
     m_printSheetLabel->clear();
     m_printProgressBar->setValue(0);
     m_printPanel->setVisible(on);
@@ -560,7 +624,19 @@ void MainWindow::setZoomEnabled(bool on)
 void MainWindow::setJumpEnabled(bool on)
 {
     m_jumpAction->setEnabled(on);
+    m_jumpToTopicAction->setEnabled(on);
     m_jumpEdit->setEnabled(on);
+}
+
+void MainWindow::focusJumpBox()
+{
+    m_jumpEdit->setFocus(Qt::ShortcutFocusReason);
+    m_jumpEdit->selectAll();
+}
+
+void MainWindow::assignEscape()
+{
+    m_stopGoAction->setShortcut(m_goRunning && !m_printing ? QKeySequence(Qt::Key_Escape) : QKeySequence());
 }
 
 void MainWindow::chooseProjectFile()
@@ -621,23 +697,28 @@ void MainWindow::showReport(const std::string &projectPathText)
 
 // A GO while a run goes on replaces that run: it is asked to stop, and what
 // it still reports is dropped. The window keeps painting while the run works
-// off its thread.
+// off its thread. The page shown stays until the run has one of its own, and
+// comes back when the run is stopped.
 void MainWindow::go()
 {
     noteGoFolder();
     m_goRunner->stop();
     if (!m_goRunning) {
+        m_captionBeforeGo = m_printing ? m_captionAfterPrint : windowTitle();
+        m_reportShownBeforeGo = shownView() == m_reportView && m_report;
+        m_statusHtmlBeforeGo = m_statusHtml;
         m_goRunning = true;
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_stopGoAction->setEnabled(true);
+        assignEscape();
     }
+    m_goClock.start();
+    m_statusBar->startGoProgress();
+    // The last run's result is no caption for this one.
+    showGoCaption(QStringLiteral("    Tavrel"));
     try {
         setZoomEnabled(false);
         setJumpEnabled(false);
-        m_links.reset();
-        m_shownHtml = &m_statusHtml; // the report is dropped before the next is built
-        m_reportView->clearPage();
-        m_report.reset();
-        m_statusView->clearPage();
         m_goRunner->start(m_folderEdit->text().toStdString());
     } catch (const std::exception &error) {
         m_goRunner->stop(); // nothing of the run started is heeded
@@ -645,17 +726,61 @@ void MainWindow::go()
     }
 }
 
-// The cursor and the zoom come back first, whatever the outcome; then the
-// outcome is shown.
-void MainWindow::endGo(const tavrel::GoOutcome &outcome, const QString &failure)
+// The run's outcome is dropped, and the window shows what it showed before.
+void MainWindow::stopGo()
+{
+    if (!m_goRunning)
+        return;
+    m_goRunner->stop();
+    leaveGoRunning();
+    showPageBeforeGo();
+    emit goFinished();
+}
+
+void MainWindow::leaveGoRunning()
 {
     setZoomEnabled(!m_printing);
     m_goRunning = false;
     QApplication::restoreOverrideCursor();
-    if (failure.isEmpty())
+    m_stopGoAction->setEnabled(false);
+    assignEscape();
+    m_statusBar->endGoProgress();
+}
+
+void MainWindow::showPageBeforeGo()
+{
+    if (m_reportShownBeforeGo && m_report) {
+        m_shownHtml = &m_report->html;
+        m_reportView->show();
+        m_statusView->hide();
+        m_statusView->clearPage();
+        setJumpEnabled(true);
+    } else {
+        showStatusPage(m_statusHtmlBeforeGo);
+    }
+    showGoCaption(m_captionBeforeGo);
+}
+
+void MainWindow::dropReport()
+{
+    m_links.reset();
+    m_shownHtml = &m_statusHtml;
+    m_reportView->clearPage();
+    m_report.reset();
+    m_statusBar->showReportCounts(nullptr);
+}
+
+// The cursor and the zoom come back first, whatever the outcome; then the
+// outcome is shown. A run that threw leaves the page before it.
+void MainWindow::endGo(const tavrel::GoOutcome &outcome, const QString &failure)
+{
+    leaveGoRunning();
+    if (failure.isEmpty()) {
         showGoOutcome(outcome);
-    else
+    } else {
+        showPageBeforeGo();
         showMessage(failure);
+    }
     emit goFinished();
 }
 
@@ -664,10 +789,14 @@ void MainWindow::showGoOutcome(const tavrel::GoOutcome &outcome)
     switch (outcome.status) {
     case tavrel::GoStatus::no_topic_files:
         showStatusPage(tavrel::no_files_html());
+        dropReport();
+        m_statusBar->showLastGo(m_goClock.elapsed(), QDateTime::currentDateTime());
         return;
     case tavrel::GoStatus::folder_unreadable:
     case tavrel::GoStatus::file_unreadable:
         showStatusPage(tavrel::read_failure_html(outcome.failure_message(), outcome.failure->path));
+        dropReport();
+        m_statusBar->showLastGo(m_goClock.elapsed(), QDateTime::currentDateTime());
         return;
     case tavrel::GoStatus::stopped: // only a replaced run stops, and its outcome is dropped
         return;
@@ -686,6 +815,8 @@ void MainWindow::showGoOutcome(const tavrel::GoOutcome &outcome)
         m_reportView->setFocus(Qt::OtherFocusReason);
     showGoCaption(QStringLiteral("    Tavrel        results  listed  for  ") + count + QStringLiteral("  topics"));
     setJumpEnabled(true);
+    m_statusBar->showReportCounts(m_links.get());
+    m_statusBar->showLastGo(m_goClock.elapsed(), QDateTime::currentDateTime());
 }
 
 void MainWindow::showGoCaption(const QString &caption)

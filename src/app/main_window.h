@@ -1,6 +1,9 @@
 #pragma once
 
-#include <QWidget>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QMainWindow>
+#include <QRect>
 
 #include <functional>
 #include <memory>
@@ -15,9 +18,11 @@ struct ReportPage;
 class EntryEdit;
 class GoRunner;
 class QAction;
+class QDialog;
 class QFileDialog;
 class QLabel;
 class QMenu;
+class QMessageBox;
 class QPrinter;
 class QProgressBar;
 class QPushButton;
@@ -26,10 +31,12 @@ class QUrl;
 class ReportView;
 class StatusPageView;
 class UpDown;
+class WindowStatusBar;
 
 // The one main window: the folder entry, GO, the report view and the view
-// commands. Every command is an action, shown by a button where it has one.
-class MainWindow : public QWidget
+// commands. Every command is an action, shown by a button where it has one,
+// and in a menu of the menu bar.
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
@@ -59,6 +66,22 @@ public:
     QPushButton *stopPrintButton() const { return m_stopPrintButton; }
     // Runs GO; its runGo can be replaced so that a run's failures can be shown.
     GoRunner *goRunner() const { return m_goRunner; }
+    // The menus, for commands to be added to them.
+    QMenu *fileMenu() const { return m_fileMenu; }
+    QMenu *editMenu() const { return m_editMenu; }
+    QMenu *viewMenu() const { return m_viewMenu; }
+    QMenu *goMenu() const { return m_goMenu; }
+    QMenu *helpMenu() const { return m_helpMenu; }
+    WindowStatusBar *windowStatusBar() const { return m_statusBar; }
+    // Ends the GO running (Esc while it runs) and shows again what it replaced.
+    QAction *stopGoAction() const { return m_stopGoAction; }
+    QAction *helpAction() const { return m_helpAction; }
+    QAction *aboutAction() const { return m_aboutAction; }
+    // Null until first shown.
+    QDialog *helpDialog() const { return m_helpDialog; }
+    QMessageBox *aboutBox() const { return m_aboutBox; }
+    // The counts of the project's problems, shown in the status bar.
+    void setProblemCounts(int errors, int warnings, int notes);
 
     // Every message box goes through here, so that tests can see the
     // messages without a modal loop.
@@ -117,11 +140,23 @@ private:
     void applyZoom();
     void jumpToRow();
     void askToStopPrinting();
+    void stopGo();
+    void focusJumpBox();
 
     void layOutControls();
+    // Narrower than the controls were drawn for, the top row wraps below
+    // the folder box; gives the top of the page views.
+    int placeControls(int width);
     void fitToWindow();
     void clearFolderSample();
     void endGo(const tavrel::GoOutcome &outcome, const QString &failure);
+    // The cursor, the zoom, Stop and the progress as they are between runs.
+    void leaveGoRunning();
+    // The page and caption shown before the GO, after a stop or a failure.
+    void showPageBeforeGo();
+    void dropReport();
+    // Esc stops GO or printing, whichever runs; printing goes first.
+    void assignEscape();
     void showGoOutcome(const tavrel::GoOutcome &outcome);
     // GO's captions wait while a page prints, whose caption shows the sheets.
     void showGoCaption(const QString &caption);
@@ -144,7 +179,15 @@ private:
     QString zoomHint() const;
     void showTopicMenu(const QString &address, const QPoint &globalPosition);
     bool passTabOn(QEvent *event);
-    // window_files.cpp: the remembered folder, saving, drops.
+    // window_menus.cpp: the menu bar, status bar, help and About.
+    void createMenus();
+    void createStatusBar();
+    void showHelp();
+    void showAbout();
+    // window_files.cpp: the remembered folder, saving, drops, and the
+    // window's place and zoom.
+    void openAtRememberedPlace();
+    void rememberPlace();
     void restoreRememberedFolder();
     void noteGoFolder();
     void acceptProjectDrops();
@@ -189,6 +232,21 @@ private:
     QAction *m_zoomInAction;
     QAction *m_zoomOutAction;
     QAction *m_zoomResetAction;
+    QAction *m_stopGoAction;
+    QAction *m_quitAction;
+    QAction *m_jumpToTopicAction;
+    QAction *m_helpAction;
+    QAction *m_aboutAction;
+    QMenu *m_fileMenu = nullptr;
+    QMenu *m_editMenu = nullptr;
+    QMenu *m_viewMenu = nullptr;
+    QMenu *m_goMenu = nullptr;
+    QMenu *m_helpMenu = nullptr;
+    WindowStatusBar *m_statusBar = nullptr;
+    QDialog *m_helpDialog = nullptr;
+    QMessageBox *m_aboutBox = nullptr;
+    // Where each control stands in a window as wide as the one it was drawn for.
+    QHash<QWidget *, QRect> m_widePlaces;
 
     GoRunner *m_goRunner;
     std::shared_ptr<const tavrel::LinkModel> m_links;
@@ -200,10 +258,16 @@ private:
     int m_fontPixelsPerInch;
     QString m_goFolder; // the folder box text of the last GO
     bool m_goRunning = false;
+    QElapsedTimer m_goClock;
+    // What the window showed when the GO started.
+    QString m_captionBeforeGo;
+    bool m_reportShownBeforeGo = false;
+    std::string m_statusHtmlBeforeGo;
     bool m_printing = false;
     bool m_printStop = false;        // the user chose to stop the job
     bool m_askingPrintStop = false;  // the question is open
     bool m_closeAfterPrint = false;  // the window was closed while a page printed
     QString m_captionAfterPrint;
     bool m_centred = false;
+    bool m_openedAtRememberedPlace = false;
 };

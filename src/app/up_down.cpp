@@ -29,6 +29,11 @@ void UpDown::returnToStart()
         step(m_start - m_position);
 }
 
+void UpDown::moveTo(int position)
+{
+    step(std::clamp(position, m_minimum, m_maximum) - m_position);
+}
+
 void UpDown::step(int delta)
 {
     const int next = std::clamp(m_position + delta, m_minimum, m_maximum);

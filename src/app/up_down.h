@@ -19,6 +19,8 @@ public:
     // Back to the position it was made with, as a press would: only when
     // enabled, and clicked only when the position changes.
     void returnToStart();
+    // To the position, kept within the range, as presses would take it there.
+    void moveTo(int position);
     QToolButton *upArrow() const { return m_up; }
     QToolButton *downArrow() const { return m_down; }
 

@@ -97,6 +97,17 @@ void MainWindow::createActions()
                               [this] { m_zoomUpDown->upArrow()->click(); });
     m_zoomResetAction = command(QStringLiteral("Zoom to 100%"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, {},
                                 [this] { m_zoomUpDown->returnToStart(); });
+    // Esc is given to Stop only while GO runs (see assignEscape).
+    m_stopGoAction = command(QStringLiteral("Stop"), {}, QStringLiteral("stop GO and show the page before it (Esc)"),
+                             &MainWindow::stopGo);
+    m_stopGoAction->setEnabled(false);
+    m_quitAction = command(QStringLiteral("Quit"), {QKeySequence::Quit}, {}, &QWidget::close);
+    m_jumpToTopicAction = command(QStringLiteral("Jump to topic ..."), {QKeySequence(Qt::CTRL | Qt::Key_J)},
+                                  QStringLiteral("enter a topic's number in the number box"),
+                                  &MainWindow::focusJumpBox);
+    m_jumpToTopicAction->setEnabled(false); // with the number box
+    m_helpAction = command(QStringLiteral("Help"), {QKeySequence::HelpContents}, {}, &MainWindow::showHelp);
+    m_aboutAction = command(QStringLiteral("About Tavrel"), {}, {}, &MainWindow::showAbout);
 }
 
 QString MainWindow::zoomHint() const

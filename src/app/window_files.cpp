@@ -1,14 +1,21 @@
 // What the window keeps and hands out beyond the buttons: the remembered
-// folder, saving the page, and drops of a project on the window.
+// folder, place and zoom, saving the page, and drops of a project on the
+// window.
 
 #include "app/main_window.h"
 
 #include "app/entry_edit.h"
 #include "app/project_drop.h"
 #include "app/remembered_entries.h"
+#include "app/up_down.h"
+#include "app/window_placement.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -24,7 +31,40 @@ QString projectName(const QString &folderText)
     return parts.isEmpty() ? QStringLiteral("Tavrel") : parts.constLast();
 }
 
+// The frame of a window before the system has drawn one: a title bar and
+// thin borders, as most systems draw them.
+const QMargins usual_frame(8, 31, 8, 8);
+
 } // namespace
+
+// The window opens where it was last closed, if that is on a screen, else
+// centred; at first with a client area of 1200 x 800 below the menu bar, or
+// as much of it as the screen holds. The zoom is the one last used.
+void MainWindow::openAtRememberedPlace()
+{
+    const std::optional<WindowPlace> place = rememberedWindowPlace();
+    QList<QRect> areas;
+    for (const QScreen *screen : QGuiApplication::screens())
+        areas << screen->availableGeometry();
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    if (primary) {
+        const QSize wanted(1200, 800 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
+        const QRect opening = openingGeometry(wanted, minimumSizeHint(), usual_frame,
+                                              place ? std::optional(place->geometry) : std::nullopt, areas,
+                                              primary->availableGeometry());
+        m_openedAtRememberedPlace = place && opening.topLeft() == place->geometry.topLeft();
+        setGeometry(opening);
+    }
+    if (place && place->maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    m_zoomUpDown->moveTo(rememberedZoomPosition(m_zoomUpDown->position()));
+}
+
+void MainWindow::rememberPlace()
+{
+    rememberWindowPlace({normalGeometry(), isMaximized()});
+    rememberZoomPosition(m_zoomUpDown->position());
+}
 
 void MainWindow::restoreRememberedFolder()
 {

@@ -5,6 +5,7 @@
 #include "scan/topic_inventory.h"
 #include "scan/topic_scan.h"
 
+#include <atomic>
 #include <utility>
 
 namespace tavrel {
@@ -56,7 +57,15 @@ GoOutcome run_go(std::string_view folder_text, const GoProgress &progress, const
         progress.scanned(outcome.paths, inventory.size());
 
     auto locations = options.record_locations ? std::make_shared<TopicLocations>() : nullptr;
-    outcome.failure = read_topic_files(inventory, outcome.paths.topics_root, locations.get(), options.topic_text_read);
+    std::atomic<std::size_t> topics_read{0};
+    TopicTextVisitor on_text = options.topic_text_read;
+    if (progress.topic_read)
+        on_text = [&](std::size_t topic, std::string_view text) {
+            if (options.topic_text_read)
+                options.topic_text_read(topic, text);
+            progress.topic_read(++topics_read);
+        };
+    outcome.failure = read_topic_files(inventory, outcome.paths.topics_root, locations.get(), on_text);
     if (outcome.failure) {
         outcome.status = GoStatus::file_unreadable;
         return outcome;

@@ -32,6 +32,9 @@ struct GoProgress
     std::function<void(const ProjectPaths &paths, std::size_t topic_count)> scanned;
     // Before each topic's report row is written.
     TopicProgress topic_reported;
+    // After each topic file is read, with how many have been read so far;
+    // called from the reading threads, so it must be safe to call from two.
+    std::function<void(std::size_t topics_read)> topic_read;
 };
 
 struct GoOptions

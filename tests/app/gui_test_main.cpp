@@ -1,6 +1,9 @@
 #include "app/application.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -24,6 +27,15 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen screen is as large as a desktop's, so that the window
+    // opens at its full size; its own is 800 x 600.
+    QTemporaryFile screens(QDir::tempPath() + QStringLiteral("/tavrel-screens-XXXXXX.json"));
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && screens.open()) {
+        screens.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920, "height": 1200,
+                                       "logicalDpi": 96}]})");
+        screens.flush();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));
+    }
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication application(argc, argv);
     setUpApplication();

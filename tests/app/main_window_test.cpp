@@ -100,7 +100,7 @@ protected:
 TEST_F(MainWindowTest, StartsWithTheTermsPageAndItsControls)
 {
     EXPECT_EQ(window.windowTitle(), QStringLiteral("    Tavrel"));
-    EXPECT_EQ(window.size(), QSize(1200, 800));
+    EXPECT_EQ(window.centralWidget()->size(), QSize(1200, 800));
     EXPECT_EQ(window.statusView()->geometry(), QRect(12, 100, 1176, 690));
     EXPECT_EQ(QString::fromStdString(shownHtml()), terms_html());
     EXPECT_TRUE(window.statusView()->toPlainText().startsWith(QStringLiteral("\nTERMS OF USE")));
@@ -138,20 +138,23 @@ TEST_F(MainWindowTest, TabFromChooseGoesToGoThenClearsTheSamplePath)
     EXPECT_FALSE(window.folderEdit()->hasSelectedText());
 }
 
-TEST_F(MainWindowTest, ViewFollowsTheClientAreaAndSmallWindowsScroll)
+TEST_F(MainWindowTest, ViewFollowsTheClientAreaAndNarrowWindowsWrapTheControls)
 {
-    // Narrower than the top rows of controls: a horizontal scroll bar, and
-    // the view follows the client area left above it.
+    // Narrower than the top rows of controls: they wrap below the folder
+    // box, nothing scrolls, and the view follows the client area below them.
     auto *scrollArea = window.findChild<QScrollArea *>();
-    window.resize(1000, 600 + scrollArea->horizontalScrollBar()->sizeHint().height());
+    const QSize bars = window.size() - window.centralWidget()->size();
+    window.resize(QSize(1000, 600) + bars);
     QTest::qWait(20);
-    EXPECT_TRUE(scrollArea->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(scrollArea->horizontalScrollBar()->isVisible());
     EXPECT_EQ(scrollArea->viewport()->size(), QSize(1000, 600));
-    EXPECT_EQ(window.statusView()->geometry(), QRect(12, 100, 976, 490));
-    window.resize(1300, 700);
+    EXPECT_EQ(window.statusView()->geometry(), QRect(12, 156, 976, 434));
+    EXPECT_EQ(window.goButton()->geometry().right(), 1000 - 12 - 1);
+    window.resize(QSize(1300, 700) + bars);
     QTest::qWait(20);
     EXPECT_EQ(window.statusView()->geometry(), QRect(12, 100, 1276, 590));
     EXPECT_EQ(window.reportView()->geometry(), window.statusView()->geometry());
+    EXPECT_EQ(window.goButton()->geometry(), QRect(1020, 52, 61, 37));
     EXPECT_FALSE(scrollArea->horizontalScrollBar()->isVisible());
 }
 

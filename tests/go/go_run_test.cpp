@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <mutex>
+#include <numeric>
 #include <stop_token>
+#include <string>
 #include <vector>
 
 namespace tavrel {
@@ -57,6 +61,37 @@ TEST(GoRun, StopsWhenAskedBetweenStagesAndRows)
             stop_at == StopAt::at_row_2 ? std::vector<std::size_t>{1, 2} : std::vector<std::size_t>{};
         EXPECT_EQ(rows, reported) << at;
     }
+}
+
+// Reading reports each topic file read, from both reading threads, and the
+// text visitor of the options still sees every file.
+TEST(GoRun, ReportsEveryTopicFileRead)
+{
+    FixtureProject project;
+    constexpr std::size_t topic_count = 200; // a few chunks of files
+    for (std::size_t i = 0; i < topic_count; ++i)
+        project.write_file("Topics/t" + std::to_string(i) + ".xml", topic_xml("T", {}));
+
+    std::mutex seen_lock;
+    std::vector<std::size_t> counts;
+    std::vector<int> texts_seen(topic_count, 0);
+    GoProgress progress;
+    progress.topic_read = [&](std::size_t topics_read) {
+        const std::lock_guard lock(seen_lock);
+        counts.push_back(topics_read);
+    };
+    GoOptions options;
+    options.topic_text_read = [&](std::size_t topic, std::string_view) {
+        const std::lock_guard lock(seen_lock);
+        ++texts_seen.at(topic);
+    };
+    const GoOutcome outcome = run_go(project.folder_text(), progress, options);
+    ASSERT_EQ(outcome.status, GoStatus::report_built);
+    std::sort(counts.begin(), counts.end());
+    std::vector<std::size_t> expected(topic_count);
+    std::iota(expected.begin(), expected.end(), std::size_t(1));
+    EXPECT_EQ(counts, expected);
+    EXPECT_EQ(std::count(texts_seen.begin(), texts_seen.end(), 1), std::ptrdiff_t(topic_count));
 }
 
 } // namespace

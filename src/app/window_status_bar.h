@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QStatusBar>
+
+#include <cstddef>
+
+namespace tavrel {
+class LinkModel;
+}
+
+class QAction;
+class QDateTime;
+class QLabel;
+class QProgressBar;
+class QToolButton;
+
+// The window's status bar: the topics and links of the report shown, the
+// problem counts, when the last GO ran and how long it took, and while GO
+// runs its progress with Stop.
+class WindowStatusBar : public QStatusBar
+{
+    Q_OBJECT
+
+public:
+    explicit WindowStatusBar(QAction *stopGo, QWidget *parent = nullptr);
+
+    // The counts of the report's link model; none without one.
+    void showReportCounts(const tavrel::LinkModel *links);
+    void setProblemCounts(int errors, int warnings, int notes);
+    void showLastGo(qint64 milliseconds, const QDateTime &finished);
+
+    // GO's progress: busy until the scan has counted the topic files, then
+    // the files read and the rows listed of those found.
+    void startGoProgress();
+    void showTopicsFound(std::size_t count);
+    void showTopicsRead(std::size_t count);
+    void showRowsListed(std::size_t row);
+    void endGoProgress();
+
+    QLabel *topicsLabel() const { return m_topics; }
+    QLabel *linksLabel() const { return m_links; }
+    QLabel *problemsLabel() const { return m_problems; }
+    QLabel *lastGoLabel() const { return m_lastGo; }
+    QLabel *goStageLabel() const { return m_goStage; }
+    QProgressBar *goProgressBar() const { return m_goProgress; }
+    QToolButton *stopGoButton() const { return m_stopGo; }
+
+private:
+    void showStage(const QString &stage, const QString &format);
+
+    QLabel *m_goStage;
+    QProgressBar *m_goProgress;
+    QToolButton *m_stopGo;
+    QLabel *m_topics;
+    QLabel *m_links;
+    QLabel *m_problems;
+    QLabel *m_lastGo;
+    bool m_listing = false;
+};
