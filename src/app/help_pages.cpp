@@ -36,6 +36,7 @@ page shown before it.</p>
 <tr><td>Enter in the number box</td><td>JUMP TO TOPIC</td></tr>
 <tr><td>Enter, F3, Shift+F3 in the find bar</td><td>next and previous match</td></tr>
 <tr><td>Esc in the find bar</td><td>closes it</td></tr>
+<tr><td>Esc while GO runs</td><td>Stop</td></tr>
 <tr><td>Esc while a page prints</td><td>asks whether to stop printing</td></tr>
 </table>
 )";
