@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QKeyEvent>
+#include <QListView>
 #include <QMouseEvent>
 #include <QStringListModel>
 
@@ -132,6 +133,11 @@ void MainWindow::offerJumpCompletions()
     m_jumpCompleter->setCaseSensitivity(Qt::CaseInsensitive);
     m_jumpCompleter->setModelSorting(QCompleter::CaseInsensitivelySortedModel);
     m_jumpCompleter->setMaxVisibleItems(12);
+    // Thousands of names can begin with the first letter: one line each.
+    if (auto *list = qobject_cast<QListView *>(m_jumpCompleter->popup()))
+        list->setUniformItemSizes(true);
+    // The box is narrow; the names are not.
+    m_jumpCompleter->popup()->setMinimumWidth(m_jumpEdit->fontMetrics().averageCharWidth() * 40);
     m_jumpEdit->setCompleter(m_jumpCompleter);
     m_jumpCompleter->setCompletionPrefix(text);
     if (!text.isEmpty())

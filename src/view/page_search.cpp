@@ -115,6 +115,7 @@ std::string visible_text(std::string_view html)
 RowTexts::RowTexts(const tavrel::ReportPage &page, std::size_t rowCount)
 {
     rowCount = std::min(rowCount, page.row_begin.size() > 1 ? page.row_begin.size() - 2 : 0);
+    m_text.reserve(page.html.size() / 4); // about what the markup leaves
     m_rowBegin.reserve(rowCount + 1);
     m_topicEnd.reserve(rowCount);
     for (std::size_t row = 1; row <= rowCount; ++row) {

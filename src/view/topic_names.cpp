@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 std::optional<std::size_t> rowNamed(const tavrel::LinkModel &model, const RowTexts &rows, const QString &name)
 {
@@ -24,21 +25,36 @@ std::optional<std::size_t> rowNamed(const tavrel::LinkModel &model, const RowTex
 
 QStringList topicNames(const tavrel::LinkModel &model, const RowTexts &rows)
 {
-    QStringList names;
-    names.reserve(qsizetype(2 * rows.rowCount()));
+    // Sorted by their case-folded text, which orders them as a comparison
+    // ignoring case does, folded once rather than at every comparison.
+    struct Name
+    {
+        QString folded;
+        QString text;
+        bool operator<(const Name &other) const
+        {
+            return folded != other.folded ? folded < other.folded : text < other.text;
+        }
+    };
+    std::vector<Name> names;
+    names.reserve(2 * rows.rowCount());
+    const auto add = [&](QString text) {
+        QString folded = text.toCaseFolded();
+        names.push_back({std::move(folded), std::move(text)});
+    };
     const auto &ids = model.inventory().topic_list;
     for (std::size_t row = 1; row <= rows.rowCount(); ++row) {
         if (row <= ids.size())
-            names << fromUtf8(ids[row - 1]);
+            add(fromUtf8(ids[row - 1]));
         const std::string title = rows.title(row);
         if (!title.empty())
-            names << fromUtf8(title);
+            add(fromUtf8(title));
     }
-    std::sort(names.begin(), names.end(),
-              [](const QString &a, const QString &b) {
-                  const int order = a.compare(b, Qt::CaseInsensitive);
-                  return order != 0 ? order < 0 : a < b; // copies side by side, to be dropped
-              });
-    names.erase(std::unique(names.begin(), names.end()), names.end());
-    return names;
+    std::sort(names.begin(), names.end());
+    QStringList sorted;
+    sorted.reserve(qsizetype(names.size()));
+    for (Name &name : names)
+        if (sorted.isEmpty() || sorted.constLast() != name.text) // copies lie side by side
+            sorted << std::move(name.text);
+    return sorted;
 }

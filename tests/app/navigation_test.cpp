@@ -242,6 +242,10 @@ TEST_F(NavigationTest, JumpBoxOffersIdsAndTitlesAsTyped)
               (QStringList{"Topic & number 2 in bold", "Topic & number 20 in bold"}));
     EXPECT_TRUE(window.jumpEdit()->completer()->popup()->isVisible());
     EXPECT_EQ(offered(QStringLiteral("1")), QStringList{}); // numbers are rows
+    // Typing on past the last name offered goes on typing.
+    EXPECT_EQ(offered(QStringLiteral("t1x")), QStringList{});
+    QTest::keyClicks(window.jumpEdit(), QStringLiteral("yz"));
+    EXPECT_EQ(window.jumpEdit()->text(), QStringLiteral("t1xyz"));
 
     // A new GO gathers the names of its own page.
     project.write_file("Topics/Zulu.xml", tavrel::testing::topic_xml("Last one", {}));
