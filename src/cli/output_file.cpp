@@ -36,8 +36,6 @@ std::optional<int> write_text_to(const std::filesystem::path &path, const TextWr
 
 } // namespace
 
-// Every file the run reads: the topic files, the table of contents, the
-// project files and the ignore file.
 std::vector<std::string> files_read(const GoOutcome &outcome, const std::optional<std::string> &ignore_file)
 {
     std::vector<std::string> files;
@@ -54,8 +52,6 @@ std::vector<std::string> files_read(const GoOutcome &outcome, const std::optiona
     return files;
 }
 
-// The input that path names, when it names one, compared as files rather
-// than as text, so that other spellings and links are caught too.
 std::optional<std::string> input_at(const std::string &path, const std::vector<std::string> &inputs)
 {
     std::error_code error;
@@ -68,7 +64,6 @@ std::optional<std::string> input_at(const std::string &path, const std::vector<s
     return std::nullopt;
 }
 
-// "Sorry, failed to write the findings to "out.json": No such file or directory."
 std::string described_failure(std::string_view what, std::string_view where, int error)
 {
     std::string text = "Sorry, failed to write the " + std::string(what) + " to " + std::string(where);
@@ -80,8 +75,7 @@ std::string described_failure(std::string_view what, std::string_view where, int
 // A regular file is written as a new file beside it that is then renamed
 // into place, so a failure leaves the old file as it was; a link is
 // followed, so that its target gets the text as from a plain write. A
-// device or pipe (/dev/stdout) is written to directly. what names the text
-// in the message: "findings", "baseline".
+// device or pipe (/dev/stdout) is written to directly.
 bool write_file_replacing(const std::string &path, std::string_view what, const TextWriter &write, std::ostream &err)
 {
     const std::string quoted_path = "\"" + path + "\"";

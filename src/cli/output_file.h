@@ -27,7 +27,7 @@ using TextWriter = std::function<void(std::ostream &)>;
 
 // Writes the text to path, replacing what is there only once all of it is
 // written; a failure is said on err, what names the text in the message
-// ("findings", "baseline").
+// ("findings", "baseline", "page").
 bool write_file_replacing(const std::string &path, std::string_view what, const TextWriter &write, std::ostream &err);
 
 } // namespace tavrel
