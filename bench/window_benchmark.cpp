@@ -99,6 +99,14 @@ int main(int argc, char **argv)
     for (int i = 0; i < 5; ++i)
         finds.push_back(timed(view, [&] { view.findBar()->findNext(); }));
     const int matches = view.findBar()->find(QStringLiteral("backup"));
+    // A second text: the page's visible text is made by the first find only.
+    const double findAgainMs = timed(view, [&] { view.findBar()->find(QStringLiteral("network")); });
+    view.findBar()->dismiss();
+    // The first letter typed in the jump box gathers the IDs and titles it offers.
+    window.jumpEdit()->setFocus();
+    window.jumpEdit()->clear();
+    const double firstNameKeyMs = timed(view, [&] { QTest::keyClick(window.jumpEdit(), Qt::Key_B); });
+    const double nextNameKeyMs = timed(view, [&] { QTest::keyClick(window.jumpEdit(), Qt::Key_A); });
 
     clock.restart();
     const tavrel::GoOutcome core = tavrel::run_go(folder.toStdString());
@@ -109,8 +117,10 @@ int main(int argc, char **argv)
     std::printf("zoom_step_ms %.1f / %.1f  resize_ms %.1f  jump_ms median %.1f max %.1f  end_ms %.1f  home_ms %.1f\n",
                 zoomMs, zoomBackMs, resizeMs, median(jumps), *std::max_element(jumps.begin(), jumps.end()), endMs,
                 homeMs);
-    std::printf("scroll_step_ms median %.1f max %.1f  find_first_ms %.1f  find_next_ms median %.1f (%d matches)\n",
+    std::printf("scroll_step_ms median %.1f max %.1f  find_first_ms %.1f  find_next_ms median %.1f (%d matches)"
+                "  find_again_ms %.1f\n",
                 median(steps), *std::max_element(steps.begin(), steps.end()), finds.front(),
-                median(std::vector<double>(finds.begin() + 1, finds.end())), matches);
+                median(std::vector<double>(finds.begin() + 1, finds.end())), matches, findAgainMs);
+    std::printf("jump_box_first_key_ms %.1f  next_key_ms %.1f\n", firstNameKeyMs, nextNameKeyMs);
     return 0;
 }

@@ -6,6 +6,9 @@
 void EntryEdit::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
+    // Back from a completion list while typing: the typing goes on.
+    if (event->reason() == Qt::PopupFocusReason)
+        return;
     deselect(); // Qt selects all on Tab entry; this box does not
     emit entered();
     m_keepEntrySelection = event->reason() == Qt::MouseFocusReason && hasSelectedText();

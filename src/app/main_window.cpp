@@ -18,6 +18,7 @@
 #include "view/resolution_scaling.h"
 #include "view/status_page_view.h"
 #include "view/topic_jump.h"
+#include "view/topic_names.h"
 #include "view/utf8_qstring.h"
 
 #include <QAbstractItemView>
@@ -167,16 +168,7 @@ MainWindow::MainWindow(QWidget *parent)
         QPrintDialog dialog(&printer, this);
         return dialog.exec() == QDialog::Accepted;
     };
-    chooseSaveFile = [this](const QString &suggestedPath) {
-        QFileDialog dialog(this, QStringLiteral("save the page as HTML"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setNameFilter(QStringLiteral("HTML files (*.html *.htm)"));
-        dialog.setDefaultSuffix(QStringLiteral("html"));
-        const QFileInfo suggested(suggestedPath);
-        dialog.setDirectory(suggested.absolutePath());
-        dialog.selectFile(suggested.fileName());
-        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
-    };
+    chooseSaveFile = [this](const QString &suggestedPath) { return askWhereToSave(suggestedPath); };
 
     createActions();
     layOutControls();
@@ -186,10 +178,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(m_folderEdit, &EntryEdit::entered, this, &MainWindow::clearFolderSample);
     connect(m_jumpEdit, &EntryEdit::entered, m_jumpEdit, &QLineEdit::selectAll);
     connect(m_zoomUpDown, &UpDown::clicked, this, &MainWindow::applyZoom);
-    connect(m_reportView, &ReportView::linkActivated, this, [this](const QString &address) {
-        if (m_links)
-            jump_to_topic(*m_reportView, *m_links, address);
-    });
+    setUpNavigation();
     connect(m_reportView, &ReportView::linkMenuRequested, this, &MainWindow::showTopicMenu);
     connect(m_goRunner, &GoRunner::scanned, this, [this](const std::string &page, std::size_t topicCount) {
         showStatusPage(page);
@@ -448,6 +437,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_scrollArea->viewport() && event->type() == QEvent::Resize)
         fitToWindow();
     if ((watched == m_statusView || watched == m_reportView) && passTabOn(event))
+        return true;
+    if (goBackOnBackspace(watched, event))
         return true;
     return QMainWindow::eventFilter(watched, event);
 }
@@ -719,6 +710,7 @@ void MainWindow::go()
     try {
         setZoomEnabled(false);
         setJumpEnabled(false);
+        forgetPageNavigation();
         m_goRunner->start(m_folderEdit->text().toStdString());
     } catch (const std::exception &error) {
         m_goRunner->stop(); // nothing of the run started is heeded
@@ -806,7 +798,7 @@ void MainWindow::showGoOutcome(const tavrel::GoOutcome &outcome)
 
     m_links = outcome.model;
     m_report = outcome.page;
-    m_reportTopicsRoot = outcome.paths.topics_root;
+    m_reportPaths = outcome.paths;
     const QString count = QString::number(m_links->size());
     showGoCaption(QStringLiteral("    Tavrel        results  compiled  for  ") + count
                   + QStringLiteral("  topics        formatting  list ..."));
@@ -842,16 +834,22 @@ void MainWindow::applyZoom()
         shownView()->setFocus(Qt::OtherFocusReason);
 }
 
+// A row number as always; else a topic ID or title.
 void MainWindow::jumpToRow()
 {
     const QString boxText = m_jumpEdit->text();
     const std::optional<qint32> number = parseTopicNumber(boxText);
-    if (!number)
+    std::optional<std::size_t> row;
+    if (number && *number > 0 && m_links && std::size_t(*number) <= m_links->size())
+        row = std::size_t(*number);
+    else if (m_links)
+        row = rowNamed(*m_links, m_reportView->rowTexts(), boxText);
+    if (row)
+        showTopicRow(*row);
+    else if (!number)
         showMessage(notANumberMessage(boxText));
-    else if (*number <= 0 || !m_links || std::size_t(*number) > m_links->size())
-        showMessage(topicMissingMessage(boxText));
     else
-        m_reportView->positionToAnchor(rowAnchor(*number));
+        showMessage(topicMissingMessage(boxText));
     if (shownView()->isVisible())
         shownView()->setFocus(Qt::OtherFocusReason);
 }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "scan/project_paths.h"
+#include "view/navigation_history.h"
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMainWindow>
 #include <QRect>
 
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 
@@ -19,6 +23,7 @@ class EntryEdit;
 class GoRunner;
 class QAction;
 class QDialog;
+class QCompleter;
 class QFileDialog;
 class QLabel;
 class QMenu;
@@ -32,6 +37,15 @@ class ReportView;
 class StatusPageView;
 class UpDown;
 class WindowStatusBar;
+
+// What Ctrl+S saves: a page that works in a browser on its own, the table
+// COPY ALL gives as text, or the page shown byte for byte.
+enum class SaveFormat { htmlPage, table, exactPage };
+struct SaveChoice
+{
+    QString path; // empty when the user cancels
+    SaveFormat format = SaveFormat::htmlPage;
+};
 
 // The one main window: the folder entry, GO, the report view and the view
 // commands. Every command is an action, shown by a button where it has one,
@@ -93,11 +107,16 @@ public:
     std::function<bool(QPrinter &printer)> selectPrinter;
     // Runs the print dialog on the printer; false when the user cancels it.
     std::function<bool(QPrinter &printer)> runPrintDialog;
-    // Asks where to save the page, starting at the suggested path; empty when
-    // the user cancels.
-    std::function<QString(const QString &suggestedPath)> chooseSaveFile;
+    // Asks where and how to save the page, starting at the suggested path.
+    std::function<SaveChoice(const QString &suggestedPath)> chooseSaveFile;
     // Hands a file or folder to the system's handler for it.
     std::function<void(const QUrl &address)> openUrl;
+
+    // Brings the topic's row (from 1) into view and marks it; Back returns
+    // to where the view stood.
+    void showTopicRow(std::size_t row);
+    QAction *backAction() const { return m_backAction; }
+    QAction *forwardAction() const { return m_forwardAction; }
 
     // The context menu of a topic link in the report: copy the topic's ID,
     // open its file, show its folder. Null when the address names no topic.
@@ -188,6 +207,17 @@ private:
     // window's place and zoom.
     void openAtRememberedPlace();
     void rememberPlace();
+    // window_navigation.cpp: back and forward, the jump box's names.
+    void setUpNavigation();
+    void goBack();
+    void goForward();
+    void updateNavigationActions();
+    void forgetPageNavigation();
+    bool goBackOnBackspace(QObject *watched, QEvent *event);
+    void offerJumpCompletions();
+    // window_files.cpp: the remembered folder, saving, drops.
+    SaveChoice askWhereToSave(const QString &suggestedPath);
+    void writeSavedPage(std::ostream &out, SaveFormat format) const;
     void restoreRememberedFolder();
     void noteGoFolder();
     void acceptProjectDrops();
@@ -247,11 +277,15 @@ private:
     QMessageBox *m_aboutBox = nullptr;
     // Where each control stands in a window as wide as the one it was drawn for.
     QHash<QWidget *, QRect> m_widePlaces;
+    QAction *m_backAction;
+    QAction *m_forwardAction;
+    NavigationHistory m_history;
+    QCompleter *m_jumpCompleter = nullptr; // made at the first name typed
 
     GoRunner *m_goRunner;
     std::shared_ptr<const tavrel::LinkModel> m_links;
     std::shared_ptr<const tavrel::ReportPage> m_report; // report_html
-    std::string m_reportTopicsRoot;                     // the Topics folder of the report
+    tavrel::ProjectPaths m_reportPaths;                 // the project the report read
     std::string m_statusHtml; // the terms page and the status pages of GO
     // Whichever of the two the view shows: the page is never copied.
     const std::string *m_shownHtml = &m_statusHtml;

@@ -25,7 +25,7 @@ QMenu *MainWindow::topicMenu(const QString &address)
     const auto index = std::size_t(topic);
     const QString id = fromUtf8(m_links->topic_id(index));
     // The file read for the row, while it is still there.
-    const std::string path = m_links->file_path(index, m_reportTopicsRoot);
+    const std::string path = m_links->file_path(index, m_reportPaths.topics_root);
     const std::optional<std::string> file = QFileInfo::exists(fromUtf8(path)) ? std::optional(path) : std::nullopt;
 
     auto *menu = new QMenu(this);

@@ -95,6 +95,16 @@ void MainWindow::createActions()
                              {}, [this] { m_zoomUpDown->downArrow()->click(); });
     m_zoomOutAction = command(QStringLiteral("Zoom out"), {QKeySequence::ZoomOut}, {},
                               [this] { m_zoomUpDown->upArrow()->click(); });
+    m_backAction = command(QStringLiteral("Back"), QKeySequence::keyBindings(QKeySequence::Back),
+                           QStringLiteral("back to where the report stood before the last jump or link\n")
+                               + keyNames(QKeySequence::keyBindings(QKeySequence::Back))
+                               + QStringLiteral(", Backspace in the report, or the mouse's back button"),
+                           &MainWindow::goBack);
+    m_forwardAction = command(QStringLiteral("Forward"), QKeySequence::keyBindings(QKeySequence::Forward),
+                              QStringLiteral("forward again to where Back left\n")
+                                  + keyNames(QKeySequence::keyBindings(QKeySequence::Forward))
+                                  + QStringLiteral(", or the mouse's forward button"),
+                              &MainWindow::goForward);
     m_zoomResetAction = command(QStringLiteral("Zoom to 100%"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, {},
                                 [this] { m_zoomUpDown->returnToStart(); });
     // Esc is given to Stop only while GO runs (see assignEscape).

@@ -9,7 +9,13 @@
 #include "app/remembered_entries.h"
 #include "app/up_down.h"
 #include "app/window_placement.h"
+#include "cli/output_file.h"
+#include "go/go_run.h"
+#include "report/standalone_page.h"
+#include "view/report_view.h"
+#include "view/status_page_view.h"
 
+#include <QFileDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -17,8 +23,11 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
+
+#include <algorithm>
+#include <ostream>
+#include <sstream>
 
 namespace {
 
@@ -82,7 +91,65 @@ void MainWindow::noteGoFolder()
         remember(Remembered::ProjectFolder, m_goFolder);
 }
 
-// Writes the page shown, byte for byte, to an .html file the user chooses.
+// The save dialog offers the three formats, the page for a browser first;
+// choosing one changes the name's ending to suit it.
+SaveChoice MainWindow::askWhereToSave(const QString &suggestedPath)
+{
+    struct Format
+    {
+        SaveFormat format;
+        QString filter;
+        QString suffix;
+    };
+    const Format formats[] = {
+        {SaveFormat::htmlPage, QStringLiteral("HTML page (*.html *.htm)"), QStringLiteral("html")},
+        {SaveFormat::table, QStringLiteral("Table (TSV) (*.tsv *.txt)"), QStringLiteral("tsv")},
+        {SaveFormat::exactPage, QStringLiteral("Report page as shown (exact) (*.html *.htm)"), QStringLiteral("html")},
+    };
+    QFileDialog dialog(this, QStringLiteral("save the page"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    QStringList filters;
+    for (const Format &format : formats)
+        filters << format.filter;
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.front());
+    dialog.setDefaultSuffix(formats[0].suffix);
+    const QFileInfo suggested(suggestedPath);
+    dialog.setDirectory(suggested.absolutePath());
+    dialog.selectFile(suggested.fileName());
+    QString baseName = suggested.completeBaseName();
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString &filter) {
+        const qsizetype chosen = filters.indexOf(filter);
+        if (chosen < 0)
+            return;
+        dialog.setDefaultSuffix(formats[chosen].suffix);
+        dialog.selectFile(baseName + u'.' + formats[chosen].suffix);
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    const qsizetype chosen = std::max<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter()));
+    return {dialog.selectedFiles().constFirst(), formats[chosen].format};
+}
+
+void MainWindow::writeSavedPage(std::ostream &out, SaveFormat format) const
+{
+    const bool report = shownView() == m_reportView && m_links;
+    switch (format) {
+    case SaveFormat::htmlPage:
+        tavrel::write_standalone_page(out, *m_shownHtml, projectName(m_goFolder).toStdString(),
+                                      report ? m_links.get() : nullptr);
+        return;
+    case SaveFormat::table:
+        out << (report ? m_reportView->reportText() : m_statusView->toPlainText().toStdString());
+        return;
+    case SaveFormat::exactPage:
+        out.write(m_shownHtml->data(), std::streamsize(m_shownHtml->size()));
+        return;
+    }
+}
+
+// Saves the page shown in the format chosen, replacing a file only once the
+// whole page is written, and never over a file of the project.
 void MainWindow::saveShownPage()
 {
     // The folder saved to last, else the user's documents or home folder.
@@ -93,19 +160,30 @@ void MainWindow::saveShownPage()
             break;
         folder = fallback;
     }
-    const QString path = chooseSaveFile(QDir(folder).filePath(projectName(m_goFolder) + QStringLiteral(".html")));
-    if (path.isEmpty())
+    const SaveChoice choice =
+        chooseSaveFile(QDir(folder).filePath(projectName(m_goFolder) + QStringLiteral(".html")));
+    if (choice.path.isEmpty())
         return;
-    const std::string &page = *m_shownHtml;
-    QSaveFile file(path);
-    const bool saved = file.open(QIODevice::WriteOnly)
-                       && file.write(page.data(), qint64(page.size())) == qint64(page.size()) && file.commit();
+    const std::string path = choice.path.toStdString();
+    if (m_links) {
+        tavrel::GoOutcome read;
+        read.paths = m_reportPaths;
+        read.model = m_links;
+        if (tavrel::input_at(path, tavrel::files_read(read, std::nullopt))) {
+            showMessage(QStringLiteral("The page was not saved: ") + QDir::toNativeSeparators(choice.path)
+                        + QStringLiteral(" is a file of the project, and Tavrel never writes into the project."));
+            return;
+        }
+    }
+    std::ostringstream failure;
+    const bool saved = tavrel::write_file_replacing(
+        path, "page", [&](std::ostream &out) { writeSavedPage(out, choice.format); }, failure);
     if (!saved) {
-        showMessage(QStringLiteral("The page could not be saved as ") + QDir::toNativeSeparators(path)
-                    + QStringLiteral("\r\r") + file.errorString());
+        showMessage(QStringLiteral("The page could not be saved as ") + QDir::toNativeSeparators(choice.path)
+                    + QStringLiteral("\r\r") + QString::fromStdString(failure.str()).trimmed());
         return;
     }
-    remember(Remembered::SaveFolder, QFileInfo(path).absolutePath());
+    remember(Remembered::SaveFolder, QFileInfo(choice.path).absolutePath());
 }
 
 // A project folder or .hmxp file dropped anywhere on the window fills the

@@ -29,10 +29,9 @@ FindBar::FindBar(std::function<std::size_t()> firstRowShown, QWidget *parent)
     connect(m_edit, &QLineEdit::returnPressed, this, [this] { findNext(); });
 }
 
-void FindBar::setPage(std::shared_ptr<const tavrel::ReportPage> page, std::size_t rowCount)
+void FindBar::setPage(const PageRowTexts *texts)
 {
-    m_page = std::move(page);
-    m_rowCount = rowCount;
+    m_texts = texts;
     m_rows.clear();
     m_current = -1;
 }
@@ -87,7 +86,7 @@ int FindBar::find(const QString &text)
     if (m_edit->text() != text)
         m_edit->setText(text);
     m_text = text;
-    m_rows = m_page ? rows_showing(*m_page, m_rowCount, text.toStdString()) : std::vector<std::size_t>{};
+    m_rows = m_texts ? rows_showing(m_texts->rows(), text.toStdString()) : std::vector<std::size_t>{};
     m_current = -1;
     if (!m_rows.empty()) {
         // The first match from the row at the top of the view on.

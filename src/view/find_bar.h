@@ -5,14 +5,10 @@
 
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <vector>
 
-namespace tavrel {
-struct ReportPage;
-}
-
+class PageRowTexts;
 class QLabel;
 class QLineEdit;
 
@@ -27,8 +23,8 @@ public:
     // firstRowShown gives the row a fresh search starts from.
     FindBar(std::function<std::size_t()> firstRowShown, QWidget *parent = nullptr);
 
-    // The page searched and its number of topic rows; null for none.
-    void setPage(std::shared_ptr<const tavrel::ReportPage> page, std::size_t rowCount);
+    // The visible text of the page searched; null for none.
+    void setPage(const PageRowTexts *texts);
 
     // Shows the bar with the text selected for typing over.
     void open();
@@ -57,8 +53,7 @@ private:
     void showMatch();
 
     std::function<std::size_t()> m_firstRowShown;
-    std::shared_ptr<const tavrel::ReportPage> m_page;
-    std::size_t m_rowCount = 0;
+    const PageRowTexts *m_texts = nullptr;
     QLineEdit *m_edit;
     QLabel *m_count;
     QString m_text;

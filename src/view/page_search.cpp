@@ -112,24 +112,70 @@ std::string visible_text(std::string_view html)
     return visible;
 }
 
-std::vector<std::size_t> rows_showing(const tavrel::ReportPage &page, std::size_t rowCount, std::string_view text)
+RowTexts::RowTexts(const tavrel::ReportPage &page, std::size_t rowCount)
+{
+    rowCount = std::min(rowCount, page.row_begin.size() > 1 ? page.row_begin.size() - 2 : 0);
+    m_text.reserve(page.html.size() / 4); // about what the markup leaves
+    m_rowBegin.reserve(rowCount + 1);
+    m_topicEnd.reserve(rowCount);
+    for (std::size_t row = 1; row <= rowCount; ++row) {
+        m_rowBegin.push_back(m_text.size());
+        // The first cell holds the row's number.
+        for (std::size_t cell = 1; cell < tavrel::ReportPage::cells_per_row; ++cell) {
+            const std::size_t cellBegin = m_text.size();
+            appendVisibleText(m_text, page.cell_entries(row, cell, 0, page.entry_count(row, cell)));
+            if (cell == 1)
+                m_topicEnd.push_back(m_text.size());
+            if (m_text.size() > cellBegin)
+                m_text += '\n';
+        }
+    }
+    m_rowBegin.push_back(m_text.size());
+}
+
+std::string_view RowTexts::row(std::size_t row) const
+{
+    return std::string_view(m_text).substr(m_rowBegin[row - 1], m_rowBegin[row] - m_rowBegin[row - 1]);
+}
+
+std::string_view RowTexts::topicCell(std::size_t row) const
+{
+    return std::string_view(m_text).substr(m_rowBegin[row - 1], m_topicEnd[row - 1] - m_rowBegin[row - 1]);
+}
+
+std::string RowTexts::title(std::size_t row) const
+{
+    // Folder and ID are text without line breaks; the title's link follows them.
+    const std::string_view cell = topicCell(row);
+    const std::size_t lineEnd = cell.find('\n');
+    std::string title(lineEnd == std::string_view::npos ? std::string_view() : cell.substr(lineEnd + 1));
+    std::replace(title.begin(), title.end(), '\n', ' ');
+    return title;
+}
+
+void PageRowTexts::setPage(std::shared_ptr<const tavrel::ReportPage> page, std::size_t rowCount)
+{
+    m_page = std::move(page);
+    m_rowCount = rowCount;
+    m_rows.reset();
+}
+
+const RowTexts &PageRowTexts::rows() const
+{
+    if (!m_rows)
+        m_rows = m_page ? RowTexts(*m_page, m_rowCount) : RowTexts();
+    return *m_rows;
+}
+
+std::vector<std::size_t> rows_showing(const RowTexts &rows, std::string_view text)
 {
     std::vector<std::size_t> found;
     if (text.empty())
         return found;
     const std::string needle = tavrel::fold_case(text);
     const bool ascii = std::all_of(needle.begin(), needle.end(), [](char c) { return (unsigned char)c < 0x80; });
-    rowCount = std::min(rowCount, page.row_begin.size() > 1 ? page.row_begin.size() - 2 : 0);
-    std::string shown;
-    for (std::size_t row = 1; row <= rowCount; ++row) {
-        shown.clear();
-        // The first cell holds the row's number.
-        for (std::size_t cell = 1; cell < tavrel::ReportPage::cells_per_row; ++cell) {
-            appendLineBreak(shown);
-            appendVisibleText(shown, page.cell_entries(row, cell, 0, page.entry_count(row, cell)));
-        }
-        if (containsFolded(shown, needle, ascii))
+    for (std::size_t row = 1; row <= rows.rowCount(); ++row)
+        if (containsFolded(rows.row(row), needle, ascii))
             found.push_back(row);
-    }
     return found;
 }

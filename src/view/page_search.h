@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +17,46 @@ struct ReportPage;
 // typed text holds, so that a match stays within one line.
 std::string visible_text(std::string_view html);
 
-// The row numbers, from 1 to rowCount, of the topic rows whose topic, links
-// out or links in show the text, letter case ignored as the jump ignores
-// it. Nothing for an empty text.
-std::vector<std::size_t> rows_showing(const tavrel::ReportPage &page, std::size_t rowCount, std::string_view text);
+// The visible text of the topic rows of a report page, cell by cell: the
+// topic, links-out and links-in cells of each row, each as visible_text
+// gives it, made once so that find and the jump box need not read the
+// page's markup again.
+class RowTexts
+{
+public:
+    RowTexts() = default;
+    // The rows 1 to rowCount of the page.
+    RowTexts(const tavrel::ReportPage &page, std::size_t rowCount);
+
+    std::size_t rowCount() const { return m_rowBegin.empty() ? 0 : m_rowBegin.size() - 1; }
+    // The row's three cells, each on lines of its own. Rows count from 1.
+    std::string_view row(std::size_t row) const;
+    // The topic cell: folder and ID, then the title on the lines after.
+    std::string_view topicCell(std::size_t row) const;
+    // The title as the topic cell shows it, its line breaks as spaces.
+    std::string title(std::size_t row) const;
+
+private:
+    std::string m_text;
+    std::vector<std::size_t> m_rowBegin;  // per row, then the end
+    std::vector<std::size_t> m_topicEnd; // per row
+};
+
+// The page's RowTexts, made when first asked for and kept with the page.
+class PageRowTexts
+{
+public:
+    void setPage(std::shared_ptr<const tavrel::ReportPage> page, std::size_t rowCount);
+    // Empty without a page.
+    const RowTexts &rows() const;
+
+private:
+    std::shared_ptr<const tavrel::ReportPage> m_page;
+    std::size_t m_rowCount = 0;
+    mutable std::optional<RowTexts> m_rows;
+};
+
+// The row numbers, from 1, of the topic rows whose topic, links out or links
+// in show the text, letter case ignored as the jump ignores it. Nothing for
+// an empty text.
+std::vector<std::size_t> rows_showing(const RowTexts &rows, std::string_view text);

@@ -23,6 +23,7 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <climits>
@@ -33,6 +34,9 @@ namespace {
 
 // Pixels between the find bar and the row of the match below it.
 constexpr int find_bar_gap = 4;
+// The band over a row landed on: it stays a moment, then fades out.
+const QColor flash_colour(255, 200, 0, 110);
+constexpr int flash_milliseconds = 1500;
 
 // The rectangle of the line holding position, in document coordinates.
 QRectF lineRect(const QTextDocument &document, int position)
@@ -51,7 +55,14 @@ QRectF lineRect(const QTextDocument &document, int position)
 ReportView::ReportView(QWidget *parent)
     : QAbstractScrollArea(parent)
     , m_findBar(new FindBar([this] { return topRow(); }, this))
+    , m_flash(new QVariantAnimation(this))
 {
+    m_flash->setDuration(flash_milliseconds);
+    m_flash->setKeyValueAt(0, 1.0);
+    m_flash->setKeyValueAt(0.3, 1.0);
+    m_flash->setKeyValueAt(1, 0.0);
+    connect(m_flash, &QVariantAnimation::valueChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(m_flash, &QVariantAnimation::finished, viewport(), qOverload<>(&QWidget::update));
     setPageLook(*this);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     viewport()->setMouseTracking(true);
@@ -75,7 +86,8 @@ void ReportView::setPage(std::shared_ptr<const tavrel::ReportPage> page,
         return;
     m_model = std::move(model);
     m_projectPathText = std::move(projectPathText);
-    m_findBar->setPage(m_model ? page : nullptr, m_model ? m_model->size() : 0);
+    m_rowTexts.setPage(m_model ? page : nullptr, m_model ? m_model->size() : 0);
+    m_findBar->setPage(m_model ? &m_rowTexts : nullptr);
     m_layout.setPage(std::move(page));
     startLayout(false);
     horizontalScrollBar()->setValue(0);
@@ -90,7 +102,9 @@ void ReportView::clearPage()
     m_projectPathText.clear();
     m_selectionAnchor = m_selectionEnd = {};
     m_hoveredLink = {};
-    m_findBar->setPage(nullptr, 0);
+    m_flash->stop();
+    m_rowTexts.setPage(nullptr, 0);
+    m_findBar->setPage(nullptr);
     viewport()->update();
 }
 
@@ -228,7 +242,43 @@ void ReportView::paintEvent(QPaintEvent *event)
         painter.setClipRect(context.clip);
         document.documentLayout()->draw(&painter, context);
         painter.restore();
+        if (flashedRow() == m_layout.rowOfPiece(piece)) {
+            QColor band = flash_colour;
+            band.setAlphaF(band.alphaF() * m_flash->currentValue().toDouble());
+            painter.fillRect(QRectF(0, top, viewport()->width(), laid.height), band);
+        }
     }
+}
+
+ReportPlace ReportView::place() const
+{
+    if (!m_layout.page())
+        return {};
+    const std::size_t row = m_layout.topRow();
+    return {row, m_layout.top() - m_layout.positions().top(m_layout.firstPieceOfRow(row))};
+}
+
+void ReportView::showPlace(const ReportPlace &place)
+{
+    if (!m_layout.page() || place.row >= m_layout.rowCount())
+        return;
+    horizontalScrollBar()->setValue(0);
+    scrollToY(m_layout.positions().top(m_layout.firstPieceOfRow(place.row)) + place.offset);
+}
+
+void ReportView::flashRow(std::size_t row)
+{
+    m_flashRow = row;
+    m_flash->stop();
+    m_flash->start();
+    viewport()->update();
+}
+
+std::optional<std::size_t> ReportView::flashedRow() const
+{
+    if (!m_layout.page() || m_flash->state() != QAbstractAnimation::Running)
+        return std::nullopt;
+    return m_flashRow;
 }
 
 std::optional<ReportView::TextPoint> ReportView::hitTest(const QPoint &viewportPoint,
@@ -512,7 +562,7 @@ QString ReportView::selectedText() const
     if (!hasSelection())
         return {};
     if (allSelected())
-        return fromUtf8(tavrel::report_text(*m_model, m_projectPathText));
+        return fromUtf8(reportText());
     const TextPoint start = std::min(m_selectionAnchor, m_selectionEnd);
     const TextPoint end = std::max(m_selectionAnchor, m_selectionEnd);
     QString text;
@@ -536,7 +586,12 @@ QMimeData *ReportView::wholePageMimeData() const
 {
     if (!m_layout.page())
         return nullptr;
-    return pageMimeData(m_layout.page()->html, fromUtf8(tavrel::report_text(*m_model, m_projectPathText)));
+    return pageMimeData(m_layout.page()->html, fromUtf8(reportText()));
+}
+
+std::string ReportView::reportText() const
+{
+    return m_model ? tavrel::report_text(*m_model, m_projectPathText) : std::string();
 }
 
 void ReportView::copy() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "view/navigation_history.h"
+#include "view/page_search.h"
 #include "view/report_layout.h"
 #include "view/resolution_scaling.h"
 
@@ -17,6 +19,7 @@ struct ReportPage;
 
 class FindBar;
 class QMimeData;
+class QVariantAnimation;
 
 // The report view: shows a report page of any length at once, laying out
 // only the pieces on screen (see ReportLayout). Links never navigate:
@@ -50,6 +53,14 @@ public:
     std::optional<QPoint> linkCentre(const QString &address, int skip = 0) const;
     // The row at the top of the view: 0 is the header, N is row N.
     std::size_t topRow() const { return m_layout.topRow(); }
+    // Where the view stands, and back there.
+    ReportPlace place() const;
+    void showPlace(const ReportPlace &place);
+    // Marks the row for a moment with a band that fades out, painted over
+    // the page: it is not part of the page, its copy or its printout.
+    void flashRow(std::size_t row);
+    // The row marked, while its band shows.
+    std::optional<std::size_t> flashedRow() const;
 
     void selectAll();
     bool hasSelection() const;
@@ -58,10 +69,14 @@ public:
     // What COPY ALL puts on the clipboard for the report: the page source as
     // HTML and the report as a plain-text table.
     QMimeData *wholePageMimeData() const;
+    // The report as the plain-text table COPY ALL gives.
+    std::string reportText() const;
     void copy() const;
 
     // Find: the rows whose topic, links out or links in show the text.
     FindBar *findBar() const { return m_findBar; }
+    // The visible text of the page's topic rows, made at first use.
+    const RowTexts &rowTexts() const { return m_rowTexts.rows(); }
     void openFindBar();
 
 signals:
@@ -110,6 +125,7 @@ private:
     void showFindMatch();
 
     ReportLayout m_layout;
+    PageRowTexts m_rowTexts;
     std::shared_ptr<const tavrel::LinkModel> m_model;
     std::string m_projectPathText;
     int m_fontPixelsPerInch = base_font_pixels_per_inch;
@@ -122,4 +138,6 @@ private:
     LinkSpan m_hoveredLink;
 
     FindBar *m_findBar;
+    std::size_t m_flashRow = 0;
+    QVariantAnimation *m_flash; // the band's strength, from 1 to 0
 };

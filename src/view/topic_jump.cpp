@@ -1,8 +1,6 @@
 #include "view/topic_jump.h"
 
-#include "links/link_model.h"
 #include "report/page_fragments.h"
-#include "view/report_view.h"
 
 #include <limits>
 
@@ -77,11 +75,4 @@ QString notANumberMessage(const QString &boxText)
 QString rowAnchor(qint64 rowNumber)
 {
     return QString::fromStdString(tavrel::row_anchor_name(std::uint64_t(rowNumber)));
-}
-
-void jump_to_topic(ReportView &viewer, const tavrel::LinkModel &model, const QString &address)
-{
-    const std::int32_t topic = model.topic_index().find_ignoring_case(address.toStdString());
-    if (topic != tavrel::no_topic)
-        viewer.positionToAnchor(rowAnchor(topic + 1));
 }

@@ -4,11 +4,6 @@
 
 #include <optional>
 
-namespace tavrel {
-class LinkModel;
-}
-class ReportView;
-
 // The jump box text as a signed 32-bit number: leading spaces, then an
 // optional sign and decimal digits, or "$", "x", "X", "0x", "0X" and one to
 // eight hexadecimal digits taken as a 32-bit pattern. Anything else, a
@@ -17,10 +12,6 @@ std::optional<qint32> parseTopicNumber(const QString &text);
 
 QString topicMissingMessage(const QString &boxText);
 QString notANumberMessage(const QString &boxText);
-
-// A link activated in the report: the first topic of that ID, letter case
-// ignored, comes to the top.
-void jump_to_topic(ReportView &viewer, const tavrel::LinkModel &model, const QString &address);
 
 // "#" followed by the row number: the anchor of a topic's row.
 QString rowAnchor(qint64 rowNumber);

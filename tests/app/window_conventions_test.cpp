@@ -428,7 +428,7 @@ TEST_F(WindowConventionsTest, CtrlSSavesThePageByteForByte)
     QString answer = saveFolder.filePath(QStringLiteral("report.html"));
     window.chooseSaveFile = [&](const QString &path) {
         suggested << path;
-        return answer;
+        return SaveChoice{answer, SaveFormat::exactPage};
     };
 
     QTest::keyClick(window.reportView(), Qt::Key_S, Qt::ControlModifier);

@@ -7,6 +7,9 @@
 #include "fixture_project.h"
 #include "links/topic_lookup.h"
 #include "report/clipboard_html.h"
+#include "report/standalone_page.h"
+#include "go/go_run.h"
+#include "links/link_model.h"
 
 #include <gtest/gtest.h>
 
@@ -37,10 +40,11 @@ fs::path chromium_program()
 }
 
 // The document after loading and running whatever it would run.
-std::string dumped_dom(const fs::path &chromium, const fs::path &page, const fs::path &work)
+std::string dumped_dom(const fs::path &chromium, const fs::path &page, const fs::path &work,
+                       const std::string &options = {})
 {
     const fs::path dom = work / (page.filename().string() + ".dom");
-    const std::string command = "'" + chromium.string() + "' --headless --no-sandbox --disable-gpu"
+    const std::string command = "'" + chromium.string() + "' --headless --no-sandbox --disable-gpu" + options
         + " --user-data-dir='" + (work / "chromium-profile").string() + "' --virtual-time-budget=3000"
         + " --dump-dom 'file://" + page.string() + "' >'" + dom.string() + "' 2>'" + (work / "chromium.log").string()
         + "'";
@@ -229,6 +233,60 @@ TEST_F(BrowserPage, ClipboardHtmlIsInert)
     const auto clipboard = clipboard_html_for_page(page);
     ASSERT_TRUE(clipboard.has_value());
     expect_inert(clipboard->html, "clipboard.html");
+}
+
+// A saved page opened on its own: its title (not ASCII), charset, fonts,
+// and a topic link that brings its row to the top of the window.
+TEST(StandaloneBrowserPage, WorksOnItsOwn)
+{
+    const fs::path chromium = chromium_program();
+    if (chromium.empty())
+        GTEST_SKIP() << "chromium is not installed: the page cannot be opened in a browser";
+    testing::FixtureProject project;
+    // Rows 1 to 42, in the order of their names.
+    project.write_file("Topics/A_First.xml", testing::topic_xml("First", {"Z_Last"}));
+    for (int i = 0; i < 40; ++i)
+        project.write_file("Topics/M_" + std::to_string(100 + i) + ".xml", testing::topic_xml("Filler", {}));
+    project.write_file("Topics/Z_Last.xml", testing::topic_xml("Last topic", {"A_First"}));
+    const GoOutcome outcome = run_go(project.folder_text());
+    ASSERT_TRUE(outcome.page);
+    const std::string title = "Pr\xC3\xBC" "fung \xE2\x9C\x93";
+    {
+        std::ofstream file(project.root() / "page.html", std::ios::binary);
+        write_standalone_page(file, outcome.page->html, title, outcome.model.get());
+    }
+    // The page in a frame of a page that reads what the browser made of it.
+    std::ofstream(project.root() / "reader.html", std::ios::binary) << R"(<html><body>
+<iframe id="page" src="page.html" style="width:900px;height:150px"></iframe><pre id="out"></pre>
+<script>
+const frame = document.getElementById('page');
+frame.onload = () => {
+  const page = frame.contentDocument, view = frame.contentWindow;
+  const lines = ['title=' + page.title, 'charset=' + page.characterSet,
+                 'font=' + view.getComputedStyle(page.querySelector('td')).fontFamily];
+  const link = [...page.querySelectorAll('a[href]')].find(a => a.textContent == 'Last topic');
+  lines.push('address=' + (link ? link.getAttribute('href') : 'none'));
+  if (link) link.click();
+  setTimeout(() => {
+    const anchor = page.getElementsByName('#42')[0];
+    lines.push('anchorTop=' + (anchor ? Math.round(anchor.getBoundingClientRect().top) : 'none'));
+    lines.push('scrolled=' + (view.scrollY > 0));
+    document.getElementById('out').textContent = lines.join('\n') + '\n';
+  }, 300);
+};
+</script></body></html>)";
+    const std::string dom = dumped_dom(chromium, project.root() / "reader.html", project.root(),
+                                       " --allow-file-access-from-files");
+    const std::string_view out_start = "<pre id=\"out\">";
+    const std::size_t out = dom.find(out_start);
+    ASSERT_NE(out, std::string::npos) << dom;
+    const std::size_t begin = out + out_start.size();
+    const std::string read = decode_character_references(dom.substr(begin, dom.find("</pre>", begin) - begin));
+    for (const std::string expected : {"title=" + title + "\n", std::string("charset=UTF-8\n"),
+                                       std::string("font=Arial, \"Liberation Sans\", sans-serif\n"),
+                                       std::string("address=#%2342\n"), std::string("anchorTop=0\n"),
+                                       std::string("scrolled=true\n")})
+        EXPECT_NE(read.find(expected), std::string::npos) << expected << " in\n" << read;
 }
 
 } // namespace

@@ -35,7 +35,7 @@ TEST(RowsShowing, FindTextInTheTopicAndBothLinkColumnsIgnoringCase)
         {"Apple", "Q&amp;A<br>notes", "Snippets\\", {"Pear"}},
         {"Pear", "Fruit", "", {}},
     }));
-    const tavrel::ReportPage page = page_of(model);
+    const RowTexts texts(page_of(model), model.size());
     const std::pair<std::string, std::vector<std::size_t>> cases[] = {
         {"SETUP", {1, 3}},                    // an unmatched target, an ID
         {"welcome", {1, 4}},                  // a title, and in the links in of the topic it links to
@@ -53,7 +53,7 @@ TEST(RowsShowing, FindTextInTheTopicAndBothLinkColumnsIgnoringCase)
         {"", {}},
     };
     for (const auto &[text, rows] : cases)
-        EXPECT_EQ(rows_showing(page, model.size(), text), rows) << text;
+        EXPECT_EQ(rows_showing(texts, text), rows) << text;
 }
 
 } // namespace

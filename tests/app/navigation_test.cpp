@@ -1,0 +1,321 @@
+// Moving about the report: back and forward, the mark on the row landed on,
+// the jump box's IDs and titles, and saving the page in its three formats.
+
+#include "app/entry_edit.h"
+#include "app/main_window.h"
+#include "app/window_test.h"
+#include "fixture_project.h"
+#include "links/link_model.h"
+#include "view/report_view.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCompleter>
+#include <QFile>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using tavrel::testing::FixtureProject;
+
+class NavigationTest : public ShownWindowTest
+{
+protected:
+    // Topics T01 to T20 in rows 1 to 20; T01 links to every other one and
+    // each of them back. Titles on two lines, with a character reference.
+    void writeTopics(const FixtureProject &project)
+    {
+        std::vector<std::string> all;
+        for (int i = 2; i <= 20; ++i)
+            all.push_back(id(i));
+        for (int i = 1; i <= 20; ++i)
+            project.write_file("Topics/" + id(i) + ".xml",
+                               tavrel::testing::topic_xml("Topic &amp; number " + std::to_string(i) + "<br>in <b>bold</b>",
+                                                          i == 1 ? all : std::vector<std::string>{"T01"}));
+    }
+    static std::string id(int row) { return (row < 10 ? "T0" : "T") + std::to_string(row); }
+
+    void go(const FixtureProject &project)
+    {
+        window.folderEdit()->setFocus(Qt::MouseFocusReason);
+        window.folderEdit()->setText(QString::fromStdString(project.folder_text()));
+        QTest::mouseClick(window.goButton(), Qt::LeftButton);
+        waitForGo();
+        ASSERT_NE(window.linkModel(), nullptr);
+    }
+
+    void jump(const QString &boxText)
+    {
+        window.jumpEdit()->setText(boxText);
+        QTest::mouseClick(window.jumpButton(), Qt::LeftButton);
+    }
+
+    // The top of the row anchor's line in the viewport; -1 off screen.
+    int anchorTop(int row)
+    {
+        const std::optional<QRect> line = window.reportView()->anchorLineRect(u'#' + QString::number(row));
+        return line ? line->top() : -1;
+    }
+
+    QPoint linkCentre(const QString &href)
+    {
+        const std::optional<QPoint> centre = window.reportView()->linkCentre(href);
+        if (!centre)
+            ADD_FAILURE() << "no link to " << href.toStdString();
+        return centre.value_or(QPoint());
+    }
+
+    // Whether Back and Forward are enabled.
+    std::pair<bool, bool> navigable() const
+    {
+        return {window.backAction()->isEnabled(), window.forwardAction()->isEnabled()};
+    }
+
+    QWidget *viewport() const { return window.reportView()->viewport(); }
+    QScrollBar *scrollBar() const { return window.reportView()->verticalScrollBar(); }
+};
+
+TEST_F(NavigationTest, BackAndForwardRetraceJumpsAndLinksByKeysAndMouseButtons)
+{
+    FixtureProject project;
+    writeTopics(project);
+    window.resize(1000, 400);
+    go(project);
+    EXPECT_EQ(navigable(), std::pair(false, false));
+
+    jump(QStringLiteral("1"));
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, linkCentre(QStringLiteral("T09")));
+    ASSERT_EQ(anchorTop(9), 0);
+    window.showTopicRow(14); // as another part of the window asks
+    ASSERT_EQ(anchorTop(14), 0);
+    EXPECT_EQ(navigable(), std::pair(true, false));
+
+    // Each way back and forward lands where the view stood.
+    const struct
+    {
+        const char *how;
+        std::function<void()> step;
+        int row; // 0: the top of the page
+        std::pair<bool, bool> enabled;
+    } steps[] = {
+        {"Alt+Left", [&] { QTest::keyClick(window.reportView(), Qt::Key_Left, Qt::AltModifier); }, 9, {true, true}},
+        {"Backspace", [&] { QTest::keyClick(window.reportView(), Qt::Key_Backspace); }, 1, {true, true}},
+        {"back button", [&] { QTest::mouseClick(viewport(), Qt::BackButton); }, 0, {false, true}},
+        {"Back at the start", [&] { QTest::keyClick(window.reportView(), Qt::Key_Left, Qt::AltModifier); }, 0, {false, true}},
+        {"Alt+Right", [&] { QTest::keyClick(window.reportView(), Qt::Key_Right, Qt::AltModifier); }, 1, {true, true}},
+        {"forward button", [&] { QTest::mouseClick(viewport(), Qt::ForwardButton); }, 9, {true, true}},
+        {"Forward action", [&] { window.forwardAction()->trigger(); }, 14, {true, false}},
+        {"Back action", [&] { window.backAction()->trigger(); }, 9, {true, true}},
+    };
+    for (const auto &s : steps) {
+        s.step();
+        if (s.row == 0)
+            EXPECT_EQ(scrollBar()->value(), 0) << s.how;
+        else
+            EXPECT_EQ(anchorTop(s.row), 0) << s.how;
+        EXPECT_EQ(navigable(), s.enabled) << s.how;
+    }
+
+    // A new move forgets the way forward; Backspace elsewhere edits.
+    jump(QStringLiteral("T03"));
+    EXPECT_EQ(anchorTop(3), 0);
+    EXPECT_EQ(navigable(), std::pair(true, false));
+    window.jumpEdit()->setFocus();
+    window.jumpEdit()->setText(QStringLiteral("12"));
+    window.jumpEdit()->end(false);
+    QTest::keyClick(window.jumpEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(window.jumpEdit()->text(), QStringLiteral("1"));
+    EXPECT_EQ(anchorTop(3), 0);
+
+    // A new GO starts with no way back.
+    go(project);
+    EXPECT_EQ(navigable(), std::pair(false, false));
+    QTest::keyClick(window.reportView(), Qt::Key_Backspace);
+    EXPECT_EQ(scrollBar()->value(), 0);
+}
+
+TEST_F(NavigationTest, RowLandedOnIsMarkedForAMoment)
+{
+    FixtureProject project;
+    writeTopics(project);
+    window.resize(1000, 400);
+    go(project);
+    // The band: the page's colours under a strong yellow.
+    const auto banded = [](const QColor &c) { return c.red() >= 235 && c.green() >= 190 && c.blue() < 165; };
+    EXPECT_EQ(countPixels(viewport()->grab().toImage(), banded), 0);
+
+    jump(QStringLiteral("6"));
+    EXPECT_EQ(window.reportView()->flashedRow(), std::optional<std::size_t>(6));
+    const QImage marked = viewport()->grab().toImage();
+    const std::optional<QRect> line = window.reportView()->anchorLineRect(QStringLiteral("#6"));
+    ASSERT_TRUE(line);
+    EXPECT_GT(countPixels(marked.copy(0, line->top(), marked.width(), line->height()), banded), marked.width() / 2);
+    // Only that row: the next row's line is not marked.
+    const std::optional<QRect> next = window.reportView()->anchorLineRect(QStringLiteral("#7"));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(countPixels(marked.copy(0, next->top(), marked.width(), next->height()), banded), 0);
+    // Not part of the page, its copy or what is selected.
+    EXPECT_EQ(window.shownHtml(), window.reportHtml());
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.reportView()->flashedRow(); }, 5000));
+    EXPECT_EQ(countPixels(viewport()->grab().toImage(), banded), 0);
+}
+
+TEST_F(NavigationTest, JumpBoxTakesRowNumbersIdsAndTitles)
+{
+    FixtureProject project;
+    writeTopics(project);
+    // An ID that is another topic's title: the ID wins.
+    project.write_file("Topics/Beta.xml", tavrel::testing::topic_xml("Alpha", {}));
+    project.write_file("Topics/Alpha.xml", tavrel::testing::topic_xml("Q&amp;A <i>notes</i>", {}));
+    window.resize(1000, 400);
+    go(project);
+    const auto &ids = window.linkModel()->inventory().topic_list;
+    const auto rowOf = [&](const std::string &name) {
+        return int(std::find(ids.begin(), ids.end(), name) - ids.begin()) + 1;
+    };
+
+    const struct
+    {
+        QString box;
+        int row; // 0: the message
+        QString message;
+    } cases[] = {
+        {QStringLiteral("7"), 7, {}}, // row numbers as ever
+        {QStringLiteral("0x2"), 2, {}},
+        {QStringLiteral("t05"), rowOf("T05"), {}},
+        {QStringLiteral("T12"), rowOf("T12"), {}},
+        {QStringLiteral("topic & number 8 in BOLD"), rowOf("T08"), {}},
+        {QStringLiteral("  Topic & Number 3 in bold "), rowOf("T03"), {}},
+        {QStringLiteral("alpha"), rowOf("Alpha"), {}},
+        {QStringLiteral("q&a notes"), rowOf("Alpha"), {}},
+        {QStringLiteral("Topic &amp; number 8 in bold"), 0, QStringLiteral("Topic Topic &amp; number 8 in bold does not exist.\r\rEnter a whole number.")},
+        {QStringLiteral("nothing"), 0, QStringLiteral("Topic nothing does not exist.\r\rEnter a whole number.")},
+        {QStringLiteral("99"), 0, QStringLiteral("Topic 99 does not exist.")},
+    };
+    for (const auto &c : cases) {
+        window.reportView()->verticalScrollBar()->setValue(0);
+        messages.clear();
+        jump(c.box);
+        if (c.row > 0) {
+            EXPECT_TRUE(messages.isEmpty()) << c.box.toStdString();
+            EXPECT_EQ(window.reportView()->flashedRow(), std::optional<std::size_t>(c.row)) << c.box.toStdString();
+            EXPECT_EQ(anchorTop(c.row), 0) << c.box.toStdString();
+        } else {
+            EXPECT_EQ(messages, QStringList{c.message}) << c.box.toStdString();
+            EXPECT_EQ(scrollBar()->value(), 0) << c.box.toStdString();
+        }
+    }
+}
+
+TEST_F(NavigationTest, JumpBoxOffersIdsAndTitlesAsTyped)
+{
+    FixtureProject project;
+    writeTopics(project);
+    go(project);
+    // What the completion offers for the text typed.
+    const auto offered = [&](const QString &typed) {
+        window.jumpEdit()->setFocus();
+        window.jumpEdit()->clear();
+        QTest::keyClicks(window.jumpEdit(), typed);
+        QStringList names;
+        QCompleter *completer = window.jumpEdit()->completer();
+        if (!completer)
+            return names;
+        for (int row = 0; completer->setCurrentRow(row); ++row)
+            names << completer->currentCompletion();
+        return names;
+    };
+    EXPECT_EQ(offered(QStringLiteral("t1")),
+              (QStringList{"T10", "T11", "T12", "T13", "T14", "T15", "T16", "T17", "T18", "T19"}));
+    EXPECT_EQ(offered(QStringLiteral("TOPIC & NUMBER 2")),
+              (QStringList{"Topic & number 2 in bold", "Topic & number 20 in bold"}));
+    EXPECT_TRUE(window.jumpEdit()->completer()->popup()->isVisible());
+    EXPECT_EQ(offered(QStringLiteral("1")), QStringList{}); // numbers are rows
+    // Typing on past the last name offered goes on typing.
+    EXPECT_EQ(offered(QStringLiteral("t1x")), QStringList{});
+    QTest::keyClicks(window.jumpEdit(), QStringLiteral("yz"));
+    EXPECT_EQ(window.jumpEdit()->text(), QStringLiteral("t1xyz"));
+
+    // A new GO gathers the names of its own page.
+    project.write_file("Topics/Zulu.xml", tavrel::testing::topic_xml("Last one", {}));
+    go(project);
+    EXPECT_EQ(offered(QStringLiteral("zu")), QStringList{"Zulu"});
+}
+
+TEST_F(NavigationTest, SaveWritesEachFormatAndNeverIntoTheProject)
+{
+    FixtureProject project;
+    writeTopics(project);
+    go(project);
+    QTemporaryDir folder;
+    SaveChoice choice;
+    window.chooseSaveFile = [&](const QString &) { return choice; };
+    const auto saved = [&](const QString &name, SaveFormat format) {
+        choice = {folder.filePath(name), format};
+        QTest::keyClick(window.reportView(), Qt::Key_S, Qt::ControlModifier);
+        QFile file(choice.path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("(none)");
+    };
+
+    const std::string page = saved(QStringLiteral("page.html"), SaveFormat::htmlPage);
+    const std::string projectName = QDir(QString::fromStdString(project.folder_text())).dirName().toStdString();
+    EXPECT_EQ(page.rfind("<html><head><meta charset=\"utf-8\"><title>" + projectName + "</title>", 0), 0) << page.substr(0, 200);
+    EXPECT_NE(page.find("font-family: Arial, \"Liberation Sans\", sans-serif"), std::string::npos);
+    EXPECT_NE(page.find("<a href=\"#%239\">"), std::string::npos); // T09's row
+    EXPECT_EQ(page.find("<a href=\"T"), std::string::npos);
+    EXPECT_NE(page.find("<a name=\"#20\"></a>"), std::string::npos);
+
+    EXPECT_EQ(saved(QStringLiteral("page-exact.html"), SaveFormat::exactPage), window.reportHtml());
+
+    const std::string table = saved(QStringLiteral("table.tsv"), SaveFormat::table);
+    QTest::mouseClick(window.copyAllButton(), Qt::LeftButton);
+    EXPECT_EQ(QString::fromStdString(table), QApplication::clipboard()->mimeData()->text());
+    EXPECT_NE(table.find("T20"), std::string::npos) << table.substr(0, 300);
+    messages.clear();
+
+    // A file the GO read is never replaced.
+    const QString topicFile = QString::fromStdString((project.root() / "Topics" / "T05.xml").string());
+    const QByteArray before = [&] { QFile f(topicFile); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    choice = {topicFile, SaveFormat::htmlPage};
+    QTest::keyClick(window.reportView(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.front().startsWith(QStringLiteral("The page was not saved: "))) << messages.front().toStdString();
+    QFile after(topicFile);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+}
+
+TEST_F(NavigationTest, SaveDialogOffersTheThreeFormatsHtmlPageFirst)
+{
+    QStringList filters;
+    QString selected;
+    auto *poll = new QTimer(&window);
+    QObject::connect(poll, &QTimer::timeout, [&, poll] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll->stop();
+        filters = dialog->nameFilters();
+        selected = dialog->selectedNameFilter();
+        dialog->reject();
+    });
+    poll->start(10);
+    const SaveChoice choice = window.chooseSaveFile(QDir::temp().filePath(QStringLiteral("project.html")));
+    EXPECT_TRUE(choice.path.isEmpty());
+    EXPECT_EQ(filters, (QStringList{"HTML page (*.html *.htm)", "Table (TSV) (*.tsv *.txt)",
+                                    "Report page as shown (exact) (*.html *.htm)"}));
+    EXPECT_EQ(selected, filters.value(0));
+}
+
+} // namespace
