@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace tavrel {
@@ -55,7 +56,20 @@ std::optional<ScanFailure> list_topic_files(std::string_view folder, std::vector
     });
     if (listing.outcome == ListingOutcome::failed)
         return ScanFailure{std::move(path), listing.error};
-    std::sort(names.begin(), names.end(), ntfs_name_less);
+    // Sorted by the upper-cased name, then the name: the order of
+    // ntfs_name_less, with each name upper-cased once rather than at every
+    // comparison.
+    std::vector<std::pair<std::string, std::string>> keyed;
+    keyed.reserve(names.size());
+    for (std::string &name : names) {
+        std::string key = name;
+        for (char &c : key)
+            c = ascii_upper(c);
+        keyed.emplace_back(std::move(key), std::move(name));
+    }
+    std::sort(keyed.begin(), keyed.end());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        names[i] = std::move(keyed[i].second);
     return std::nullopt;
 }
 
