@@ -14,7 +14,6 @@
 #include <array>
 #include <exception>
 #include <filesystem>
-#include <iterator>
 #include <mutex>
 #include <thread>
 #include <optional>
@@ -933,12 +932,6 @@ CheckResults run_checks(const CheckInput &input, const CheckSettings &settings, 
     CheckResults results;
     const LinkModel &model = input.model;
     results.topic_count = model.size();
-    std::size_t finding_count = 0;
-    for (const std::vector<Finding> &findings : found)
-        finding_count += findings.size();
-    results.findings.reserve(finding_count);
-    for (std::vector<Finding> &findings : found)
-        std::move(findings.begin(), findings.end(), std::back_inserter(results.findings));
     results.checked_files.reserve(model.size() + 2);
     for (std::size_t topic = 0; topic < model.size(); ++topic)
         results.checked_files.push_back(topic_file_path(model, topic));
@@ -956,22 +949,24 @@ CheckResults run_checks(const CheckInput &input, const CheckSettings &settings, 
             return {std::uint32_t(model.size()) + 1, {}};
         return {std::uint32_t(model.size()) + 2, finding.file};
     };
-    // The findings' sort keys are sorted, then the findings moved once:
-    // sorting the findings themselves would move each of them many times.
+    // The findings' sort keys are sorted, then the findings moved once into
+    // their places: sorting the findings themselves would move each of them
+    // many times.
     using SortKey = std::tuple<std::pair<std::uint32_t, std::string_view>, std::uint32_t, std::uint32_t, Check,
-                               std::uint32_t>; // the last: the place found, which keeps the sort stable
+                               std::uint32_t>; // the last: the order found, which keeps the sort stable
     std::vector<SortKey> keys;
-    keys.reserve(results.findings.size());
-    for (std::uint32_t i = 0; i < results.findings.size(); ++i) {
-        const Finding &finding = results.findings[i];
-        keys.emplace_back(file_rank(finding), finding.position.line, finding.position.column, finding.check, i);
+    std::vector<Finding *> in_order_found;
+    for (std::vector<Finding> &findings : found) {
+        for (Finding &finding : findings) {
+            keys.emplace_back(file_rank(finding), finding.position.line, finding.position.column, finding.check,
+                              std::uint32_t(in_order_found.size()));
+            in_order_found.push_back(&finding);
+        }
     }
     std::sort(keys.begin(), keys.end());
-    std::vector<Finding> sorted;
-    sorted.reserve(keys.size());
+    results.findings.reserve(keys.size());
     for (const SortKey &key : keys)
-        sorted.push_back(std::move(results.findings[std::get<4>(key)]));
-    results.findings = std::move(sorted);
+        results.findings.push_back(std::move(*in_order_found[std::get<4>(key)]));
     for (const Finding &finding : results.findings) {
         ++results.counts[std::size_t(finding.severity)];
         if (file_rank(finding).first == model.size() + 2
