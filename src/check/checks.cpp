@@ -12,7 +12,10 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <optional>
 #include <system_error>
 #include <tuple>
@@ -57,13 +60,38 @@ std::string_view bare_file_name(std::string_view path)
 
 } // namespace
 
+struct CheckRunImageFolder
+{
+    std::string written; // as the searchpath writes it; empty for the folders searched anyway
+    bool exists = false;
+    std::string path;    // the folder found, without a trailing separator
+    std::string shown;   // as findings name it: relative to the project folder with "/"
+    std::vector<std::string> image_names; // its files with an image's extension
+};
+struct CheckRunImageIndex
+{
+    std::vector<CheckRunImageFolder> folders; // each searchpath folder, the project folder, Baggage
+    // Every file name in a folder that exists, case folded, to the names as they are.
+    std::unordered_map<std::string, std::vector<std::string>> names;
+};
+
+// What several checks share, made once when the first asks for it; checks on
+// two threads may ask at the same time.
+struct SharedFacts
+{
+    std::once_flag listed_once;
+    std::vector<bool> listed;
+    std::once_flag images_once;
+    std::optional<CheckRunImageIndex> images;
+};
+
 // Collects findings, dropping those the settings turn off or the ignore list
-// names, and holds what several checks share.
+// names, and gives the checks what they share.
 class CheckRun
 {
 public:
-    CheckRun(const CheckInput &input, const CheckSettings &settings, const IgnoreList &ignored)
-        : input(input), model(input.model), settings(settings), ignored(ignored)
+    CheckRun(const CheckInput &input, const CheckSettings &settings, const IgnoreList &ignored, SharedFacts &shared)
+        : input(input), model(input.model), settings(settings), ignored(ignored), shared(shared)
     {
     }
 
@@ -119,34 +147,21 @@ public:
     // Per first topic of an ID: whether the table of contents lists it.
     const std::vector<bool> &listed_in_contents()
     {
-        if (!listed) {
-            listed.emplace(model.size());
+        std::call_once(shared.listed_once, [&] {
+            shared.listed.resize(model.size());
             for (const TableOfContentsEntry &entry : input.contents.topic_entries)
                 if (const std::int32_t topic = model.topic_index().find(entry.href); topic != no_topic)
-                    (*listed)[std::size_t(topic)] = true;
-        }
-        return *listed;
+                    shared.listed[std::size_t(topic)] = true;
+        });
+        return shared.listed;
     }
 
-    struct ImageFolder
-    {
-        std::string written; // as the searchpath writes it; empty for the folders searched anyway
-        bool exists = false;
-        std::string path;    // the folder found, without a trailing separator
-        std::string shown;   // as findings name it: relative to the project folder with "/"
-        std::vector<std::string> image_names; // its files with an image's extension
-    };
-    struct ImageIndex
-    {
-        std::vector<ImageFolder> folders; // each searchpath folder, the project folder, Baggage
-        // Every file name in a folder that exists, case folded, to the names as they are.
-        std::unordered_map<std::string, std::vector<std::string>> names;
-    };
+    using ImageFolder = CheckRunImageFolder;
+    using ImageIndex = CheckRunImageIndex;
     const ImageIndex &image_index()
     {
-        if (!images)
-            images = make_image_index();
-        return *images;
+        std::call_once(shared.images_once, [&] { shared.images = make_image_index(); });
+        return *shared.images;
     }
 
     // Where a topic link leads: its topic's first entry, or nothing.
@@ -165,8 +180,7 @@ private:
 
     const CheckSettings &settings;
     const IgnoreList &ignored;
-    std::optional<std::vector<bool>> listed;
-    std::optional<ImageIndex> images;
+    SharedFacts &shared;
 };
 
 namespace {
@@ -875,18 +889,49 @@ std::string topic_file_path(const LinkModel &model, std::size_t topic)
 
 CheckResults run_checks(const CheckInput &input, const CheckSettings &settings, const IgnoreList &ignored)
 {
-    CheckRun run(input, settings, ignored);
-    for (const CheckInfo &check : check_table) {
-        if (!settings.level(check.check))
-            continue;
-        run.current = check.check;
-        check.find(run);
+    // The checks on the topics' XML run on a second thread, the others on
+    // this one. Each check's findings are kept apart and joined in the
+    // order of the table, as one thread running them in turn would leave them.
+    SharedFacts shared;
+    std::array<std::vector<Finding>, check_count> found;
+    const auto run_group = [&](bool reading_topic_xml) {
+        CheckRun run(input, settings, ignored, shared);
+        for (const CheckInfo &check : check_table) {
+            if (!settings.level(check.check) || check.reads_topic_xml != reading_topic_xml)
+                continue;
+            run.current = check.check;
+            check.find(run);
+            found[std::size_t(check.check)] = std::move(run.findings);
+            run.findings.clear();
+        }
+    };
+    std::exception_ptr helper_error;
+    std::thread helper;
+    if (std::thread::hardware_concurrency() > 1)
+        helper = std::thread([&] {
+            try {
+                run_group(true);
+            } catch (...) {
+                helper_error = std::current_exception();
+            }
+        });
+    try {
+        run_group(false);
+        if (!helper.joinable())
+            run_group(true);
+    } catch (...) {
+        if (helper.joinable())
+            helper.join();
+        throw;
     }
+    if (helper.joinable())
+        helper.join();
+    if (helper_error)
+        std::rethrow_exception(helper_error);
 
     CheckResults results;
     const LinkModel &model = input.model;
     results.topic_count = model.size();
-    results.findings = std::move(run.findings);
     results.checked_files.reserve(model.size() + 2);
     for (std::size_t topic = 0; topic < model.size(); ++topic)
         results.checked_files.push_back(topic_file_path(model, topic));
@@ -904,11 +949,24 @@ CheckResults run_checks(const CheckInput &input, const CheckSettings &settings, 
             return {std::uint32_t(model.size()) + 1, {}};
         return {std::uint32_t(model.size()) + 2, finding.file};
     };
-    const auto order = [&](const Finding &finding) {
-        return std::tuple(file_rank(finding), finding.position.line, finding.position.column, finding.check);
-    };
-    std::stable_sort(results.findings.begin(), results.findings.end(),
-                     [&](const Finding &a, const Finding &b) { return order(a) < order(b); });
+    // The findings' sort keys are sorted, then the findings moved once into
+    // their places: sorting the findings themselves would move each of them
+    // many times.
+    using SortKey = std::tuple<std::pair<std::uint32_t, std::string_view>, std::uint32_t, std::uint32_t, Check,
+                               std::uint32_t>; // the last: the order found, which keeps the sort stable
+    std::vector<SortKey> keys;
+    std::vector<Finding *> in_order_found;
+    for (std::vector<Finding> &findings : found) {
+        for (Finding &finding : findings) {
+            keys.emplace_back(file_rank(finding), finding.position.line, finding.position.column, finding.check,
+                              std::uint32_t(in_order_found.size()));
+            in_order_found.push_back(&finding);
+        }
+    }
+    std::sort(keys.begin(), keys.end());
+    results.findings.reserve(keys.size());
+    for (const SortKey &key : keys)
+        results.findings.push_back(std::move(*in_order_found[std::get<4>(key)]));
     for (const Finding &finding : results.findings) {
         ++results.counts[std::size_t(finding.severity)];
         if (file_rank(finding).first == model.size() + 2

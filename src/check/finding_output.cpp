@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 
 #include <array>
+#include <charconv>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -58,14 +59,20 @@ std::string hex(unsigned value, int digits)
 
 enum class BadBytes { escaped, replaced };
 
-// Text on one line that neither a terminal nor an XML parser acts on:
-// line breaks and control characters as visible escapes ("\n", "\x1B",
+// Appends text on one line that neither a terminal nor an XML parser acts
+// on: line breaks and control characters as visible escapes ("\n", "\x1B",
 // "\u0085"); bytes that are no UTF-8 as "\xFF", or as U+FFFD.
-std::string visible(std::string_view text, BadBytes bad_bytes = BadBytes::escaped)
+void append_visible(std::string &result, std::string_view text, BadBytes bad_bytes = BadBytes::escaped)
 {
-    std::string result;
-    result.reserve(text.size());
     while (!text.empty()) {
+        // Printable ASCII, most of any text, goes on as it is.
+        std::size_t plain = 0;
+        while (plain < text.size() && text[plain] >= 0x20 && text[plain] < 0x7F)
+            ++plain;
+        result.append(text.substr(0, plain));
+        text.remove_prefix(plain);
+        if (text.empty())
+            break;
         const auto [length, code] = first_utf8_character(text);
         if (length == 0) {
             result += bad_bytes == BadBytes::escaped ? "\\x" + hex(static_cast<unsigned char>(text[0]), 2)
@@ -87,22 +94,60 @@ std::string visible(std::string_view text, BadBytes bad_bytes = BadBytes::escape
             result += "\\u" + hex(unsigned(code), 4);
         text.remove_prefix(length);
     }
+}
+
+std::string visible(std::string_view text, BadBytes bad_bytes = BadBytes::escaped)
+{
+    std::string result;
+    result.reserve(text.size());
+    append_visible(result, text, bad_bytes);
     return result;
 }
 
-// The line a compiler would print, always one line.
+void append_number(std::string &text, std::uint32_t number)
+{
+    char digits[10];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    text.append(digits, std::size_t(end - digits));
+}
+
+// Appends the line a compiler would print, always one line.
+void append_finding_line(std::string &line, const Finding &finding)
+{
+    append_visible(line, finding.file);
+    line += ':';
+    append_number(line, finding.position.line);
+    line += ':';
+    append_number(line, finding.position.column);
+    line += ": ";
+    line.append(severity_name(finding.severity));
+    line += ": ";
+    append_visible(line, finding.message);
+    line += " [";
+    line.append(info(finding.check).name);
+    line += ']';
+}
+
 std::string finding_line(const Finding &finding)
 {
-    return visible(finding.file) + ":" + std::to_string(finding.position.line) + ":"
-        + std::to_string(finding.position.column) + ": " + std::string(severity_name(finding.severity)) + ": "
-        + visible(finding.message) + " [" + std::string(info(finding.check).name) + "]";
+    std::string line;
+    append_finding_line(line, finding);
+    return line;
 }
 
 void write_text(const CheckResults &results, std::ostream &out)
 {
-    for (const Finding &finding : results.findings)
-        out << finding_line(finding) << '\n';
-    out << summary_line(results) << '\n';
+    // Written in pieces of about a megabyte: one stream call per piece, not per line.
+    std::string text;
+    for (const Finding &finding : results.findings) {
+        append_finding_line(text, finding);
+        text += '\n';
+        if (text.size() >= (1 << 20)) {
+            out << text;
+            text.clear();
+        }
+    }
+    out << text << summary_line(results) << '\n';
 }
 
 // File names may hold bytes that are no UTF-8; the JSON writer replaces them.

@@ -79,6 +79,9 @@ struct FactsWalker : pugi::xml_tree_walker
         if (node.type() != pugi::node_element)
             return true;
         const char *name = node.name();
+        // Most elements are none of these; their first letter tells.
+        if (name[0] != 'i' && name[0] != 'a' && name[0] != 'l' && name[0] != 'c')
+            return true;
         if (std::strcmp(name, "image") == 0) {
             facts.images.push_back({node.attribute("src").value(), position_of(node)});
         } else if (std::strcmp(name, "anchor") == 0) {

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <optional>
 #include <random>
 #include <ostream>
@@ -271,6 +272,10 @@ int run_check_command(std::span<const std::string> arguments, std::ostream &out,
             topic_facts[topic] = read_topic_facts(text);
         };
     }
+    // The table of contents is read while the scan and the topic files take their threads.
+    std::future<TableOfContents> contents_read = std::async(std::launch::async, [&command] {
+        return read_table_of_contents(path_in_project(make_project_paths(command.folder), table_of_contents_path));
+    });
     const GoOutcome outcome = run_go(command.folder, progress, options);
     if (outcome.status != GoStatus::report_built)
         return report_go_failure(outcome, err);
@@ -317,7 +322,7 @@ int run_check_command(std::span<const std::string> arguments, std::ostream &out,
         }
     }
 
-    const TableOfContents contents = read_table_of_contents(path_in_project(outcome.paths, table_of_contents_path));
+    const TableOfContents contents = contents_read.get();
     CheckResults results = run_checks({*outcome.model, *outcome.locations, outcome.paths, contents,
                                        *outcome.project_file, topic_facts},
                                       command.settings, command.ignored);

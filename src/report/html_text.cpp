@@ -58,14 +58,27 @@ std::size_t append_ampersand(std::string &html, std::string_view text, std::size
     return at + 1;
 }
 
+// The first character of special in text from on. find_first_of looks every
+// character up in the set with memchr; the special characters are all below
+// '?', so most characters are passed over with one comparison.
+std::size_t find_special(std::string_view text, std::size_t from, std::string_view special)
+{
+    for (; from < text.size(); ++from) {
+        const char c = text[from];
+        if (static_cast<unsigned char>(c) < '?' && std::find(special.begin(), special.end(), c) != special.end())
+            return from;
+    }
+    return std::string_view::npos;
+}
+
 // Appends text with the characters of special written as references; a '&'
 // that begins a character reference keeps it as written unless every '&' is
 // to be escaped.
 void append_escaped(std::string &html, std::string_view text, std::string_view special, bool keep_references)
 {
     std::size_t done = 0;
-    for (std::size_t at = text.find_first_of(special); at != std::string_view::npos;
-         at = text.find_first_of(special, done)) {
+    for (std::size_t at = find_special(text, 0, special); at != std::string_view::npos;
+         at = find_special(text, done, special)) {
         html.append(text.substr(done, at - done));
         done = at + 1;
         switch (text[at]) {
@@ -276,8 +289,8 @@ void append_title_html(std::string &html, std::string_view title)
     std::vector<OpenElement> open;
 
     std::size_t done = 0;
-    for (std::size_t at = title.find_first_of("<>&"); at != std::string_view::npos;
-         at = title.find_first_of("<>&", done)) {
+    for (std::size_t at = find_special(title, 0, "<>&"); at != std::string_view::npos;
+         at = find_special(title, done, "<>&")) {
         html.append(title.substr(done, at - done));
         done = at + 1;
         if (title[at] == '&') {

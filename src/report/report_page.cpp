@@ -7,7 +7,12 @@
 #include "report/page_memory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <cstring>
+#include <exception>
+#include <future>
+#include <thread>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -118,26 +123,52 @@ struct LengthCounter
     void start_entry_after_rule() {}
 };
 
+// Writes its share of the page into the page's buffer, sized beforehand,
+// from a given place on; the rows' places are recorded as in ReportPage.
 struct PageText
 {
-    ReportPage &page;
-    void append(std::string_view text) { page.html.append(text); }
-    void append_text(std::string_view text) { append_html_text(page.html, text); }
-    void append_number(std::uint64_t number) { append_decimal(page.html, number); }
-    void start_table() { page.table_begin = page.html.size(); }
-    void start_row() { page.row_begin.push_back(page.html.size()); }
-    void start_content_row() { page.row_parts.push_back(offset_in_row()); }
+    PageText(char *buffer, std::size_t at) : buffer(buffer), at(at) {}
+
+    char *buffer;
+    std::size_t at; // where the next text goes
+    std::size_t table_begin = 0;
+    std::vector<std::size_t> row_begin;
+    std::vector<std::uint32_t> row_parts;
+    std::vector<std::uint32_t> entry_rules;
+    std::vector<std::uint32_t> cell_first_rule;
+    std::string escaped;
+
+    void append(std::string_view text)
+    {
+        std::memcpy(buffer + at, text.data(), text.size());
+        at += text.size();
+    }
+    void append_text(std::string_view text)
+    {
+        escaped.clear();
+        append_html_text(escaped, text);
+        append(escaped);
+    }
+    void append_number(std::uint64_t number)
+    {
+        char digits[20];
+        const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        append(std::string_view(digits, std::size_t(end - digits)));
+    }
+    void start_table() { table_begin = at; }
+    void start_row() { row_begin.push_back(at); }
+    void start_content_row() { row_parts.push_back(offset_in_row()); }
     void start_cell()
     {
-        page.row_parts.push_back(offset_in_row());
-        page.cell_first_rule.push_back(std::uint32_t(page.entry_rules.size()));
+        row_parts.push_back(offset_in_row());
+        cell_first_rule.push_back(std::uint32_t(entry_rules.size()));
     }
-    void end_cell() { page.row_parts.push_back(offset_in_row()); }
-    void start_entry_after_rule() { page.entry_rules.push_back(offset_in_row()); }
+    void end_cell() { row_parts.push_back(offset_in_row()); }
+    void start_entry_after_rule() { entry_rules.push_back(offset_in_row()); }
 
     std::uint32_t offset_in_row() const
     {
-        const std::size_t offset = page.html.size() - page.row_begin.back();
+        const std::size_t offset = at - row_begin.back();
         if (offset > std::numeric_limits<std::uint32_t>::max())
             throw std::length_error("a report row is too long");
         return std::uint32_t(offset);
@@ -154,7 +185,11 @@ public:
         : model(model), entries(entries), page(page)
     {}
 
-    void write(std::string_view project_path_text, const TopicProgress &on_topic);
+    // The page is the start, the topic rows, and the end; shares of it can
+    // be written apart.
+    void write_start(std::string_view project_path_text);
+    void write_topic_rows(std::size_t first, std::size_t last, const TopicProgress &on_topic);
+    void write_end();
 
 private:
     // Entries of a cell are divided by rules.
@@ -315,21 +350,29 @@ void ReportWriter<Sink>::append_head_row()
 }
 
 template<typename Sink>
-void ReportWriter<Sink>::write(std::string_view project_path_text, const TopicProgress &on_topic)
+void ReportWriter<Sink>::write_start(std::string_view project_path_text)
 {
     append_header(project_path_text);
     page.start_table();
     page.append(table_start_html);
     append_head_row();
+}
 
-    for (std::size_t topic = 0; topic < model.size(); ++topic) {
+template<typename Sink>
+void ReportWriter<Sink>::write_topic_rows(std::size_t first, std::size_t last, const TopicProgress &on_topic)
+{
+    for (std::size_t topic = first; topic < last; ++topic) {
         if (on_topic)
             on_topic(topic + 1);
         add_report_row(
             std::int64_t(topic), text_cell(entries.topic_reference(topic)), [&] { write_outgoing_cell(topic); },
             [&] { collect_incoming_links(topic); });
     }
+}
 
+template<typename Sink>
+void ReportWriter<Sink>::write_end()
+{
     constexpr std::string_view space = "&nbsp;";
     add_report_row(
         -1, text_cell(space),
@@ -366,6 +409,18 @@ void ReportWriter<Sink>::write(std::string_view project_path_text, const TopicPr
 
 } // namespace
 
+namespace {
+
+// Below this many topics the page is written on one thread: a second would
+// cost more than it saves.
+constexpr std::size_t topics_for_two_threads = 1000;
+
+// Ends the second share's writing when the first's has failed.
+struct ShareAbandoned
+{};
+
+} // namespace
+
 ReportPage build_report(const LinkModel &model, std::string_view project_path_text, const TopicProgress &on_topic)
 {
     ReportPage report;
@@ -373,19 +428,117 @@ ReportPage build_report(const LinkModel &model, std::string_view project_path_te
         return report;
     const TopicEntries entries(model);
 
-    LengthCounter length;
-    ReportWriter<LengthCounter>(model, entries, length).write(project_path_text, {});
+    // The page is written in two shares, on two threads where there are two
+    // cores: the start and the first half of the topic rows, then the other
+    // half and the end. Each share is counted first, so that the page is
+    // allocated once and each share written in its place.
+    const std::size_t topic_count = model.size();
+    const bool two_threads = topic_count >= topics_for_two_threads && std::thread::hardware_concurrency() > 1;
+    const std::size_t split = topic_count / 2;
 
-    report.html.reserve(length.size);
-    advise_large_pages(report.html.data(), report.html.capacity());
-    const std::size_t rows = model.size() + 5; // the head row, the topics and the four footer rows
-    report.row_begin.reserve(rows + 1);
-    report.row_parts.reserve(rows * ReportPage::parts_per_row);
-    report.cell_first_rule.reserve(rows * ReportPage::cells_per_row + 1);
-    report.entry_rules.reserve(model.outgoing_total() + model.incoming_total() + model.unmatched_links().size());
-    PageText text{report};
-    ReportWriter<PageText>(model, entries, text).write(project_path_text, on_topic);
-    report.cell_first_rule.push_back(std::uint32_t(report.entry_rules.size()));
+    std::atomic<bool> abandoned{false};
+    std::size_t first_length = 0;
+    PageText second_text{nullptr, 0};
+    const auto count_second_share = [&] {
+        LengthCounter length;
+        ReportWriter<LengthCounter> counter(model, entries, length);
+        counter.write_topic_rows(split, topic_count, {});
+        counter.write_end();
+        return length.size;
+    };
+    const auto write_second_share = [&](char *buffer) {
+        second_text = PageText{buffer, first_length};
+        second_text.row_begin.reserve(topic_count - split + 5);
+        ReportWriter<PageText> writer(model, entries, second_text);
+        writer.write_topic_rows(split, topic_count, [&](std::size_t) {
+            if (abandoned)
+                throw ShareAbandoned{};
+        });
+        writer.write_end();
+    };
+
+    // The helper hands its length over, then waits for the page's buffer
+    // (nullptr when the first share failed). What it throws before its
+    // length is known comes with the length; anything later comes after the join.
+    std::promise<std::size_t> second_length;
+    std::future<std::size_t> second_size = second_length.get_future();
+    std::promise<char *> page_buffer;
+    std::exception_ptr second_error;
+    std::thread helper;
+    if (two_threads)
+        helper = std::thread([&] {
+            bool counted = false;
+            try {
+                second_length.set_value(count_second_share());
+                counted = true;
+                if (char *const buffer = page_buffer.get_future().get())
+                    write_second_share(buffer);
+            } catch (...) {
+                if (!counted)
+                    second_length.set_exception(std::current_exception());
+                else
+                    second_error = std::current_exception();
+            }
+        });
+    bool buffer_given = !two_threads;
+    try {
+        LengthCounter length;
+        ReportWriter<LengthCounter> counter(model, entries, length);
+        counter.write_start(project_path_text);
+        counter.write_topic_rows(0, split, {});
+        first_length = length.size;
+        const std::size_t total = first_length + (two_threads ? second_size.get() : count_second_share());
+
+        report.html.reserve(total);
+        advise_large_pages(report.html.data(), report.html.capacity());
+        report.html.resize(total);
+        if (two_threads) {
+            buffer_given = true;
+            page_buffer.set_value(report.html.data());
+        }
+
+        PageText first_text{report.html.data(), 0};
+        first_text.row_begin.reserve(split + 1);
+        ReportWriter<PageText> writer(model, entries, first_text);
+        writer.write_start(project_path_text);
+        writer.write_topic_rows(0, split, on_topic);
+        if (two_threads) {
+            helper.join();
+            if (second_error)
+                std::rethrow_exception(second_error);
+            // The rows of the second share are reported once they are written.
+            if (on_topic)
+                for (std::size_t topic = split; topic < topic_count; ++topic)
+                    on_topic(topic + 1);
+        } else {
+            // One thread: the rows are reported as they are written.
+            second_text = PageText{report.html.data(), first_length};
+            ReportWriter<PageText> second_writer(model, entries, second_text);
+            second_writer.write_topic_rows(split, topic_count, on_topic);
+            second_writer.write_end();
+        }
+
+        report.table_begin = first_text.table_begin;
+        report.row_begin = std::move(first_text.row_begin);
+        report.row_begin.insert(report.row_begin.end(), second_text.row_begin.begin(), second_text.row_begin.end());
+        report.row_parts = std::move(first_text.row_parts);
+        report.row_parts.insert(report.row_parts.end(), second_text.row_parts.begin(), second_text.row_parts.end());
+        const auto first_rules = std::uint32_t(first_text.entry_rules.size());
+        report.entry_rules = std::move(first_text.entry_rules);
+        report.entry_rules.insert(report.entry_rules.end(), second_text.entry_rules.begin(),
+                                  second_text.entry_rules.end());
+        report.cell_first_rule = std::move(first_text.cell_first_rule);
+        for (const std::uint32_t rule : second_text.cell_first_rule)
+            report.cell_first_rule.push_back(first_rules + rule);
+        report.cell_first_rule.push_back(std::uint32_t(report.entry_rules.size()));
+    } catch (...) {
+        abandoned = true;
+        if (!buffer_given)
+            page_buffer.set_value(nullptr);
+        if (helper.joinable())
+            helper.join();
+        throw;
+    }
     return report;
 }
 

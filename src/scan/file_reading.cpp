@@ -249,7 +249,9 @@ FileReadResult read_whole_file(const std::string &utf8_path, std::string &buffer
     const auto too_large = [&] {
         return FileReadResult{false, 0, "file too large to hold in memory (" + std::to_string(file.size()) + " bytes)"};
     };
-    if (file.size() >= physical_memory() || file.size() >= buffer.max_size())
+    // The machine's memory is asked for once: on Linux each asking is a system call.
+    static const std::uint64_t memory = physical_memory();
+    if (file.size() >= memory || file.size() >= buffer.max_size())
         return too_large();
     try {
         const std::size_t expected = std::size_t(file.size()) + 1; // one more byte sees the end

@@ -2,6 +2,7 @@
 
 #include "scan/utf8_text.h"
 
+#include <algorithm>
 #include <array>
 
 namespace tavrel {
@@ -85,7 +86,9 @@ std::string_view decode_to_utf8(std::string_view bytes, std::string &scratch)
 
 std::string_view normalize_line_breaks(std::string_view text, std::string &scratch)
 {
-    if (text.find_first_of("\r\n") == std::string_view::npos)
+    // find_first_of looks each character up in its set with memchr: far
+    // slower than comparing for the many short texts that have no break.
+    if (std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }))
         return text;
     scratch.clear();
     scratch.reserve(text.size() + 16);

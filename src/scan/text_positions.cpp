@@ -2,6 +2,7 @@
 
 #include "scan/utf8_text.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace tavrel {
@@ -46,8 +47,19 @@ TextPosition TextPositionCounter::position_of(std::size_t offset)
     });
     if (new_line)
         at.column = 1;
-    for (std::size_t i = line_start; i < offset; ++i)
-        if (!is_utf8_continuation(text[i])) // continuation bytes belong to the character before
+    // Continuation bytes belong to the character before; they are counted
+    // eight at a time (top bits 10) and taken off.
+    std::size_t i = line_start;
+    for (; offset - i >= 8; i += 8) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, text.data() + i, 8);
+        // One bit per continuation byte, summed by a multiplication into
+        // the top byte (std::popcount is a library call without POPCNT).
+        const std::uint64_t continuations = (chunk & ~(chunk << 1) & 0x8080808080808080ull) >> 7;
+        at.column += std::uint32_t(8 - ((continuations * 0x0101010101010101ull) >> 56));
+    }
+    for (; i < offset; ++i)
+        if (!is_utf8_continuation(text[i]))
             ++at.column;
     counted = offset;
     return at;

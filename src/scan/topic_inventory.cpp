@@ -28,15 +28,31 @@ std::string_view LinkLists::store(std::string_view text)
     return {at, text.size()};
 }
 
-void LinkLists::add(std::size_t topic, std::string_view target)
+void LinkLists::append(std::size_t topic, std::string_view stored)
 {
     List &list = lists.at(topic);
     if (list.count == 0)
         list.first = targets.size();
     else if (list.first + list.count != targets.size())
         throw std::logic_error("the links of a topic must be added together");
-    targets.push_back(target.empty() ? std::string_view() : store(target));
+    targets.push_back(stored);
     ++list.count;
+}
+
+void LinkLists::add(std::size_t topic, std::string_view target)
+{
+    append(topic, target.empty() ? std::string_view() : store(target));
+}
+
+std::string_view LinkLists::keep(std::vector<char> block)
+{
+    kept_blocks.push_back(std::move(block));
+    return {kept_blocks.back().data(), kept_blocks.back().size()};
+}
+
+void LinkLists::add_kept(std::size_t topic, std::string_view target)
+{
+    append(topic, target.empty() ? std::string_view() : target);
 }
 
 void TopicInventory::reset()
@@ -66,6 +82,12 @@ void TopicInventory::set_topic_id(std::size_t index, std::string topic_id)
 void TopicInventory::add_link(std::size_t index, std::string_view target)
 {
     link_lists.add(index, target);
+    ++links_found;
+}
+
+void TopicInventory::add_kept_link(std::size_t index, std::string_view target)
+{
+    link_lists.add_kept(index, target);
     ++links_found;
 }
 

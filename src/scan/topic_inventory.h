@@ -34,9 +34,15 @@ public:
     // The targets of one topic are added one after another, with no target of
     // another topic in between.
     void add(std::size_t topic, std::string_view target);
+    // Takes over a block of targets written end to end, so that they are
+    // added with add_kept without being copied again. Returns the block's text.
+    std::string_view keep(std::vector<char> block);
+    // add for a target that lies in a kept block.
+    void add_kept(std::size_t topic, std::string_view target);
 
 private:
     std::string_view store(std::string_view text);
+    void append(std::size_t topic, std::string_view stored);
 
     struct List
     {
@@ -46,6 +52,8 @@ private:
     std::vector<List> lists;
     std::vector<std::string_view> targets;
     std::vector<std::unique_ptr<char[]>> blocks;
+    // Moving a vector leaves its bytes where they are.
+    std::vector<std::vector<char>> kept_blocks;
     // The unused end of the newest block.
     char *free_begin = nullptr;
     char *free_end = nullptr;
@@ -74,6 +82,9 @@ struct TopicInventory
     void set_title(std::size_t index, std::string title);
     void set_topic_id(std::size_t index, std::string topic_id);
     void add_link(std::size_t index, std::string_view target);
+    // Link targets added without a copy: see LinkLists::keep.
+    std::string_view keep_link_text(std::vector<char> block) { return link_lists.keep(std::move(block)); }
+    void add_kept_link(std::size_t index, std::string_view target);
 
     // The topic file of an entry: topics_root, its folder prefix and its
     // file name.

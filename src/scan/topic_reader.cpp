@@ -108,12 +108,17 @@ std::string topic_id_from_file_name(std::string_view file_name)
 {
     std::string id;
     id.reserve(file_name.size());
+    // Every ".xml" starts at a dot: the text between dots is copied whole.
     for (std::size_t i = 0; i < file_name.size();) {
-        if (is_xml_extension(file_name.substr(i, xml_extension.size()))) {
-            i += xml_extension.size();
+        const std::size_t dot = std::min(file_name.find('.', i), file_name.size());
+        id.append(file_name.substr(i, dot - i));
+        if (dot == file_name.size())
+            break;
+        if (is_xml_extension(file_name.substr(dot, xml_extension.size()))) {
+            i = dot + xml_extension.size();
         } else {
-            id += file_name[i];
-            ++i;
+            id += '.';
+            i = dot + 1;
         }
     }
     return id;
@@ -132,7 +137,8 @@ struct ReadChunk
     std::size_t begin = 0;
     std::size_t end = 0; // the topics read, up to a failure
     std::vector<std::string> titles;
-    std::string targets;                  // every link target, end to end
+    std::vector<std::string> topic_ids;
+    std::vector<char> targets;            // every link target, end to end; kept by the inventory
     std::vector<std::size_t> target_ends; // per link, into targets
     std::vector<std::size_t> link_counts; // per topic
     // With locations.
@@ -143,7 +149,7 @@ struct ReadChunk
 
     void add_target(std::string_view target)
     {
-        targets.append(target);
+        targets.insert(targets.end(), target.begin(), target.end());
         target_ends.push_back(targets.size());
         ++link_counts.back();
     }
@@ -197,6 +203,7 @@ void read_chunk(const TopicInventory &inventory, std::string_view topics_root, b
             else
                 chunk.titles.push_back(
                     parse_topic_text(text, [&](std::string_view target) { chunk.add_target(target); }));
+            chunk.topic_ids.push_back(topic_id_from_file_name(inventory.file_list[i]));
             if (on_text)
                 on_text(i, text);
         } catch (const std::bad_alloc &) {
@@ -210,13 +217,14 @@ void read_chunk(const TopicInventory &inventory, std::string_view topics_root, b
 // Adds what a chunk read to the inventory and the locations, topic by topic.
 void add_chunk(ReadChunk &chunk, TopicInventory &inventory, TopicLocations *locations)
 {
+    const std::string_view targets = inventory.keep_link_text(std::move(chunk.targets));
     std::size_t link = 0;
     for (std::size_t i = chunk.begin; i < chunk.end; ++i) {
         const std::size_t in_chunk = i - chunk.begin;
         const std::size_t first_link = link;
         for (const std::size_t end = link + chunk.link_counts[in_chunk]; link < end; ++link) {
             const std::size_t begin = link == 0 ? 0 : chunk.target_ends[link - 1];
-            inventory.add_link(i, std::string_view(chunk.targets).substr(begin, chunk.target_ends[link] - begin));
+            inventory.add_kept_link(i, targets.substr(begin, chunk.target_ends[link] - begin));
         }
         inventory.set_title(i, std::move(chunk.titles[in_chunk]));
         if (locations) {
@@ -227,7 +235,7 @@ void add_chunk(ReadChunk &chunk, TopicInventory &inventory, TopicLocations *loca
             locations->first_link.push_back(locations->link_targets.size());
             locations->links_cut.push_back(chunk.links_cut[in_chunk]);
         }
-        inventory.set_topic_id(i, topic_id_from_file_name(inventory.file_list[i]));
+        inventory.set_topic_id(i, std::move(chunk.topic_ids[in_chunk]));
     }
 }
 

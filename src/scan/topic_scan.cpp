@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -55,7 +56,28 @@ std::optional<ScanFailure> list_topic_files(std::string_view folder, std::vector
     });
     if (listing.outcome == ListingOutcome::failed)
         return ScanFailure{std::move(path), listing.error};
-    std::sort(names.begin(), names.end(), ntfs_name_less);
+    // Sorted by the upper-cased name, then the name: the order of
+    // ntfs_name_less, with each name upper-cased once rather than at every
+    // comparison, and places sorted rather than strings moved.
+    std::vector<std::string> keys;
+    keys.reserve(names.size());
+    for (const std::string &name : names) {
+        std::string &key = keys.emplace_back(name);
+        for (char &c : key)
+            c = ascii_upper(c);
+    }
+    std::vector<std::uint32_t> places(names.size());
+    for (std::uint32_t i = 0; i < places.size(); ++i)
+        places[i] = i;
+    std::sort(places.begin(), places.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const int order = keys[a].compare(keys[b]);
+        return order != 0 ? order < 0 : names[a] < names[b];
+    });
+    std::vector<std::string> sorted;
+    sorted.reserve(names.size());
+    for (const std::uint32_t place : places)
+        sorted.push_back(std::move(names[place]));
+    names = std::move(sorted);
     return std::nullopt;
 }
 

@@ -55,7 +55,14 @@ bool is_valid_utf8(std::string_view bytes)
 {
     std::size_t at = 0;
     while (at < bytes.size()) {
-        // Skip ASCII eight bytes at a time.
+        // Skip ASCII 32 bytes at a time, then eight at a time.
+        while (bytes.size() - at >= 32) {
+            std::uint64_t chunks[4];
+            std::memcpy(chunks, bytes.data() + at, 32);
+            if ((chunks[0] | chunks[1] | chunks[2] | chunks[3]) & 0x8080808080808080ull)
+                break;
+            at += 32;
+        }
         while (bytes.size() - at >= 8) {
             std::uint64_t chunk;
             std::memcpy(&chunk, bytes.data() + at, 8);

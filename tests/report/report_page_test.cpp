@@ -422,5 +422,32 @@ TEST(BuildReport, AgreesWithThePlainRulesOnRandomProjects)
     }
 }
 
+// Pages of many topics are written in two shares: the second share must
+// join the first exactly, its rows' recorded parts included.
+TEST(BuildReport, LargePageAgreesWithThePlainRulesAndReportsEveryRow)
+{
+    std::mt19937 random(20261216);
+    std::vector<TopicSpec> topics(1'501);
+    for (std::size_t i = 0; i < topics.size(); ++i) {
+        topics[i].id = "t" + std::to_string(i % 1'400); // some IDs twice
+        topics[i].title = i % 7 == 0 ? "Q&amp;A <b>" + std::to_string(i) + "</b>" : "T" + std::to_string(i);
+        topics[i].prefix = i % 5 == 0 ? "Snippets/" : "";
+        topics[i].links.resize(random() % 6);
+        for (auto &target : topics[i].links)
+            target = random() % 8 == 0 ? "gone" + std::to_string(random() % 3) : "t" + std::to_string(random() % 1'500);
+    }
+    const TopicInventory inventory = make_inventory(topics);
+    std::vector<std::size_t> rows;
+    const ReportPage report =
+        build_report(LinkModel(make_inventory(topics)), "P", [&](std::size_t row) { rows.push_back(row); });
+    EXPECT_EQ(summary_of(report.html, inventory.size(), "P"), reference_report(inventory, "P"));
+    ASSERT_EQ(report.row_begin.size(), topics.size() + 6);
+    for (std::size_t row = 0; row + 1 < report.row_begin.size(); ++row)
+        ASSERT_EQ(row_from_parts(report, row, 3), report.row(row)) << "row " << row;
+    ASSERT_EQ(rows.size(), topics.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        ASSERT_EQ(rows[i], i + 1);
+}
+
 } // namespace
 } // namespace tavrel
