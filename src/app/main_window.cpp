@@ -3,6 +3,8 @@
 #include "app/action_button.h"
 #include "app/entry_edit.h"
 #include "app/go_runner.h"
+#include "app/problems_panel.h"
+#include "check/checked_go.h"
 #include "app/message_box.h"
 #include "app/remembered_entries.h"
 #include "app/terms_page.h"
@@ -170,6 +172,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     createActions();
     layOutControls();
+    createProblemsPanel();
 
     connect(m_folderEdit, &EntryEdit::entered, this, &MainWindow::clearFolderSample);
     connect(m_jumpEdit, &EntryEdit::entered, m_jumpEdit, &QLineEdit::selectAll);
@@ -379,6 +382,7 @@ void MainWindow::fitToWindow()
     const QSize area = m_scrollArea->viewport()->size();
     m_statusView->resize(std::max(0, area.width() - 24), std::max(0, area.height() - 110));
     m_reportView->resize(m_statusView->size());
+    placeProblemsPanel();
     const int panelHeight = m_printPanel->sizeHint().height();
     m_printPanel->setGeometry(m_statusView->x(), m_statusView->geometry().bottom() + 1 - panelHeight,
                               m_statusView->width(), panelHeight);
@@ -638,6 +642,7 @@ void MainWindow::go()
         m_reportView->clearPage();
         m_report.reset();
         m_statusView->clearPage();
+        clearProblems();
         m_goRunner->start(m_folderEdit->text().toStdString());
     } catch (const std::exception &error) {
         m_goRunner->stop(); // nothing of the run started is heeded
@@ -647,15 +652,17 @@ void MainWindow::go()
 
 // The cursor and the zoom come back first, whatever the outcome; then the
 // outcome is shown.
-void MainWindow::endGo(const tavrel::GoOutcome &outcome, const QString &failure)
+void MainWindow::endGo(const tavrel::CheckedGo &run, const QString &failure)
 {
     setZoomEnabled(!m_printing);
     m_goRunning = false;
     QApplication::restoreOverrideCursor();
-    if (failure.isEmpty())
-        showGoOutcome(outcome);
-    else
+    if (failure.isEmpty()) {
+        showGoOutcome(run.outcome);
+        showProblems(run);
+    } else {
         showMessage(failure);
+    }
     emit goFinished();
 }
 

@@ -8,12 +8,14 @@
 
 namespace tavrel {
 class LinkModel;
+struct CheckedGo;
 struct GoOutcome;
 struct ReportPage;
 } // namespace tavrel
 
 class EntryEdit;
 class GoRunner;
+class ProblemsPanel;
 class QAction;
 class QFileDialog;
 class QLabel;
@@ -59,6 +61,10 @@ public:
     QPushButton *stopPrintButton() const { return m_stopPrintButton; }
     // Runs GO; its runGo can be replaced so that a run's failures can be shown.
     GoRunner *goRunner() const { return m_goRunner; }
+    // The findings of the last GO's checks, under the report; its
+    // countsChanged gives the problems per severity.
+    ProblemsPanel *problemsPanel() const { return m_problemsPanel; }
+    QAction *problemsAction() const { return m_problemsAction; } // shows or hides the panel
 
     // Every message box goes through here, so that tests can see the
     // messages without a modal loop.
@@ -121,7 +127,7 @@ private:
     void layOutControls();
     void fitToWindow();
     void clearFolderSample();
-    void endGo(const tavrel::GoOutcome &outcome, const QString &failure);
+    void endGo(const tavrel::CheckedGo &run, const QString &failure);
     void showGoOutcome(const tavrel::GoOutcome &outcome);
     // GO's captions wait while a page prints, whose caption shows the sheets.
     void showGoCaption(const QString &caption);
@@ -144,6 +150,12 @@ private:
     QString zoomHint() const;
     void showTopicMenu(const QString &address, const QPoint &globalPosition);
     bool passTabOn(QEvent *event);
+    // window_problems.cpp: the problems panel, its action and its place.
+    void createProblemsPanel();
+    void placeProblemsPanel();
+    void clearProblems();
+    void showProblems(const tavrel::CheckedGo &run);
+    void showTopicRow(int topic);
     // window_files.cpp: the remembered folder, saving, drops.
     void restoreRememberedFolder();
     void noteGoFolder();
@@ -189,6 +201,8 @@ private:
     QAction *m_zoomInAction;
     QAction *m_zoomOutAction;
     QAction *m_zoomResetAction;
+    QAction *m_problemsAction;
+    ProblemsPanel *m_problemsPanel;
 
     GoRunner *m_goRunner;
     std::shared_ptr<const tavrel::LinkModel> m_links;
