@@ -642,7 +642,7 @@ void MainWindow::go()
         m_reportView->clearPage();
         m_report.reset();
         m_statusView->clearPage();
-        clearProblems();
+        m_problemsPanel->clear();
         m_goRunner->start(m_folderEdit->text().toStdString());
     } catch (const std::exception &error) {
         m_goRunner->stop(); // nothing of the run started is heeded

@@ -153,7 +153,6 @@ private:
     // window_problems.cpp: the problems panel, its action and its place.
     void createProblemsPanel();
     void placeProblemsPanel();
-    void clearProblems();
     void showProblems(const tavrel::CheckedGo &run);
     void showTopicRow(int topic);
     // window_files.cpp: the remembered folder, saving, drops.

@@ -21,25 +21,34 @@
 void MainWindow::createProblemsPanel()
 {
     m_problemsPanel = new ProblemsPanel(m_client);
-    m_problemsPanel->hide(); // until the first GO
+    m_problemsPanel->hide(); // until problems are found
+    // Tab goes from the report to the window's first control, as it always
+    // has; the panel takes the focus by click and by its action.
+    for (QWidget *control : m_problemsPanel->findChildren<QWidget *>())
+        if (control->focusPolicy() & Qt::TabFocus)
+            control->setFocusPolicy(Qt::ClickFocus);
     m_problemsPanel->setObjectName(QStringLiteral("problemsPanel"));
     connect(m_problemsPanel, &ProblemsPanel::topicRequested, this, &MainWindow::showTopicRow);
     connect(m_problemsPanel, &ProblemsPanel::openFileRequested, this,
             [this](const QString &path) { openUrl(QUrl::fromLocalFile(path)); });
 
+    // Shows the panel and takes the focus to it; hides it when it has the
+    // focus already.
     m_problemsAction = new QAction(QStringLiteral("Problems"), this);
     m_problemsAction->setCheckable(true);
     m_problemsAction->setChecked(true);
     m_problemsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
-    m_problemsAction->setToolTip(QStringLiteral("show or hide the problems the checks found (")
+    m_problemsAction->setToolTip(QStringLiteral("show the problems the checks found, or hide them (")
                                  + m_problemsAction->shortcut().toString(QKeySequence::NativeText) + u')');
-    connect(m_problemsAction, &QAction::toggled, this, [this](bool shown) {
+    connect(m_problemsAction, &QAction::triggered, this, [this] {
         const bool focused = m_problemsPanel->isAncestorOf(QApplication::focusWidget());
+        const bool shown = !m_problemsPanel->isVisibleTo(m_client) || !focused;
+        m_problemsAction->setChecked(shown);
         m_problemsPanel->setVisible(shown);
         fitToWindow();
         if (shown)
             m_problemsPanel->setFocus(Qt::ShortcutFocusReason);
-        else if (focused && shownView()->isVisible())
+        else if (shownView()->isVisible())
             shownView()->setFocus(Qt::OtherFocusReason);
     });
     addAction(m_problemsAction);
@@ -59,18 +68,15 @@ void MainWindow::placeProblemsPanel()
     m_problemsPanel->setGeometry(area.x(), m_statusView->geometry().bottom() + 1 + gap, area.width(), height);
 }
 
-// A GO empties the panel; the first one brings it up, unless hidden.
-void MainWindow::clearProblems()
+// Problems found bring the panel up, unless the user hid it.
+void MainWindow::showProblems(const tavrel::CheckedGo &run)
 {
-    m_problemsPanel->clear();
-    if (m_problemsAction->isChecked() && !m_problemsPanel->isVisibleTo(m_client)) {
+    const bool problems = run.outcome.status == tavrel::GoStatus::report_built
+                          && (!run.results || !run.results->findings.empty());
+    if (problems && m_problemsAction->isChecked() && !m_problemsPanel->isVisibleTo(m_client)) {
         m_problemsPanel->show();
         fitToWindow();
     }
-}
-
-void MainWindow::showProblems(const tavrel::CheckedGo &run)
-{
     if (run.results) {
         m_problemsPanel->setResults(run.results, run.outcome.paths);
     } else if (run.outcome.status == tavrel::GoStatus::report_built) {

@@ -331,18 +331,33 @@ TEST_F(ProblemsPanelTest, ANewGoEmptiesThePanelAndAFailedGoShowsNone)
 
 TEST_F(ProblemsPanelTest, TheProblemsActionHidesAndShowsThePanel)
 {
+    // A project without problems leaves the report the whole place.
+    FixtureProject clean;
+    clean.write_file("Topics/A.xml", tavrel::testing::topic_xml("A", {"B"}));
+    clean.write_file("Topics/B.xml", tavrel::testing::topic_xml("B", {"A"}));
+    go(clean.folder_text());
+    EXPECT_FALSE(panel().isVisible());
+    const QRect whole(12, 100, 1176, 690);
+    EXPECT_EQ(window.reportView()->geometry(), whole);
+
     writeCheckedProject(project);
     go(project.folder_text());
     QAction *action = window.problemsAction();
     EXPECT_EQ(action->text(), "Problems");
     EXPECT_TRUE(action->isChecked());
+    ASSERT_TRUE(panel().isVisible());
     const QRect withPanel = window.reportView()->geometry();
+    EXPECT_LT(withPanel.height(), whole.height());
 
-    table().setFocus(Qt::OtherFocusReason);
+    // Shown without the focus, the panel takes it; with the focus, it goes.
+    ASSERT_TRUE(window.reportView()->hasFocus());
+    QTest::keyClick(&window, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(panel().isVisible());
+    EXPECT_TRUE(table().hasFocus());
     QTest::keyClick(&window, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_FALSE(panel().isVisible());
     EXPECT_FALSE(action->isChecked());
-    EXPECT_EQ(window.reportView()->geometry(), QRect(12, 100, 1176, 690));
+    EXPECT_EQ(window.reportView()->geometry(), whole);
     EXPECT_TRUE(window.reportView()->hasFocus()); // the focus does not vanish with the panel
 
     // Hidden, it stays hidden through a GO; shown again, it has the findings.
@@ -350,6 +365,7 @@ TEST_F(ProblemsPanelTest, TheProblemsActionHidesAndShowsThePanel)
     EXPECT_FALSE(panel().isVisible());
     QTest::keyClick(&window, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(panel().isVisible());
+    EXPECT_TRUE(action->isChecked());
     EXPECT_EQ(window.reportView()->geometry(), withPanel);
     EXPECT_EQ(model().rowCount(), 5);
     EXPECT_TRUE(table().hasFocus());
