@@ -77,11 +77,20 @@ void GoRunner::start(const std::string &folderText)
                 },
                 Qt::QueuedConnection);
         };
+        const tavrel::GoBuilt built = [this, run](const tavrel::GoOutcome &outcome) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, run, outcome] {
+                    if (run == m_run)
+                        emit reportBuilt(outcome);
+                },
+                Qt::QueuedConnection);
+        };
         auto outcome = std::make_shared<tavrel::CheckedGo>();
         QString failure;
         try {
             *outcome = tavrel::run_checked_go(folderText, progress, options, tavrel::CheckSettings(), {},
-                                              std::nullopt, runGo);
+                                              std::nullopt, runGo, built);
         } catch (const std::exception &error) {
             failure = QString::fromLocal8Bit(error.what());
         } catch (...) {

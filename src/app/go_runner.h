@@ -46,6 +46,8 @@ signals:
     // The report has come to this row; at most every few dozen milliseconds,
     // and always at the first and the last row.
     void progress(std::size_t row);
+    // The report is built; the checks run on meanwhile.
+    void reportBuilt(const tavrel::GoOutcome &outcome);
     // The run ended, with the findings of the default checks when it built
     // its results; failure is empty unless it threw.
     void finished(const tavrel::CheckedGo &run, const QString &failure);

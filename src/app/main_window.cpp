@@ -186,6 +186,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(m_goRunner, &GoRunner::progress, this, [this](std::size_t row) {
         showGoCaption(QStringLiteral("    Tavrel        compiling  results  for  topic :  ") + QString::number(row));
     });
+    connect(m_goRunner, &GoRunner::reportBuilt, this, &MainWindow::showGoOutcome);
     connect(m_goRunner, &GoRunner::finished, this, &MainWindow::endGo);
 
     acceptProjectDrops();
@@ -658,7 +659,9 @@ void MainWindow::endGo(const tavrel::CheckedGo &run, const QString &failure)
     m_goRunning = false;
     QApplication::restoreOverrideCursor();
     if (failure.isEmpty()) {
-        showGoOutcome(run.outcome);
+        // The report shows already while the checks run.
+        if (run.outcome.status != tavrel::GoStatus::report_built || m_report != run.outcome.page)
+            showGoOutcome(run.outcome);
         showProblems(run);
     } else {
         showMessage(failure);

@@ -23,7 +23,8 @@ FileReadResult add_ignore_file(const std::string &path, IgnoreList &ignored)
 
 CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progress, GoOptions options,
                          const CheckSettings &settings, IgnoreList ignored,
-                         const std::optional<std::string> &ignore_file, const GoFunction &go)
+                         const std::optional<std::string> &ignore_file, const GoFunction &go,
+                         const GoBuilt &built)
 {
     // Topic files are read as XML too only for the checks that need it.
     std::vector<TopicFacts> topic_facts;
@@ -44,6 +45,8 @@ CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progres
     const GoOutcome &outcome = checked.outcome;
     if (outcome.status != GoStatus::report_built)
         return checked;
+    if (built)
+        built(outcome);
 
     checked.ignore_path = ignore_file ? *ignore_file : path_in_project(outcome.paths, ignore_file_name);
     checked.ignore_read = add_ignore_file(checked.ignore_path, ignored);

@@ -36,6 +36,9 @@ struct CheckedGo
 
 using GoFunction =
     std::function<GoOutcome(std::string_view folder_text, const GoProgress &progress, const GoOptions &options)>;
+// Sees the GO's results before the checks run over them, so that a report
+// can show meanwhile.
+using GoBuilt = std::function<void(const GoOutcome &outcome)>;
 
 // Runs GO with the locations the findings need, reading the topic files as
 // XML in the same pass when a check that settings turn on needs that, then
@@ -45,6 +48,6 @@ using GoFunction =
 CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progress, GoOptions options,
                          const CheckSettings &settings, IgnoreList ignored,
                          const std::optional<std::string> &ignore_file = std::nullopt,
-                         const GoFunction &go = run_go);
+                         const GoFunction &go = run_go, const GoBuilt &built = {});
 
 } // namespace tavrel

@@ -108,7 +108,16 @@ TEST_F(ProblemsPanelTest, GoFillsThePanelWithTheFindings)
     writeCheckedProject(project);
     EXPECT_FALSE(panel().isVisible()); // the terms page has the whole place
     QSignalSpy counts(&panel(), &ProblemsPanel::countsChanged);
+    // The report shows while the checks run, before the GO ends.
+    QSignalSpy built(window.goRunner(), &GoRunner::reportBuilt);
+    QSignalSpy finished(window.goRunner(), &GoRunner::finished);
+    QObject::connect(window.goRunner(), &GoRunner::reportBuilt, &window, [&] {
+        EXPECT_EQ(finished.count(), 0);
+        EXPECT_TRUE(window.reportView()->isVisible());
+    });
     go(project.folder_text());
+    EXPECT_EQ(built.count(), 1);
+    EXPECT_EQ(finished.count(), 1);
 
     ASSERT_TRUE(panel().isVisible());
     EXPECT_LT(window.reportView()->geometry().bottom(), panel().geometry().top());
