@@ -8,54 +8,43 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <cstdint>
 #include <array>
 #include <numeric>
 #include <string_view>
 
 namespace {
 
-char foldedAscii(char c)
+// What a row sorts by in one column: its text (ASCII letters folded to lower
+// case, the rest by code point) in a buffer shared by all rows, then two
+// numbers.
+struct SortKey
 {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+};
 
-// Letter case ignored for ASCII, the rest by code point: cheap enough to
-// sort tens of thousands of rows on a click.
-int compareIgnoringCase(std::string_view a, std::string_view b)
-{
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        const auto x = static_cast<unsigned char>(foldedAscii(a[i]));
-        const auto y = static_cast<unsigned char>(foldedAscii(b[i]));
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-// Negative when a comes first in the column's ascending order. The most
-// severe findings come first.
-int compareIn(int column, const tavrel::Finding &a, const tavrel::Finding &b)
+// The most severe findings come first; a file's findings by line and column.
+std::string_view sortText(int column, const tavrel::Finding &finding, SortKey &key)
 {
     switch (column) {
     case ProblemsModel::SeverityColumn:
-        return int(b.severity) - int(a.severity);
+        key.first = 2 - std::uint32_t(finding.severity);
+        return {};
     case ProblemsModel::CheckColumn:
-        return compareIgnoringCase(tavrel::info(a.check).name, tavrel::info(b.check).name);
+        return tavrel::info(finding.check).name;
     case ProblemsModel::TopicColumn:
-        return compareIgnoringCase(a.topic, b.topic);
+        return finding.topic;
     case ProblemsModel::MessageColumn:
-        return compareIgnoringCase(a.message, b.message);
+        return finding.message;
     case ProblemsModel::FileColumn:
-        if (const int files = compareIgnoringCase(a.file, b.file))
-            return files;
-        if (a.position.line != b.position.line)
-            return a.position.line < b.position.line ? -1 : 1;
-        if (a.position.column != b.position.column)
-            return a.position.column < b.position.column ? -1 : 1;
-        return 0;
+        key.first = finding.position.line;
+        key.second = finding.position.column;
+        return finding.file;
     default:
-        return 0;
+        return {};
     }
 }
 
@@ -89,16 +78,40 @@ void ProblemsModel::setResults(std::shared_ptr<const tavrel::CheckResults> resul
     endResetModel();
 }
 
+// The keys lie side by side so that the comparisons stay in the cache: the
+// findings' own strings lie all over the heap, and at tens of thousands of
+// findings fetching them is most of a sort's time.
 void ProblemsModel::sortFindings()
 {
     m_sorted.resize(m_results ? m_results->findings.size() : 0);
     std::iota(m_sorted.begin(), m_sorted.end(), 0);
     if (m_sortColumn < 0 || !m_results)
         return;
-    std::stable_sort(m_sorted.begin(), m_sorted.end(), [this](int a, int b) {
-        const int compared = compareIn(m_sortColumn, m_results->findings[std::size_t(a)],
-                                       m_results->findings[std::size_t(b)]);
-        return m_sortOrder == Qt::AscendingOrder ? compared < 0 : compared > 0;
+    std::vector<SortKey> keys(m_sorted.size());
+    std::string texts;
+    for (std::size_t finding = 0; finding < keys.size(); ++finding) {
+        SortKey &key = keys[finding];
+        const std::string_view text = sortText(m_sortColumn, m_results->findings[finding], key);
+        key.offset = texts.size();
+        key.length = text.size();
+        texts += text;
+    }
+    for (char &c : texts)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    const bool ascending = m_sortOrder == Qt::AscendingOrder;
+    // Findings that compare equal stay in report order, either way.
+    std::sort(m_sorted.begin(), m_sorted.end(), [&](int a, int b) {
+        const SortKey &x = keys[std::size_t(a)];
+        const SortKey &y = keys[std::size_t(b)];
+        int compared = std::string_view(texts).substr(x.offset, x.length).compare(
+            std::string_view(texts).substr(y.offset, y.length));
+        if (compared == 0)
+            compared = x.first != y.first ? (x.first < y.first ? -1 : 1)
+                                          : (x.second != y.second ? (x.second < y.second ? -1 : 1) : 0);
+        if (compared == 0)
+            return a < b;
+        return ascending ? compared < 0 : compared > 0;
     });
 }
 
