@@ -71,6 +71,11 @@ ProblemsPanel::ProblemsPanel(QWidget *parent)
     bar->addWidget(m_filterEdit, 1);
     bar->addWidget(m_summaryLabel);
 
+    // The list in the regular weight, whatever the window's controls use;
+    // the rest of the font as theirs.
+    QFont regular;
+    regular.setBold(false);
+    m_table->setFont(regular);
     m_table->setModel(m_model);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
