@@ -71,15 +71,14 @@ void MainWindow::placeProblemsPanel()
 // Problems found bring the panel up, unless the user hid it.
 void MainWindow::showProblems(const tavrel::CheckedGo &run)
 {
-    const bool problems = run.outcome.status == tavrel::GoStatus::report_built
-                          && (!run.results || !run.results->findings.empty());
+    const bool problems = run.results ? !run.results->findings.empty() : !run.ignore_path.empty();
     if (problems && m_problemsAction->isChecked() && !m_problemsPanel->isVisibleTo(m_client)) {
         m_problemsPanel->show();
         fitToWindow();
     }
     if (run.results) {
         m_problemsPanel->setResults(run.results, run.outcome.paths);
-    } else if (run.outcome.status == tavrel::GoStatus::report_built) {
+    } else if (!run.ignore_path.empty()) {
         // The project's ignore file is there but could not be read.
         m_problemsPanel->showFailure(fromUtf8(tavrel::file_failure_message) + u' ' + fromUtf8(run.ignore_path)
                                      + QStringLiteral(" (") + fromUtf8(run.ignore_read.error) + u')');

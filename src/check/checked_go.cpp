@@ -47,6 +47,8 @@ CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progres
         return checked;
     if (built)
         built(outcome);
+    if (options.stop.stop_requested())
+        return checked; // a run that another replaces checks nothing
 
     checked.ignore_path = ignore_file ? *ignore_file : path_in_project(outcome.paths, ignore_file_name);
     checked.ignore_read = add_ignore_file(checked.ignore_path, ignored);

@@ -24,13 +24,14 @@ struct CheckedGo
 {
     GoOutcome outcome;
     // The ignore file: the one asked for, or else the project's own, and how
-    // reading it went. Read only when the GO built its results.
+    // reading it went. Read only when the GO built its results and was not
+    // asked to stop; the path is empty otherwise.
     std::string ignore_path;
     FileReadResult ignore_read;
-    // When the GO built its results and the ignore file was read or, not
-    // asked for, is not there: an ignore file that is there but cannot be
-    // reached must not pass for one that is not, or its globs would silently
-    // stop applying.
+    // When the GO built its results, was not asked to stop before the
+    // checks, and the ignore file was read or, not asked for, is not there:
+    // an ignore file that is there but cannot be reached must not pass for
+    // one that is not, or its globs would silently stop applying.
     std::shared_ptr<CheckResults> results;
 };
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <stop_token>
 
 namespace tavrel {
 namespace {
@@ -70,6 +71,31 @@ TEST(CheckedGo, OneReadingGivesThePageAndTheCheckCommandsFindings)
     EXPECT_NE(command.out.find("[missing-image]"), std::string::npos);
     EXPECT_NE(command.out.find("[toc-missing-topic]"), std::string::npos);
     EXPECT_EQ(checked.results->counts[std::size_t(Severity::error)], 3u);
+}
+
+// The report can show before the checks run; a run replaced meanwhile
+// checks nothing.
+TEST(CheckedGo, TheReportComesFirstAndAStopLeavesTheChecksOut)
+{
+    testing::FixtureProject project;
+    write_checked_project(project);
+    for (const bool stop : {false, true}) {
+        std::stop_source stopper;
+        int built_calls = 0;
+        const GoBuilt built = [&](const GoOutcome &outcome) {
+            ++built_calls;
+            EXPECT_NE(outcome.page, nullptr);
+            if (stop)
+                stopper.request_stop();
+        };
+        GoOptions options;
+        options.stop = stopper.get_token();
+        const CheckedGo checked =
+            run_checked_go(project.folder_text(), {}, options, CheckSettings(), {}, std::nullopt, run_go, built);
+        EXPECT_EQ(built_calls, 1);
+        EXPECT_EQ(checked.results == nullptr, stop);
+        EXPECT_EQ(checked.ignore_path.empty(), stop);
+    }
 }
 
 TEST(CheckedGo, TheIgnoreFile)
