@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -62,7 +63,8 @@ ProblemsPanel::ProblemsPanel(QWidget *parent)
     m_checkBox->setToolTip(QStringLiteral("show the findings of one check"));
     connect(m_checkBox, &QComboBox::currentIndexChanged, this, [this] {
         const QVariant check = m_checkBox->currentData();
-        m_model->setCheckShown(check.isValid() ? std::optional(tavrel::Check(check.toInt())) : std::nullopt);
+        m_chosenCheck = check.isValid() ? std::optional(tavrel::Check(check.toInt())) : std::nullopt;
+        m_model->setCheckShown(m_chosenCheck);
     });
     bar->addWidget(m_checkBox);
     m_filterEdit->setPlaceholderText(QStringLiteral("Filter by topic, message or file"));
@@ -144,8 +146,8 @@ QToolButton *ProblemsPanel::severityButton(tavrel::Severity severity) const
 void ProblemsPanel::setResults(std::shared_ptr<const tavrel::CheckResults> results, const tavrel::ProjectPaths &paths)
 {
     m_paths = paths;
+    fillCheckBox(results.get());
     m_model->setResults(std::move(results));
-    fillCheckBox();
     const tavrel::CheckResults *shown = m_model->results();
     for (const tavrel::Severity severity : severities)
         severityButton(severity)->setText(
@@ -167,13 +169,12 @@ void ProblemsPanel::clear()
     setResults(nullptr, {});
 }
 
-// The checks that found something, with their counts; the check chosen
-// stays chosen while it still finds something.
-void ProblemsPanel::fillCheckBox()
+// The checks that found something, with their counts; the check the user
+// chose stays chosen for as long as it finds something.
+void ProblemsPanel::fillCheckBox(const tavrel::CheckResults *results)
 {
-    const QVariant chosen = m_checkBox->currentData();
     std::map<std::string_view, std::pair<tavrel::Check, int>> found; // by name
-    if (const tavrel::CheckResults *results = m_model->results())
+    if (results)
         for (const tavrel::Finding &finding : results->findings) {
             auto &entry = found[tavrel::info(finding.check).name];
             entry.first = finding.check;
@@ -185,10 +186,9 @@ void ProblemsPanel::fillCheckBox()
     for (const auto &[name, entry] : found)
         m_checkBox->addItem(fromUtf8(name) + QStringLiteral(" (") + QString::number(entry.second) + u')',
                             int(entry.first));
-    const int index = chosen.isValid() ? m_checkBox->findData(chosen) : 0;
-    m_checkBox->setCurrentIndex(std::max(index, 0));
-    const QVariant check = m_checkBox->currentData();
-    m_model->setCheckShown(check.isValid() ? std::optional(tavrel::Check(check.toInt())) : std::nullopt);
+    const int chosen = m_chosenCheck ? m_checkBox->findData(int(*m_chosenCheck)) : 0;
+    m_checkBox->setCurrentIndex(std::max(chosen, 0));
+    m_model->setCheckShown(chosen > 0 ? m_chosenCheck : std::nullopt);
 }
 
 void ProblemsPanel::showCounts()

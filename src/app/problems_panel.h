@@ -6,8 +6,10 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace tavrel {
+enum class Check;
 struct CheckResults;
 struct Finding;
 enum class Severity;
@@ -57,7 +59,7 @@ signals:
     void openFileRequested(const QString &path);
 
 private:
-    void fillCheckBox();
+    void fillCheckBox(const tavrel::CheckResults *results);
     void showCounts();
     void showTopicOfRow(int row);
     void openFileOfCurrentRow();
@@ -74,4 +76,5 @@ private:
     QAction *m_showTopicAction;
     QAction *m_openFileAction;
     tavrel::ProjectPaths m_paths;
+    std::optional<tavrel::Check> m_chosenCheck; // by the user; none: every check
 };

@@ -236,6 +236,16 @@ TEST_F(ProblemsPanelTest, FiltersAndSorting)
               (QStringList{"unlinked-topic", "toc-missing-topic", "orphan-topic", "empty-title", "broken-link"}));
     panel().filterEdit()->setText("p4");
     EXPECT_EQ(column(ProblemsModel::CheckColumn), (QStringList{"unlinked-topic", "orphan-topic"}));
+
+    // The filters and the order stay through the next GO.
+    chooseCheck("orphan-topic");
+    go(project.folder_text());
+    EXPECT_EQ(column(ProblemsModel::CheckColumn), (QStringList{"orphan-topic"}));
+    EXPECT_TRUE(panel().checkBox()->currentText().startsWith("orphan-topic"));
+    panel().filterEdit()->clear();
+    panel().checkBox()->setCurrentIndex(0);
+    EXPECT_EQ(column(ProblemsModel::CheckColumn), (QStringList{"unlinked-topic", "toc-missing-topic", "orphan-topic",
+                                                               "empty-title", "broken-link"}));
 }
 
 TEST_F(ProblemsPanelTest, ARowLeadsToItsTopicsRowAndToItsFile)
