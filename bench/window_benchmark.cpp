@@ -6,8 +6,11 @@
 #include "child_process.h"
 
 #include "app/entry_edit.h"
+#include "app/go_runner.h"
 #include "app/main_window.h"
+#include "app/problems_panel.h"
 #include "app/up_down.h"
+#include "check/checked_go.h"
 #include "go/go_run.h"
 #include "links/link_model.h"
 #include "view/find_bar.h"
@@ -18,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -67,11 +71,19 @@ int main(int argc, char **argv)
     window.folderEdit()->setText(folder);
 
     QElapsedTimer clock;
+    // The report shows while the checks still run; the GO ends with the
+    // problems panel filled.
+    double reportMs = 0;
+    QObject::connect(window.goRunner(), &GoRunner::reportBuilt, &window, [&] {
+        view.viewport()->repaint();
+        reportMs = double(clock.nsecsElapsed()) / 1e6;
+    });
     clock.start();
     QTest::mouseClick(window.goButton(), Qt::LeftButton);
     while (window.goRunning())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     view.viewport()->repaint();
+    window.problemsPanel()->table()->viewport()->repaint();
     const double goMs = double(clock.nsecsElapsed()) / 1e6;
     const double peakMb = double(tavrel::bench::peak_resident_kib().value_or(0)) * 1024 / 1e6;
     const std::size_t topics = window.linkModel()->size();
@@ -111,8 +123,13 @@ int main(int argc, char **argv)
     clock.restart();
     const tavrel::GoOutcome core = tavrel::run_go(folder.toStdString());
     const double coreMs = double(clock.nsecsElapsed()) / 1e6;
+    // The same GO as the window's: what the checks add to it.
+    clock.restart();
+    const tavrel::CheckedGo checked =
+        tavrel::run_checked_go(folder.toStdString(), {}, tavrel::GoOptions{}, tavrel::CheckSettings(), {});
+    const double checkedMs = double(clock.nsecsElapsed()) / 1e6;
 
-    std::printf("topics %zu  page_MB %.1f  core_GO_ms %.0f  window_GO_to_first_paint_ms %.0f  peak_MB_after_GO %.0f\n",
+    std::printf("topics %zu  page_MB %.1f  core_GO_ms %.0f  window_GO_to_panel_filled_ms %.0f  peak_MB_after_GO %.0f\n",
                 topics, double(core.page->html.size()) / 1e6, coreMs, goMs, peakMb);
     std::printf("zoom_step_ms %.1f / %.1f  resize_ms %.1f  jump_ms median %.1f max %.1f  end_ms %.1f  home_ms %.1f\n",
                 zoomMs, zoomBackMs, resizeMs, median(jumps), *std::max_element(jumps.begin(), jumps.end()), endMs,
@@ -122,5 +139,8 @@ int main(int argc, char **argv)
                 median(steps), *std::max_element(steps.begin(), steps.end()), finds.front(),
                 median(std::vector<double>(finds.begin() + 1, finds.end())), matches, findAgainMs);
     std::printf("jump_box_first_key_ms %.1f  next_key_ms %.1f\n", firstNameKeyMs, nextNameKeyMs);
+    std::printf("window_GO_to_report_painted_ms %.0f  core_GO_with_checks_ms %.0f  findings %zu\n", reportMs,
+                checkedMs,
+                checked.results ? checked.results->findings.size() : std::size_t(0));
     return 0;
 }

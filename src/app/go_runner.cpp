@@ -1,5 +1,6 @@
 #include "app/go_runner.h"
 
+#include "check/checked_go.h"
 #include "go/go_run.h"
 #include "report/page_fragments.h"
 #include "scan/project_paths.h"
@@ -94,10 +95,20 @@ void GoRunner::start(const std::string &folderText)
                 },
                 Qt::QueuedConnection);
         };
-        auto outcome = std::make_shared<tavrel::GoOutcome>();
+        const tavrel::GoBuilt built = [this, run](const tavrel::GoOutcome &outcome) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, run, outcome] {
+                    if (run == m_run)
+                        emit reportBuilt(outcome);
+                },
+                Qt::QueuedConnection);
+        };
+        auto outcome = std::make_shared<tavrel::CheckedGo>();
         QString failure;
         try {
-            *outcome = runGo(folderText, progress, options);
+            *outcome = tavrel::run_checked_go(folderText, progress, options, tavrel::CheckSettings(), {},
+                                              std::nullopt, runGo, built);
         } catch (const std::exception &error) {
             failure = QString::fromLocal8Bit(error.what());
         } catch (...) {

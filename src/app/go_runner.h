@@ -10,6 +10,7 @@
 #include <string_view>
 
 namespace tavrel {
+struct CheckedGo;
 struct GoOptions;
 struct GoOutcome;
 struct GoProgress;
@@ -31,7 +32,8 @@ public:
     ~GoRunner() override;
 
     // The GO run itself, called off the runner's thread: tavrel::run_go,
-    // replaceable so that a run's failures can be shown.
+    // replaceable so that a run's failures can be shown. The checks run
+    // over what it read, in the same run.
     RunGo runGo;
 
     void start(const std::string &folderText);
@@ -48,8 +50,11 @@ signals:
     // The report has come to this row; at most every few dozen milliseconds,
     // and always at the first and the last row.
     void progress(std::size_t row);
-    // The run ended; failure is empty unless it threw.
-    void finished(const tavrel::GoOutcome &outcome, const QString &failure);
+    // The report is built; the checks run on meanwhile.
+    void reportBuilt(const tavrel::GoOutcome &outcome);
+    // The run ended, with the findings of the default checks when it built
+    // its results; failure is empty unless it threw.
+    void finished(const tavrel::CheckedGo &run, const QString &failure);
 
 private:
     std::uint64_t m_run = 0; // the current run's number

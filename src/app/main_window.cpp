@@ -4,10 +4,12 @@
 #include "app/entry_edit.h"
 #include "app/go_runner.h"
 #include "app/message_box.h"
+#include "app/problems_panel.h"
 #include "app/remembered_entries.h"
 #include "app/terms_page.h"
 #include "app/up_down.h"
 #include "app/window_status_bar.h"
+#include "check/checked_go.h"
 #include "go/go_run.h"
 #include "links/link_model.h"
 #include "report/page_fragments.h"
@@ -172,6 +174,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     createActions();
     layOutControls();
+    createProblemsPanel();
     createMenus();
     createStatusBar();
 
@@ -189,6 +192,7 @@ MainWindow::MainWindow(QWidget *parent)
         showGoCaption(QStringLiteral("    Tavrel        compiling  results  for  topic :  ") + QString::number(row));
         m_statusBar->showRowsListed(row);
     });
+    connect(m_goRunner, &GoRunner::reportBuilt, this, &MainWindow::showGoOutcome);
     connect(m_goRunner, &GoRunner::finished, this, &MainWindow::endGo);
 
     acceptProjectDrops();
@@ -711,6 +715,7 @@ void MainWindow::go()
         setZoomEnabled(false);
         setJumpEnabled(false);
         forgetPageNavigation();
+        m_problemsPanel->clear();
         m_goRunner->start(m_folderEdit->text().toStdString());
     } catch (const std::exception &error) {
         m_goRunner->stop(); // nothing of the run started is heeded
@@ -764,11 +769,14 @@ void MainWindow::dropReport()
 
 // The cursor and the zoom come back first, whatever the outcome; then the
 // outcome is shown. A run that threw leaves the page before it.
-void MainWindow::endGo(const tavrel::GoOutcome &outcome, const QString &failure)
+void MainWindow::endGo(const tavrel::CheckedGo &run, const QString &failure)
 {
     leaveGoRunning();
     if (failure.isEmpty()) {
-        showGoOutcome(outcome);
+        // The report shows already while the checks run.
+        if (run.outcome.status != tavrel::GoStatus::report_built || m_report != run.outcome.page)
+            showGoOutcome(run.outcome);
+        showProblems(run);
     } else {
         showPageBeforeGo();
         showMessage(failure);

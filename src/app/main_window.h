@@ -15,14 +15,17 @@
 
 namespace tavrel {
 class LinkModel;
+struct CheckedGo;
 struct GoOutcome;
 struct ReportPage;
 } // namespace tavrel
 
 class EntryEdit;
 class GoRunner;
+class ProblemsPanel;
 class QAction;
 class QDialog;
+class QDockWidget;
 class QCompleter;
 class QFileDialog;
 class QLabel;
@@ -96,6 +99,11 @@ public:
     QMessageBox *aboutBox() const { return m_aboutBox; }
     // The counts of the project's problems, shown in the status bar.
     void setProblemCounts(int errors, int warnings, int notes);
+    // The findings of the last GO's checks, in a dock under the report; its
+    // countsChanged gives the problems per severity.
+    ProblemsPanel *problemsPanel() const { return m_problemsPanel; }
+    QDockWidget *problemsDock() const { return m_problemsDock; }
+    QAction *problemsAction() const { return m_problemsAction; } // shows or hides the panel
 
     // Every message box goes through here, so that tests can see the
     // messages without a modal loop.
@@ -168,7 +176,7 @@ private:
     int placeControls(int width);
     void fitToWindow();
     void clearFolderSample();
-    void endGo(const tavrel::GoOutcome &outcome, const QString &failure);
+    void endGo(const tavrel::CheckedGo &run, const QString &failure);
     // The cursor, the zoom, Stop and the progress as they are between runs.
     void leaveGoRunning();
     // The page and caption shown before the GO, after a stop or a failure.
@@ -215,6 +223,9 @@ private:
     void forgetPageNavigation();
     bool goBackOnBackspace(QObject *watched, QEvent *event);
     void offerJumpCompletions();
+    // window_problems.cpp: the problems panel, its dock and its action.
+    void createProblemsPanel();
+    void showProblems(const tavrel::CheckedGo &run);
     // window_files.cpp: the remembered folder, saving, drops.
     SaveChoice askWhereToSave(const QString &suggestedPath);
     void writeSavedPage(std::ostream &out, SaveFormat format) const;
@@ -281,6 +292,9 @@ private:
     QAction *m_forwardAction;
     NavigationHistory m_history;
     QCompleter *m_jumpCompleter = nullptr; // made at the first name typed
+    QAction *m_problemsAction;
+    ProblemsPanel *m_problemsPanel;
+    QDockWidget *m_problemsDock;
 
     GoRunner *m_goRunner;
     std::shared_ptr<const tavrel::LinkModel> m_links;

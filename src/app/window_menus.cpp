@@ -31,8 +31,9 @@ void MainWindow::createMenus()
                        m_printDialogAction, nullptr, m_quitAction});
     m_editMenu = menu(QStringLiteral("&Edit"), QStringLiteral("editMenu"), {m_copyAllAction, m_findAction});
     m_viewMenu = menu(QStringLiteral("&View"), QStringLiteral("viewMenu"),
-                      {m_zoomInAction, m_zoomOutAction, m_zoomResetAction});
-    m_goMenu = menu(QStringLiteral("&Go"), QStringLiteral("goMenu"), {m_jumpToTopicAction});
+                      {m_zoomInAction, m_zoomOutAction, m_zoomResetAction, nullptr, m_problemsAction});
+    m_goMenu = menu(QStringLiteral("&Go"), QStringLiteral("goMenu"),
+                    {m_backAction, m_forwardAction, nullptr, m_jumpToTopicAction});
     m_helpMenu = menu(QStringLiteral("&Help"), QStringLiteral("helpMenu"), {m_helpAction, nullptr, m_aboutAction});
 }
 

@@ -80,6 +80,11 @@ void WindowStatusBar::setProblemCounts(int errors, int warnings, int notes)
     m_problems->show();
 }
 
+void WindowStatusBar::clearProblemCounts()
+{
+    m_problems->hide();
+}
+
 void WindowStatusBar::showLastGo(qint64 milliseconds, const QDateTime &finished)
 {
     m_lastGo->setText(QStringLiteral("last GO: ") + QString::number(double(milliseconds) / 1000.0, 'f', 2)

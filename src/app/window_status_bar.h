@@ -27,6 +27,8 @@ public:
     // The counts of the report's link model; none without one.
     void showReportCounts(const tavrel::LinkModel *links);
     void setProblemCounts(int errors, int warnings, int notes);
+    // No checks ran over the page shown.
+    void clearProblemCounts();
     void showLastGo(qint64 milliseconds, const QDateTime &finished);
 
     // GO's progress: busy until the scan has counted the topic files, then

@@ -1,11 +1,11 @@
 #include "cli/check_command.h"
 
 #include "check/baseline.h"
+#include "check/checked_go.h"
 #include "check/checks.h"
 #include "check/finding_output.h"
 #include "check/ignore_list.h"
 #include "check/table_of_contents.h"
-#include "check/topic_facts.h"
 #include "report/page_fragments.h"
 #include "cli/output_file.h"
 #include "cli/report_command.h"
@@ -13,7 +13,6 @@
 #include "links/link_model.h"
 #include "scan/file_reading.h"
 #include "scan/project_file.h"
-#include "scan/text_decoding.h"
 #include "scan/utf8_text.h"
 
 #include <algorithm>
@@ -21,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <future>
 #include <optional>
 #include <random>
 #include <ostream>
@@ -32,8 +30,6 @@
 namespace tavrel {
 
 namespace {
-
-constexpr std::string_view ignore_file_name = ".tavrelignore";
 
 struct CheckCommand
 {
@@ -171,19 +167,6 @@ CheckCommand parse_arguments(std::span<const std::string> arguments)
     return command;
 }
 
-// Adds the globs of an ignore file.
-FileReadResult add_ignore_file(const std::string &path, IgnoreList &ignored)
-{
-    std::string buffer;
-    FileReadResult read = read_whole_file(path, buffer);
-    if (!read.ok)
-        return read;
-    std::string scratch;
-    for (std::string &glob : globs_in_ignore_file(decode_to_utf8(std::string_view(buffer.data(), read.size), scratch)))
-        ignored.add(std::move(glob));
-    return read;
-}
-
 void say_read_failure(std::string_view path, std::string_view reason, std::ostream &err)
 {
     err << file_failure_message << '\n' << path << "\n(" << reason << ")\n";
@@ -262,29 +245,14 @@ int run_check_command(std::span<const std::string> arguments, std::ostream &out,
         return report_built;
     }
 
-    // Topic files are read as XML too only for the checks that need it.
-    std::vector<TopicFacts> topic_facts;
-    GoProgress progress;
-    GoOptions options{.build_page = false, .record_locations = true, .topic_text_read = {}};
-    if (topic_facts_needed(command.settings)) {
-        progress.scanned = [&](const ProjectPaths &, std::size_t topic_count) { topic_facts.resize(topic_count); };
-        options.topic_text_read = [&](std::size_t topic, std::string_view text) {
-            topic_facts[topic] = read_topic_facts(text);
-        };
-    }
-    // The table of contents is read while the scan and the topic files take their threads.
-    std::future<TableOfContents> contents_read = std::async(std::launch::async, [&command] {
-        return read_table_of_contents(path_in_project(make_project_paths(command.folder), table_of_contents_path));
-    });
-    const GoOutcome outcome = run_go(command.folder, progress, options);
+    CheckedGo checked = run_checked_go(command.folder, {}, GoOptions{.build_page = false, .topic_text_read = {}},
+                                       command.settings, std::move(command.ignored), command.ignore_file);
+    const GoOutcome &outcome = checked.outcome;
     if (outcome.status != GoStatus::report_built)
         return report_go_failure(outcome, err);
 
-    // An ignore file that is there but cannot be reached must not pass
-    // for one that is not there: its globs would silently stop applying.
-    const std::string ignore_path =
-        command.ignore_file ? *command.ignore_file : path_in_project(outcome.paths, ignore_file_name);
-    const FileReadResult ignore_read = add_ignore_file(ignore_path, command.ignored);
+    const std::string &ignore_path = checked.ignore_path;
+    const FileReadResult &ignore_read = checked.ignore_read;
     if (!ignore_read.ok && !ignore_read.missing) {
         say_read_failure(ignore_path, ignore_read.error, err);
         return topic_file_unreadable;
@@ -322,10 +290,7 @@ int run_check_command(std::span<const std::string> arguments, std::ostream &out,
         }
     }
 
-    const TableOfContents contents = contents_read.get();
-    CheckResults results = run_checks({*outcome.model, *outcome.locations, outcome.paths, contents,
-                                       *outcome.project_file, topic_facts},
-                                      command.settings, command.ignored);
+    CheckResults &results = *checked.results;
     if (command.write_baseline_path) {
         if (!write_baseline(*command.write_baseline_path, baseline_of(results.findings), err))
             return output_failed;

@@ -98,8 +98,10 @@ TEST_F(WindowChromeTest, MenusHoldTheCommandsAndRunThem)
         {window.editMenu(), QStringLiteral("editMenu"), QStringLiteral("&Edit"),
          {QStringLiteral("COPY ALL"), QStringLiteral("Find")}},
         {window.viewMenu(), QStringLiteral("viewMenu"), QStringLiteral("&View"),
-         {QStringLiteral("Zoom in"), QStringLiteral("Zoom out"), QStringLiteral("Zoom to 100%")}},
-        {window.goMenu(), QStringLiteral("goMenu"), QStringLiteral("&Go"), {QStringLiteral("Jump to topic ...")}},
+         {QStringLiteral("Zoom in"), QStringLiteral("Zoom out"), QStringLiteral("Zoom to 100%"), QStringLiteral("-"),
+          QStringLiteral("Problems")}},
+        {window.goMenu(), QStringLiteral("goMenu"), QStringLiteral("&Go"),
+         {QStringLiteral("Back"), QStringLiteral("Forward"), QStringLiteral("-"), QStringLiteral("Jump to topic ...")}},
         {window.helpMenu(), QStringLiteral("helpMenu"), QStringLiteral("&Help"),
          {QStringLiteral("Help"), QStringLiteral("-"), QStringLiteral("About Tavrel")}},
     };
@@ -173,7 +175,10 @@ TEST_F(WindowChromeTest, StatusBarShowsTheCountsOfTheLastGo)
                     .match(bar()->lastGoLabel()->text())
                     .hasMatch())
         << bar()->lastGoLabel()->text().toStdString();
-    EXPECT_FALSE(bar()->problemsLabel()->isVisible()); // nothing has counted them
+    // The checks that run with GO counted them: the broken link is one error.
+    EXPECT_TRUE(bar()->problemsLabel()->isVisible());
+    EXPECT_TRUE(bar()->problemsLabel()->text().startsWith(QStringLiteral("1 error, ")))
+        << bar()->problemsLabel()->text().toStdString();
 
     window.setProblemCounts(1, 2, 0);
     EXPECT_TRUE(bar()->problemsLabel()->isVisible());
@@ -185,6 +190,7 @@ TEST_F(WindowChromeTest, StatusBarShowsTheCountsOfTheLastGo)
     waitForGo();
     EXPECT_FALSE(bar()->topicsLabel()->isVisible());
     EXPECT_FALSE(bar()->linksLabel()->isVisible());
+    EXPECT_FALSE(bar()->problemsLabel()->isVisible());
 }
 
 // While GO runs the status bar shows its progress and Stop; Stop (or Esc)

@@ -1,0 +1,242 @@
+#include "app/problems_panel.h"
+
+#include "app/problems_model.h"
+#include "check/checks.h"
+#include "view/utf8_qstring.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+constexpr std::array<tavrel::Severity, 3> severities{tavrel::Severity::error, tavrel::Severity::warning,
+                                                    tavrel::Severity::note};
+
+QString severityButtonText(tavrel::Severity severity, std::size_t count)
+{
+    const QString name = severity == tavrel::Severity::error     ? QStringLiteral("Errors")
+                         : severity == tavrel::Severity::warning ? QStringLiteral("Warnings")
+                                                                 : QStringLiteral("Notes");
+    return name + QStringLiteral(" (") + QString::number(count) + u')';
+}
+
+} // namespace
+
+ProblemsPanel::ProblemsPanel(QWidget *parent)
+    : QWidget(parent)
+    , m_model(new ProblemsModel(this))
+    , m_table(new QTableView(this))
+    , m_checkBox(new QComboBox(this))
+    , m_filterEdit(new QLineEdit(this))
+    , m_summaryLabel(new QLabel(this))
+    , m_showTopicAction(new QAction(QStringLiteral("Show in report"), this))
+    , m_openFileAction(new QAction(QStringLiteral("Open file"), this))
+{
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(0, 0, 0, 0);
+    auto *title = new QLabel(QStringLiteral("Problems"), this);
+    bar->addWidget(title);
+    for (const tavrel::Severity severity : severities) {
+        auto *button = new QToolButton(this);
+        button->setCheckable(true);
+        button->setChecked(true);
+        button->setText(severityButtonText(severity, 0));
+        button->setToolTip(QStringLiteral("show or hide these findings"));
+        connect(button, &QToolButton::toggled, this,
+                [this, severity](bool shown) { m_model->setSeverityShown(severity, shown); });
+        m_severityButtons[std::size_t(severity)] = button;
+        bar->addWidget(button);
+    }
+    m_checkBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_checkBox->setToolTip(QStringLiteral("show the findings of one check"));
+    connect(m_checkBox, &QComboBox::currentIndexChanged, this, [this] {
+        const QVariant check = m_checkBox->currentData();
+        m_chosenCheck = check.isValid() ? std::optional(tavrel::Check(check.toInt())) : std::nullopt;
+        m_model->setCheckShown(m_chosenCheck);
+    });
+    bar->addWidget(m_checkBox);
+    m_filterEdit->setPlaceholderText(QStringLiteral("Filter by topic, message or file"));
+    m_filterEdit->setClearButtonEnabled(true);
+    connect(m_filterEdit, &QLineEdit::textChanged, m_model, &ProblemsModel::setFilterText);
+    bar->addWidget(m_filterEdit, 1);
+    bar->addWidget(m_summaryLabel);
+
+    // The list in the regular weight, whatever the window's controls use;
+    // the rest of the font as theirs.
+    QFont regular;
+    regular.setBold(false);
+    m_table->setFont(regular);
+    m_table->setModel(m_model);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setTabKeyNavigation(false);
+    m_table->setWordWrap(false);
+    m_table->setShowGrid(false);
+    m_table->setAlternatingRowColors(true);
+    // Rows of one height, so that tens of thousands need no measuring.
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
+    QHeaderView *header = m_table->horizontalHeader();
+    header->setSortIndicator(-1, Qt::AscendingOrder); // report order until a header is clicked
+    m_table->setSortingEnabled(true);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setSectionResizeMode(ProblemsModel::MessageColumn, QHeaderView::Stretch);
+    header->resizeSection(ProblemsModel::SeverityColumn, 90);
+    header->resizeSection(ProblemsModel::CheckColumn, 150);
+    header->resizeSection(ProblemsModel::TopicColumn, 190);
+    header->resizeSection(ProblemsModel::FileColumn, 260);
+
+    connect(m_table, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
+        showTopicOfRow(index.row());
+    });
+    connect(m_showTopicAction, &QAction::triggered, this, [this] {
+        if (m_table->currentIndex().isValid())
+            showTopicOfRow(m_table->currentIndex().row());
+    });
+    m_openFileAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    m_openFileAction->setShortcutContext(Qt::WidgetShortcut);
+    m_openFileAction->setToolTip(QStringLiteral("open the finding's file with the system's program for it"));
+    connect(m_openFileAction, &QAction::triggered, this, &ProblemsPanel::openFileOfCurrentRow);
+    m_table->addAction(m_openFileAction);
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
+        const QModelIndex index = m_table->indexAt(position);
+        if (!index.isValid())
+            return;
+        m_table->setCurrentIndex(index);
+        QMenu menu(this);
+        menu.addAction(m_showTopicAction);
+        menu.addAction(m_openFileAction);
+        menu.exec(m_table->viewport()->mapToGlobal(position));
+    });
+    connect(m_table->selectionModel(), &QItemSelectionModel::currentChanged, this, &ProblemsPanel::followCurrentRow);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &ProblemsPanel::showCounts);
+    followCurrentRow();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 4, 0, 0);
+    layout->setSpacing(4);
+    layout->addLayout(bar);
+    layout->addWidget(m_table, 1);
+    setFocusProxy(m_table);
+    clear();
+}
+
+ProblemsPanel::~ProblemsPanel() = default;
+
+QToolButton *ProblemsPanel::severityButton(tavrel::Severity severity) const
+{
+    return m_severityButtons[std::size_t(severity)];
+}
+
+void ProblemsPanel::setResults(std::shared_ptr<const tavrel::CheckResults> results, const tavrel::ProjectPaths &paths)
+{
+    m_paths = paths;
+    fillCheckBox(results.get());
+    m_model->setResults(std::move(results));
+    const tavrel::CheckResults *shown = m_model->results();
+    for (const tavrel::Severity severity : severities)
+        severityButton(severity)->setText(
+            severityButtonText(severity, shown ? shown->counts[std::size_t(severity)] : 0));
+    showCounts();
+    emit countsChanged(shown ? int(shown->counts[std::size_t(tavrel::Severity::error)]) : 0,
+                       shown ? int(shown->counts[std::size_t(tavrel::Severity::warning)]) : 0,
+                       shown ? int(shown->counts[std::size_t(tavrel::Severity::note)]) : 0);
+}
+
+void ProblemsPanel::showFailure(const QString &text)
+{
+    clear();
+    m_summaryLabel->setText(text);
+}
+
+void ProblemsPanel::clear()
+{
+    setResults(nullptr, {});
+}
+
+// The checks that found something, with their counts; the check the user
+// chose stays chosen for as long as it finds something.
+void ProblemsPanel::fillCheckBox(const tavrel::CheckResults *results)
+{
+    std::map<std::string_view, std::pair<tavrel::Check, int>> found; // by name
+    if (results)
+        for (const tavrel::Finding &finding : results->findings) {
+            auto &entry = found[tavrel::info(finding.check).name];
+            entry.first = finding.check;
+            ++entry.second;
+        }
+    const QSignalBlocker quiet(m_checkBox);
+    m_checkBox->clear();
+    m_checkBox->addItem(QStringLiteral("All checks"));
+    for (const auto &[name, entry] : found)
+        m_checkBox->addItem(fromUtf8(name) + QStringLiteral(" (") + QString::number(entry.second) + u')',
+                            int(entry.first));
+    const int chosen = m_chosenCheck ? m_checkBox->findData(int(*m_chosenCheck)) : 0;
+    m_checkBox->setCurrentIndex(std::max(chosen, 0));
+    m_model->setCheckShown(chosen > 0 ? m_chosenCheck : std::nullopt);
+}
+
+void ProblemsPanel::showCounts()
+{
+    const tavrel::CheckResults *results = m_model->results();
+    if (!results) {
+        m_summaryLabel->clear();
+        return;
+    }
+    const auto total = qsizetype(results->findings.size());
+    const int shown = m_model->rowCount();
+    m_summaryLabel->setText(total == 0       ? QStringLiteral("no problems found")
+                            : shown == total ? QString::number(total) + QStringLiteral(" shown")
+                                             : QString::number(shown) + QStringLiteral(" of ")
+                                                   + QString::number(total) + QStringLiteral(" shown"));
+    followCurrentRow();
+}
+
+void ProblemsPanel::showTopicOfRow(int row)
+{
+    const tavrel::Finding &finding = m_model->finding(row);
+    if (finding.topic_index >= 0)
+        emit topicRequested(finding.topic_index);
+}
+
+void ProblemsPanel::openFileOfCurrentRow()
+{
+    const QModelIndex current = m_table->currentIndex();
+    if (!current.isValid())
+        return;
+    const QString file = existingFile(m_model->finding(current.row()));
+    if (!file.isEmpty())
+        emit openFileRequested(file);
+}
+
+// The actions work on the current row, where it has what they need.
+void ProblemsPanel::followCurrentRow()
+{
+    const QModelIndex current = m_table->currentIndex();
+    const tavrel::Finding *finding = current.isValid() ? &m_model->finding(current.row()) : nullptr;
+    m_showTopicAction->setEnabled(finding && finding->topic_index >= 0);
+    m_openFileAction->setEnabled(finding && !existingFile(*finding).isEmpty());
+}
+
+QString ProblemsPanel::existingFile(const tavrel::Finding &finding) const
+{
+    if (finding.file.empty() || m_paths.topics_root.empty())
+        return {};
+    const QString path = fromUtf8(tavrel::path_in_project(m_paths, finding.file));
+    return QFileInfo::exists(path) ? path : QString();
+}

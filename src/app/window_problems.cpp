@@ -1,0 +1,91 @@
+// The problems panel: the findings of the checks that run with every GO,
+// under the report.
+
+#include "app/main_window.h"
+
+#include "app/problems_model.h"
+#include "app/problems_panel.h"
+#include "app/window_status_bar.h"
+#include "check/checked_go.h"
+#include "report/page_fragments.h"
+#include "view/utf8_qstring.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QLayout>
+#include <QUrl>
+
+
+void MainWindow::createProblemsPanel()
+{
+    m_problemsDock = new QDockWidget(QStringLiteral("Problems"), this);
+    m_problemsDock->setObjectName(QStringLiteral("problemsDock")); // its place is remembered by this name
+    m_problemsDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable
+                                | QDockWidget::DockWidgetFloatable);
+    m_problemsDock->setAllowedAreas(Qt::BottomDockWidgetArea | Qt::TopDockWidgetArea);
+    m_problemsPanel = new ProblemsPanel(m_problemsDock);
+    m_problemsPanel->setObjectName(QStringLiteral("problemsPanel"));
+    m_problemsDock->setWidget(m_problemsPanel);
+    addDockWidget(Qt::BottomDockWidgetArea, m_problemsDock);
+    m_problemsDock->hide(); // until problems are found
+    // Tab goes from the report to the window's first control, as it always
+    // has; the panel takes the focus by click and by its action.
+    for (QWidget *control : m_problemsPanel->findChildren<QWidget *>())
+        if (control->focusPolicy() & Qt::TabFocus)
+            control->setFocusPolicy(Qt::ClickFocus);
+    connect(m_problemsPanel, &ProblemsPanel::topicRequested, this,
+            [this](int topic) { showTopicRow(std::size_t(topic) + 1); });
+    connect(m_problemsPanel, &ProblemsPanel::openFileRequested, this,
+            [this](const QString &path) { openUrl(QUrl::fromLocalFile(path)); });
+    connect(m_problemsPanel, &ProblemsPanel::countsChanged, this, [this](int errors, int warnings, int notes) {
+        if (m_problemsPanel->model()->results())
+            setProblemCounts(errors, warnings, notes);
+        else
+            m_statusBar->clearProblemCounts();
+    });
+
+    // Shows the panel and takes the focus to it; hides it when it has the
+    // focus already.
+    m_problemsAction = new QAction(QStringLiteral("Problems"), this);
+    m_problemsAction->setCheckable(true);
+    m_problemsAction->setChecked(true);
+    m_problemsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+    m_problemsAction->setToolTip(QStringLiteral("show the problems the checks found, or hide them (")
+                                 + m_problemsAction->shortcut().toString(QKeySequence::NativeText) + u')');
+    connect(m_problemsAction, &QAction::triggered, this, [this] {
+        const bool focused = m_problemsPanel->isAncestorOf(QApplication::focusWidget());
+        const bool shown = !m_problemsDock->isVisibleTo(this) || !focused;
+        m_problemsAction->setChecked(shown);
+        m_problemsDock->setVisible(shown);
+        layout()->activate(); // the report takes the room at once
+        if (shown)
+            m_problemsPanel->setFocus(Qt::ShortcutFocusReason);
+        else if (shownView()->isVisible())
+            shownView()->setFocus(Qt::OtherFocusReason);
+    });
+    // The dock's own close button hides it as the action does.
+    connect(m_problemsDock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (!visible && !m_problemsDock->isVisibleTo(this) && !isMinimized() && isVisible())
+            m_problemsAction->setChecked(false);
+    });
+    addAction(m_problemsAction);
+}
+
+// Problems found bring the panel up, unless the user hid it.
+void MainWindow::showProblems(const tavrel::CheckedGo &run)
+{
+    const bool problems = run.results ? !run.results->findings.empty() : !run.ignore_path.empty();
+    if (problems && m_problemsAction->isChecked() && !m_problemsDock->isVisibleTo(this))
+    {
+        m_problemsDock->show();
+        layout()->activate();
+    }
+    if (run.results) {
+        m_problemsPanel->setResults(run.results, run.outcome.paths);
+    } else if (!run.ignore_path.empty()) {
+        // The project's ignore file is there but could not be read.
+        m_problemsPanel->showFailure(fromUtf8(tavrel::file_failure_message) + u' ' + fromUtf8(run.ignore_path)
+                                     + QStringLiteral(" (") + fromUtf8(run.ignore_read.error) + u')');
+    }
+}

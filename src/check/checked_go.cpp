@@ -1,0 +1,70 @@
+#include "check/checked_go.h"
+
+#include "check/table_of_contents.h"
+#include "check/topic_facts.h"
+#include "scan/text_decoding.h"
+
+#include <future>
+#include <utility>
+#include <vector>
+
+namespace tavrel {
+
+FileReadResult add_ignore_file(const std::string &path, IgnoreList &ignored)
+{
+    std::string buffer;
+    FileReadResult read = read_whole_file(path, buffer);
+    if (!read.ok)
+        return read;
+    std::string scratch;
+    for (std::string &glob : globs_in_ignore_file(decode_to_utf8(std::string_view(buffer.data(), read.size), scratch)))
+        ignored.add(std::move(glob));
+    return read;
+}
+
+CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progress, GoOptions options,
+                         const CheckSettings &settings, IgnoreList ignored,
+                         const std::optional<std::string> &ignore_file, const GoFunction &go,
+                         const GoBuilt &built)
+{
+    // Topic files are read as XML too only for the checks that need it.
+    std::vector<TopicFacts> topic_facts;
+    GoProgress checked_progress = progress;
+    options.record_locations = true;
+    if (topic_facts_needed(settings)) {
+        checked_progress.scanned = [&](const ProjectPaths &paths, std::size_t topic_count) {
+            topic_facts.resize(topic_count);
+            if (progress.scanned)
+                progress.scanned(paths, topic_count);
+        };
+        options.topic_text_read = [&](std::size_t topic, std::string_view text) {
+            topic_facts[topic] = read_topic_facts(text);
+        };
+    }
+    // The table of contents is read while the scan and the topic files take their threads.
+    std::future<TableOfContents> contents_read = std::async(std::launch::async, [folder_text] {
+        return read_table_of_contents(path_in_project(make_project_paths(folder_text), table_of_contents_path));
+    });
+    CheckedGo checked;
+    checked.outcome = go(folder_text, checked_progress, options);
+    const GoOutcome &outcome = checked.outcome;
+    if (outcome.status != GoStatus::report_built)
+        return checked;
+    if (built)
+        built(outcome);
+    if (options.stop.stop_requested())
+        return checked; // a run that another replaces checks nothing
+
+    checked.ignore_path = ignore_file ? *ignore_file : path_in_project(outcome.paths, ignore_file_name);
+    checked.ignore_read = add_ignore_file(checked.ignore_path, ignored);
+    if (!checked.ignore_read.ok && (!checked.ignore_read.missing || ignore_file))
+        return checked;
+
+    const TableOfContents contents = contents_read.get();
+    checked.results = std::make_shared<CheckResults>(run_checks(
+        {*outcome.model, *outcome.locations, outcome.paths, contents, *outcome.project_file, topic_facts}, settings,
+        ignored));
+    return checked;
+}
+
+} // namespace tavrel

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "check/checks.h"
+#include "check/ignore_list.h"
+#include "go/go_run.h"
+#include "scan/file_reading.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavrel {
+
+// The project's own ignore file, in the project folder.
+inline constexpr std::string_view ignore_file_name = ".tavrelignore";
+
+// Adds the globs of an ignore file.
+FileReadResult add_ignore_file(const std::string &path, IgnoreList &ignored);
+
+// One GO and the checks over what it read.
+struct CheckedGo
+{
+    GoOutcome outcome;
+    // The ignore file: the one asked for, or else the project's own, and how
+    // reading it went. Read only when the GO built its results and was not
+    // asked to stop; the path is empty otherwise.
+    std::string ignore_path;
+    FileReadResult ignore_read;
+    // When the GO built its results, was not asked to stop before the
+    // checks, and the ignore file was read or, not asked for, is not there:
+    // an ignore file that is there but cannot be reached must not pass for
+    // one that is not, or its globs would silently stop applying.
+    std::shared_ptr<CheckResults> results;
+};
+
+using GoFunction =
+    std::function<GoOutcome(std::string_view folder_text, const GoProgress &progress, const GoOptions &options)>;
+// Sees the GO's results before the checks run over them, so that a report
+// can show meanwhile.
+using GoBuilt = std::function<void(const GoOutcome &outcome)>;
+
+// Runs GO with the locations the findings need, reading the topic files as
+// XML in the same pass when a check that settings turn on needs that, then
+// the table of contents, then the checks. options.build_page is the
+// caller's: the window wants the page, the check command does not. go runs
+// the GO itself: run_go, or one a test replaces.
+CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progress, GoOptions options,
+                         const CheckSettings &settings, IgnoreList ignored,
+                         const std::optional<std::string> &ignore_file = std::nullopt,
+                         const GoFunction &go = run_go, const GoBuilt &built = {});
+
+} // namespace tavrel

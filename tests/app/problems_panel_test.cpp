@@ -1,0 +1,396 @@
+// The problems panel in the real window: GO fills it with the checks'
+// findings, it filters and sorts, and its rows lead to the report and to the
+// files.
+#include "window_test.h"
+
+#include "app/entry_edit.h"
+#include "app/go_runner.h"
+#include "app/problems_model.h"
+#include "app/problems_panel.h"
+#include "check/checks.h"
+#include "fixture_project.h"
+#include "go/go_run.h"
+#include "view/report_view.h"
+#include "view/status_page_view.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QToolButton>
+#include <QUrl>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+using tavrel::testing::FixtureProject;
+
+std::string topicId(int row)
+{
+    return (row < 10 ? "P0" : "P") + std::to_string(row);
+}
+
+// Topics P01 to P60 in rows 1 to 60: P01 links to every other topic but
+// P45, and each links back. Findings: P30's broken link to "Gone" and the
+// table of contents entry "Missing" (errors), P35's empty title and the
+// orphan P45 (warnings), P45 unlinked (a note).
+void writeCheckedProject(const FixtureProject &project)
+{
+    std::vector<std::string> fromFirst;
+    for (int row = 2; row <= 60; ++row)
+        if (row != 45)
+            fromFirst.push_back(topicId(row));
+    for (int row = 1; row <= 60; ++row) {
+        std::vector<std::string> targets = row == 1 ? fromFirst : std::vector<std::string>{"P01"};
+        if (row == 30)
+            targets.push_back("Gone");
+        const std::string title = row == 35 ? "" : "Topic " + topicId(row);
+        project.write_file("Topics/" + topicId(row) + ".xml", tavrel::testing::topic_xml(title, targets));
+    }
+    project.write_file("Maps/table_of_contents.xml",
+                       "<map>\n<topicref type=\"topic\" href=\"Missing\"><caption>M</caption></topicref>\n</map>\n");
+}
+
+class ProblemsPanelTest : public ShownWindowTest
+{
+protected:
+    ProblemsPanel &panel() { return *window.problemsPanel(); }
+    QTableView &table() { return *panel().table(); }
+    ProblemsModel &model() { return *panel().model(); }
+
+    void go(const std::string &folder)
+    {
+        window.folderEdit()->setFocus(Qt::MouseFocusReason);
+        window.folderEdit()->setText(QString::fromStdString(folder));
+        QTest::mouseClick(window.goButton(), Qt::LeftButton);
+        waitForGo();
+    }
+
+    QString cell(int row, int column) { return model().index(row, column).data().toString(); }
+
+    // One column of every row shown, top to bottom.
+    QStringList column(int column)
+    {
+        QStringList texts;
+        for (int row = 0; row < model().rowCount(); ++row)
+            texts << cell(row, column);
+        return texts;
+    }
+
+    // The row showing the finding of that check on that topic; -1 if none.
+    int rowOf(const QString &check, const QString &topic)
+    {
+        for (int row = 0; row < model().rowCount(); ++row)
+            if (cell(row, ProblemsModel::CheckColumn) == check && cell(row, ProblemsModel::TopicColumn) == topic)
+                return row;
+        return -1;
+    }
+
+    void makeCurrent(int row)
+    {
+        table().setFocus(Qt::OtherFocusReason);
+        table().setCurrentIndex(model().index(row, 0));
+    }
+
+    FixtureProject project;
+};
+
+TEST_F(ProblemsPanelTest, GoFillsThePanelWithTheFindings)
+{
+    writeCheckedProject(project);
+    EXPECT_FALSE(panel().isVisible()); // the terms page has the whole place
+    QSignalSpy counts(&panel(), &ProblemsPanel::countsChanged);
+    // The report shows while the checks run, before the GO ends.
+    QSignalSpy built(window.goRunner(), &GoRunner::reportBuilt);
+    QSignalSpy finished(window.goRunner(), &GoRunner::finished);
+    QObject::connect(window.goRunner(), &GoRunner::reportBuilt, &window, [&] {
+        EXPECT_EQ(finished.count(), 0);
+        EXPECT_TRUE(window.reportView()->isVisible());
+    });
+    go(project.folder_text());
+    EXPECT_EQ(built.count(), 1);
+    EXPECT_EQ(finished.count(), 1);
+
+    ASSERT_TRUE(panel().isVisible());
+    // In a dock under the report.
+    EXPECT_EQ(window.dockWidgetArea(window.problemsDock()), Qt::BottomDockWidgetArea);
+    EXPECT_LT(window.reportView()->mapTo(&window, QPoint(0, window.reportView()->height())).y(),
+              window.problemsDock()->geometry().top());
+    // In report order: by file, the table of contents last.
+    EXPECT_EQ(column(ProblemsModel::TopicColumn),
+              (QStringList{"P30", "P35", "P45", "P45", ""}));
+    const int broken = rowOf("broken-link", "P30");
+    ASSERT_GE(broken, 0);
+    EXPECT_EQ(cell(broken, ProblemsModel::SeverityColumn), "error");
+    EXPECT_EQ(cell(broken, ProblemsModel::MessageColumn), "link to \"Gone\" matches no topic");
+    EXPECT_EQ(cell(broken, ProblemsModel::FileColumn), "Topics/P30.xml:5");
+    const int contents = rowOf("toc-missing-topic", "");
+    ASSERT_GE(contents, 0);
+    EXPECT_EQ(cell(contents, ProblemsModel::FileColumn), "Maps/table_of_contents.xml:2");
+    EXPECT_EQ(cell(rowOf("orphan-topic", "P45"), ProblemsModel::SeverityColumn), "warning");
+    EXPECT_EQ(cell(rowOf("unlinked-topic", "P45"), ProblemsModel::SeverityColumn), "note");
+    EXPECT_EQ(cell(rowOf("empty-title", "P35"), ProblemsModel::SeverityColumn), "warning");
+
+    ASSERT_FALSE(counts.isEmpty());
+    EXPECT_EQ(counts.last(), (QVariantList{2, 2, 1}));
+    EXPECT_EQ(panel().severityButton(tavrel::Severity::error)->text(), "Errors (2)");
+    EXPECT_EQ(panel().severityButton(tavrel::Severity::warning)->text(), "Warnings (2)");
+    EXPECT_EQ(panel().severityButton(tavrel::Severity::note)->text(), "Notes (1)");
+    QStringList checks;
+    for (int i = 0; i < panel().checkBox()->count(); ++i)
+        checks << panel().checkBox()->itemText(i);
+    EXPECT_EQ(checks, (QStringList{"All checks", "broken-link (1)", "empty-title (1)", "orphan-topic (1)",
+                                   "toc-missing-topic (1)", "unlinked-topic (1)"}));
+    // The painted table shows the rows.
+    EXPECT_TRUE(table().viewport()->isVisible());
+    EXPECT_TRUE(table().visualRect(model().index(4, 0)).isValid());
+}
+
+TEST_F(ProblemsPanelTest, FiltersAndSorting)
+{
+    writeCheckedProject(project);
+    go(project.folder_text());
+    ASSERT_EQ(model().rowCount(), 5);
+
+    const auto chooseCheck = [&](const QString &prefix) {
+        for (int i = 0; i < panel().checkBox()->count(); ++i)
+            if (panel().checkBox()->itemText(i).startsWith(prefix))
+                panel().checkBox()->setCurrentIndex(i);
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> filter;
+        QStringList checks; // shown, in report order
+        QString summary;
+    } cases[] = {
+        {"errors hidden", [&] { panel().severityButton(tavrel::Severity::error)->click(); },
+         {"empty-title", "orphan-topic", "unlinked-topic"}, "3 of 5 shown"},
+        {"errors and notes hidden",
+         [&] {
+             panel().severityButton(tavrel::Severity::error)->click();
+             panel().severityButton(tavrel::Severity::note)->click();
+         },
+         {"empty-title", "orphan-topic"}, "2 of 5 shown"},
+        {"one check", [&] { chooseCheck("orphan-topic"); }, {"orphan-topic"}, "1 of 5 shown"},
+        {"text in topics and files, case ignored", [&] { QTest::keyClicks(panel().filterEdit(), "p3"); },
+         {"broken-link", "empty-title"}, "2 of 5 shown"},
+        {"text in a message", [&] { QTest::keyClicks(panel().filterEdit(), "GONE"); }, {"broken-link"},
+         "1 of 5 shown"},
+        {"text in the table of contents' file", [&] { QTest::keyClicks(panel().filterEdit(), "maps/"); },
+         {"toc-missing-topic"}, "1 of 5 shown"},
+        {"filters add up",
+         [&] {
+             QTest::keyClicks(panel().filterEdit(), "p45");
+             panel().severityButton(tavrel::Severity::warning)->click();
+         },
+         {"unlinked-topic"}, "1 of 5 shown"},
+        {"text found nowhere", [&] { QTest::keyClicks(panel().filterEdit(), "zzz"); }, {}, "0 of 5 shown"},
+    };
+    for (const auto &c : cases) {
+        c.filter();
+        EXPECT_EQ(column(ProblemsModel::CheckColumn), c.checks) << c.name;
+        EXPECT_EQ(panel().summaryLabel()->text(), c.summary) << c.name;
+        // Back to everything.
+        for (QToolButton *button : panel().findChildren<QToolButton *>())
+            if (button->isCheckable())
+                button->setChecked(true);
+        panel().checkBox()->setCurrentIndex(0);
+        panel().filterEdit()->clear();
+        ASSERT_EQ(model().rowCount(), 5) << c.name;
+    }
+
+    // A click on a header sorts by its column, a second click the other way;
+    // equal rows keep report order.
+    QHeaderView *header = table().horizontalHeader();
+    const auto clickHeader = [&](int section) {
+        const QPoint centre(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                            header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
+    };
+    // The current row stays on its finding.
+    makeCurrent(rowOf("broken-link", "P30"));
+    clickHeader(ProblemsModel::TopicColumn);
+    const QStringList ascending{"", "P30", "P35", "P45", "P45"};
+    const QStringList descending{"P45", "P45", "P35", "P30", ""};
+    EXPECT_EQ(column(ProblemsModel::TopicColumn), header->sortIndicatorOrder() == Qt::AscendingOrder ? ascending
+                                                                                                      : descending);
+    EXPECT_EQ(cell(table().currentIndex().row(), ProblemsModel::CheckColumn), "broken-link");
+    clickHeader(ProblemsModel::TopicColumn);
+    EXPECT_EQ(column(ProblemsModel::TopicColumn), header->sortIndicatorOrder() == Qt::AscendingOrder ? ascending
+                                                                                                      : descending);
+    table().sortByColumn(ProblemsModel::SeverityColumn, Qt::AscendingOrder);
+    EXPECT_EQ(column(ProblemsModel::SeverityColumn), (QStringList{"error", "error", "warning", "warning", "note"}));
+    table().sortByColumn(ProblemsModel::CheckColumn, Qt::DescendingOrder);
+    EXPECT_EQ(column(ProblemsModel::CheckColumn), (QStringList{"unlinked-topic", "toc-missing-topic", "orphan-topic",
+                                                               "empty-title", "broken-link"}));
+    // A filter keeps the order.
+    QTest::keyClicks(panel().filterEdit(), "p");
+    EXPECT_EQ(column(ProblemsModel::CheckColumn),
+              (QStringList{"unlinked-topic", "toc-missing-topic", "orphan-topic", "empty-title", "broken-link"}));
+    panel().filterEdit()->setText("p4");
+    EXPECT_EQ(column(ProblemsModel::CheckColumn), (QStringList{"unlinked-topic", "orphan-topic"}));
+
+    // The filters and the order stay through the next GO.
+    chooseCheck("orphan-topic");
+    go(project.folder_text());
+    EXPECT_EQ(column(ProblemsModel::CheckColumn), (QStringList{"orphan-topic"}));
+    EXPECT_TRUE(panel().checkBox()->currentText().startsWith("orphan-topic"));
+    panel().filterEdit()->clear();
+    panel().checkBox()->setCurrentIndex(0);
+    EXPECT_EQ(column(ProblemsModel::CheckColumn), (QStringList{"unlinked-topic", "toc-missing-topic", "orphan-topic",
+                                                               "empty-title", "broken-link"}));
+}
+
+TEST_F(ProblemsPanelTest, ARowLeadsToItsTopicsRowAndToItsFile)
+{
+    writeCheckedProject(project);
+    go(project.folder_text());
+    QList<QUrl> opened;
+    window.openUrl = [&](const QUrl &address) { opened << address; };
+    ASSERT_EQ(window.reportView()->topRow(), 0u);
+
+    // Enter, and a double-click.
+    makeCurrent(rowOf("broken-link", "P30"));
+    QTest::keyClick(&table(), Qt::Key_Return);
+    EXPECT_EQ(window.reportView()->topRow(), 30u);
+    EXPECT_TRUE(table().hasFocus()); // the next problem is a key away
+    const int orphan = rowOf("orphan-topic", "P45");
+    const QRect orphanRect = table().visualRect(model().index(orphan, ProblemsModel::MessageColumn));
+    QTest::mouseClick(table().viewport(), Qt::LeftButton, {}, orphanRect.center());
+    QTest::mouseDClick(table().viewport(), Qt::LeftButton, {}, orphanRect.center());
+    EXPECT_EQ(window.reportView()->topRow(), 45u);
+    EXPECT_TRUE(panel().showTopicAction()->isEnabled());
+
+    // Ctrl+Enter opens the finding's file, as the link menu opens a topic's.
+    QTest::keyClick(&table(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.last(), QUrl::fromLocalFile(QString::fromStdString(tavrel::testing::native(
+                                 project.folder_text() + "/Topics/P45.xml"))));
+    EXPECT_EQ(window.reportView()->topRow(), 45u);
+
+    // The table of contents has no row: Enter leaves the report where it is;
+    // its file opens.
+    makeCurrent(rowOf("toc-missing-topic", ""));
+    EXPECT_FALSE(panel().showTopicAction()->isEnabled());
+    QTest::keyClick(&table(), Qt::Key_Return);
+    EXPECT_EQ(window.reportView()->topRow(), 45u);
+    panel().openFileAction()->trigger();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.last(), QUrl::fromLocalFile(QString::fromStdString(tavrel::testing::native(
+                                 project.folder_text() + "/Maps/table_of_contents.xml"))));
+
+    // A file gone since the GO is not offered.
+    makeCurrent(rowOf("empty-title", "P35"));
+    EXPECT_TRUE(panel().openFileAction()->isEnabled());
+    std::filesystem::remove(project.root() / "Topics" / "P35.xml");
+    makeCurrent(rowOf("broken-link", "P30"));
+    makeCurrent(rowOf("empty-title", "P35"));
+    EXPECT_FALSE(panel().openFileAction()->isEnabled());
+    QTest::keyClick(&table(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(ProblemsPanelTest, ANewGoEmptiesThePanelAndAFailedGoShowsNone)
+{
+    writeCheckedProject(project);
+    go(project.folder_text());
+    ASSERT_EQ(model().rowCount(), 5);
+    QSignalSpy counts(&panel(), &ProblemsPanel::countsChanged);
+
+    // Held after its scan: meanwhile the panel is empty.
+    std::atomic<bool> release = false;
+    window.goRunner()->runGo = [&](std::string_view folderText, const tavrel::GoProgress &progress,
+                                   const tavrel::GoOptions &options) {
+        tavrel::GoProgress held = progress;
+        held.scanned = [&](const tavrel::ProjectPaths &paths, std::size_t topicCount) {
+            progress.scanned(paths, topicCount);
+            for (int waited = 0; waited < 4000 && !release; ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+        return tavrel::run_go(folderText, held, options);
+    };
+    QTest::mouseClick(window.goButton(), Qt::LeftButton);
+    ASSERT_TRUE(window.goRunning());
+    EXPECT_EQ(model().rowCount(), 0);
+    ASSERT_FALSE(counts.isEmpty());
+    EXPECT_EQ(counts.last(), (QVariantList{0, 0, 0}));
+    EXPECT_EQ(panel().severityButton(tavrel::Severity::error)->text(), "Errors (0)");
+    release = true;
+    waitForGo();
+    EXPECT_EQ(model().rowCount(), 5);
+    EXPECT_EQ(counts.last(), (QVariantList{2, 2, 1}));
+
+    go("/no/such/project");
+    EXPECT_EQ(model().rowCount(), 0);
+    EXPECT_EQ(counts.last(), (QVariantList{0, 0, 0}));
+
+    // A project without findings says so.
+    FixtureProject clean;
+    clean.write_file("Topics/A.xml", tavrel::testing::topic_xml("A", {"B"}));
+    clean.write_file("Topics/B.xml", tavrel::testing::topic_xml("B", {"A"}));
+    go(clean.folder_text());
+    EXPECT_EQ(model().rowCount(), 0);
+    EXPECT_EQ(panel().summaryLabel()->text(), "no problems found");
+
+    // An ignore file that cannot be read shows no findings, and why.
+    project.make_folder(".tavrelignore");
+    go(project.folder_text());
+    EXPECT_EQ(model().rowCount(), 0);
+    EXPECT_TRUE(panel().summaryLabel()->text().startsWith("Sorry, failed to read file."));
+    EXPECT_EQ(counts.last(), (QVariantList{0, 0, 0}));
+}
+
+TEST_F(ProblemsPanelTest, TheProblemsActionHidesAndShowsThePanel)
+{
+    // A project without problems leaves the report the whole place.
+    FixtureProject clean;
+    clean.write_file("Topics/A.xml", tavrel::testing::topic_xml("A", {"B"}));
+    clean.write_file("Topics/B.xml", tavrel::testing::topic_xml("B", {"A"}));
+    go(clean.folder_text());
+    EXPECT_FALSE(panel().isVisible());
+    const QRect whole(12, 100, 1176, 690);
+    EXPECT_EQ(window.reportView()->geometry(), whole);
+
+    writeCheckedProject(project);
+    go(project.folder_text());
+    QAction *action = window.problemsAction();
+    EXPECT_EQ(action->text(), "Problems");
+    EXPECT_TRUE(action->isChecked());
+    ASSERT_TRUE(panel().isVisible());
+    const QRect withPanel = window.reportView()->geometry();
+    EXPECT_LT(withPanel.height(), whole.height());
+
+    // Shown without the focus, the panel takes it; with the focus, it goes.
+    ASSERT_TRUE(window.reportView()->hasFocus());
+    QTest::keyClick(&window, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(panel().isVisible());
+    EXPECT_TRUE(table().hasFocus());
+    QTest::keyClick(&window, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(panel().isVisible());
+    EXPECT_FALSE(action->isChecked());
+    EXPECT_EQ(window.reportView()->geometry(), whole);
+    EXPECT_TRUE(window.reportView()->hasFocus()); // the focus does not vanish with the panel
+
+    // Hidden, it stays hidden through a GO; shown again, it has the findings.
+    go(project.folder_text());
+    EXPECT_FALSE(panel().isVisible());
+    QTest::keyClick(&window, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(panel().isVisible());
+    EXPECT_TRUE(action->isChecked());
+    EXPECT_EQ(window.reportView()->geometry(), withPanel);
+    EXPECT_EQ(model().rowCount(), 5);
+    EXPECT_TRUE(table().hasFocus());
+}
+
+} // namespace

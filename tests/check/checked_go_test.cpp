@@ -1,0 +1,146 @@
+#include "check/check_run.h"
+#include "check/checked_go.h"
+#include "check/finding_output.h"
+#include "fixture_project.h"
+#include "links/link_model.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <stop_token>
+
+namespace tavrel {
+namespace {
+
+using testing::Files;
+using testing::Strings;
+
+// Two topics with a broken link, a missing image (found by reading the
+// topic files as XML) and a table of contents entry naming no topic.
+void write_checked_project(const testing::FixtureProject &project)
+{
+    project.write_file("Topics/b.xml", testing::topic_xml("B", {"a", "gone"}));
+    std::string with_image = testing::topic_xml("A", {"b"});
+    with_image.insert(with_image.find("</para>"), "<image src=\"nowhere.png\"/>");
+    project.write_file("Topics/Snippets/a.xml", with_image);
+    project.write_file("Maps/table_of_contents.xml",
+                       "<map><topicref type=\"topic\" href=\"missing\"><caption>M</caption></topicref></map>");
+}
+
+std::string text_output(const CheckResults &results, const std::string &folder)
+{
+    std::ostringstream out;
+    write_findings(OutputFormat::text, results, CheckSettings(), folder, out);
+    return out.str();
+}
+
+// The window's GO: one reading of the topic files gives the page, byte for
+// byte as a GO alone makes it, and the findings, as the check command
+// writes them.
+TEST(CheckedGo, OneReadingGivesThePageAndTheCheckCommandsFindings)
+{
+    testing::FixtureProject project;
+    write_checked_project(project);
+    int runs = 0;
+    std::size_t texts_read = 0;
+    const GoFunction counted = [&](std::string_view folder, const GoProgress &progress, const GoOptions &options) {
+        ++runs;
+        GoOptions counting = options;
+        counting.topic_text_read = [&, seen = options.topic_text_read](std::size_t topic, std::string_view text) {
+            ++texts_read;
+            if (seen)
+                seen(topic, text);
+        };
+        return run_go(folder, progress, counting);
+    };
+    std::size_t scanned = 0;
+    GoProgress progress;
+    progress.scanned = [&](const ProjectPaths &, std::size_t topic_count) { scanned = topic_count; };
+
+    const CheckedGo checked =
+        run_checked_go(project.folder_text(), progress, GoOptions{}, CheckSettings(), {}, std::nullopt, counted);
+
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(texts_read, 2u);
+    EXPECT_EQ(scanned, 2u); // the caller's progress still hears of the scan
+    ASSERT_NE(checked.outcome.page, nullptr);
+    EXPECT_EQ(checked.outcome.page->html, run_go(project.folder_text()).page->html);
+    ASSERT_NE(checked.results, nullptr);
+    const testing::CommandResult command = testing::run_command({"--check", project.folder_text()});
+    EXPECT_EQ(text_output(*checked.results, project.folder_text()), command.out);
+    EXPECT_NE(command.out.find("[missing-image]"), std::string::npos);
+    EXPECT_NE(command.out.find("[toc-missing-topic]"), std::string::npos);
+    EXPECT_EQ(checked.results->counts[std::size_t(Severity::error)], 3u);
+}
+
+// The report can show before the checks run; a run replaced meanwhile
+// checks nothing.
+TEST(CheckedGo, TheReportComesFirstAndAStopLeavesTheChecksOut)
+{
+    testing::FixtureProject project;
+    write_checked_project(project);
+    for (const bool stop : {false, true}) {
+        std::stop_source stopper;
+        int built_calls = 0;
+        const GoBuilt built = [&](const GoOutcome &outcome) {
+            ++built_calls;
+            EXPECT_NE(outcome.page, nullptr);
+            if (stop)
+                stopper.request_stop();
+        };
+        GoOptions options;
+        options.stop = stopper.get_token();
+        const CheckedGo checked =
+            run_checked_go(project.folder_text(), {}, options, CheckSettings(), {}, std::nullopt, run_go, built);
+        EXPECT_EQ(built_calls, 1);
+        EXPECT_EQ(checked.results == nullptr, stop);
+        EXPECT_EQ(checked.ignore_path.empty(), stop);
+    }
+}
+
+TEST(CheckedGo, TheIgnoreFile)
+{
+    const struct
+    {
+        std::string name;
+        Files extra;
+        std::optional<std::string> ignore_file; // in the project folder
+        bool folder_in_place = false;           // a folder where the project's ignore file goes
+        bool checked;
+        std::size_t findings;
+    } cases[] = {
+        {"none", {}, std::nullopt, false, true, 3},
+        {"the project's", {{".tavrelignore", "# drafts\ngone\n"}}, std::nullopt, false, true, 2},
+        {"one given replaces the project's",
+         {{".tavrelignore", "gone\n"}, {"other.ignore", "missing\nnowhere.png\n"}}, "other.ignore", false, true, 1},
+        {"one given that is not there", {}, "other.ignore", false, false, 0},
+        {"the project's there but not readable", {}, std::nullopt, true, false, 0},
+    };
+    for (const auto &c : cases) {
+        testing::FixtureProject project;
+        write_checked_project(project);
+        testing::write_files(project, c.extra);
+        if (c.folder_in_place)
+            project.make_folder(".tavrelignore");
+        const std::optional<std::string> ignore_file =
+            c.ignore_file ? std::optional(testing::native(project.folder_text() + "/" + *c.ignore_file))
+                          : std::nullopt;
+        const CheckedGo checked =
+            run_checked_go(project.folder_text(), {}, GoOptions{.build_page = false, .topic_text_read = {}}, CheckSettings(), {}, ignore_file);
+        EXPECT_EQ(checked.outcome.status, GoStatus::report_built) << c.name;
+        EXPECT_EQ(checked.results != nullptr, c.checked) << c.name;
+        if (checked.results)
+            EXPECT_EQ(checked.results->findings.size(), c.findings) << c.name;
+        else
+            EXPECT_FALSE(checked.ignore_read.ok) << c.name;
+    }
+
+    // A GO that builds nothing runs no check.
+    testing::FixtureProject empty;
+    const CheckedGo nothing = run_checked_go(empty.folder_text(), {}, GoOptions{}, CheckSettings(), {});
+    EXPECT_EQ(nothing.outcome.status, GoStatus::no_topic_files);
+    EXPECT_EQ(nothing.results, nullptr);
+}
+
+} // namespace
+} // namespace tavrel
