@@ -334,12 +334,13 @@ void MainWindow::layOutControls()
     QWidget::setTabOrder(m_printButton, m_cancelButton);
     QWidget::setTabOrder(m_cancelButton, m_jumpButton);
     QWidget::setTabOrder(m_jumpButton, m_jumpEdit);
-    // The page views take the focus by click only, and Tab leaves them.
-    for (QWidget *view : {static_cast<QWidget *>(m_statusView), static_cast<QWidget *>(m_reportView)}) {
-        view->setFocusPolicy(Qt::ClickFocus);
+    // The status page takes the focus by click only, and Tab leaves it; Tab
+    // enters the report and goes through its links, then leaves it.
+    m_statusView->setFocusPolicy(Qt::ClickFocus);
+    m_reportView->setFocusPolicy(Qt::StrongFocus);
+    for (QWidget *view : {static_cast<QWidget *>(m_statusView), static_cast<QWidget *>(m_reportView)})
         QWidget::setTabOrder(m_jumpEdit, view);
-        view->installEventFilter(this);
-    }
+    m_statusView->installEventFilter(this);
 
     // Enter in the boxes triggers their commands.
     connect(m_folderEdit, &QLineEdit::returnPressed, m_goAction, &QAction::trigger);
@@ -389,7 +390,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_scrollArea->viewport() && event->type() == QEvent::Resize)
         fitToWindow();
-    if ((watched == m_statusView || watched == m_reportView) && passTabOn(event))
+    if (watched == m_statusView && passTabOn(event))
         return true;
     return QWidget::eventFilter(watched, event);
 }
