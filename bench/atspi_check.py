@@ -20,12 +20,12 @@ TOPICS = 40
 
 
 def write_project(folder):
-    # T1 links to T30, far down the report; each other topic to the next.
+    # T01 links to T30, far down the report; each other topic to the next.
     os.makedirs(os.path.join(folder, "Topics"))
     for number in range(1, TOPICS + 1):
         target = 30 if number == 1 else number % TOPICS + 1
-        link = f'<link type="topiclink" href="T{target}">see</link>'
-        with open(os.path.join(folder, "Topics", f"T{number}.xml"), "w", encoding="utf-8") as file:
+        link = f'<link type="topiclink" href="T{target:02}">see</link>'
+        with open(os.path.join(folder, "Topics", f"T{number:02}.xml"), "w", encoding="utf-8") as file:
             file.write(TOPIC.format(title=f"Title &amp; number {number}", links=link))
 
 
@@ -94,14 +94,15 @@ def main():
 
         app = wait_for("tavrel on the accessibility bus", find_app)
 
-        def find(role, name=None, root=None):
+        def find(role, name=None, holding=None):
             def matches(node):
-                return node is not None and node.getRole() == role and (name is None or node.name == name)
-            return pyatspi.findDescendant(root or app, matches, breadthFirst=True)
+                if node is None or node.getRole() != role or (name is not None and node.name != name):
+                    return False
+                return holding is None or holding in node.queryText().getText(0, -1)
+            return pyatspi.findDescendant(app, matches, True)
 
         # GO on the project, as a reader's user would: type the folder, press GO.
-        folder_box = wait_for("the folder box", lambda: find(
-            pyatspi.ROLE_TEXT, None) or find(pyatspi.ROLE_ENTRY, None))
+        folder_box = wait_for("the folder box", lambda: find(pyatspi.ROLE_TEXT, holding="my_hm7_project"))
         folder_box.queryEditableText().setTextContents(project)
         go = wait_for("GO", lambda: find(pyatspi.ROLE_PUSH_BUTTON, "GO"))
         go.queryAction().doAction(0)
@@ -109,7 +110,7 @@ def main():
         report = wait_for("the report", lambda: find(pyatspi.ROLE_TABLE, "Report"))
         table = report.queryTable()
         wait_for("the report's rows", lambda: table.nRows >= TOPICS)
-        print(f"report: {table.nRows} rows, {table.nColumns} columns; {report.description[:60]!r}")
+        print(f"report: {table.nRows} rows, {table.nColumns} columns; {report.description[:80]!r}")
         assert table.nColumns == 3, table.nColumns
         assert table.getColumnDescription(0) == "this topic:", table.getColumnDescription(0)
         for row in range(3):
@@ -127,6 +128,27 @@ def main():
         names = [action.getName(index) for index in range(action.nActions)]
         print(f"link {link.name!r}: actions {names}")
         assert link.name == "Title & number 30", link.name
+
+        # A reader hears of the link that takes the focus, by its action or by Tab.
+        from gi.repository import GLib
+        focused = []
+        def on_focus(event):
+            if event.detail1 == 1 and event.source.getRole() == pyatspi.ROLE_LINK:
+                focused.append(event.source.name)
+        pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+        def focus_told(name):
+            def told():
+                GLib.MainContext.default().iteration(False)
+                return name in focused
+            return told
+        second = table.getAccessibleAt(1, 0).getChildAtIndex(0)
+        second_action = second.queryAction()
+        second_action.doAction([second_action.getName(i) for i in range(second_action.nActions)].index("SetFocus"))
+        wait_for("the focus on the link of topic 2", focus_told("Title & number 2"), 10)
+        assert second.getState().contains(pyatspi.STATE_FOCUSED)
+        pyatspi.Registry.generateKeyboardEvent(0xFF09, None, pyatspi.KEY_SYM)  # Tab
+        wait_for("Tab to the link out of topic 2", focus_told("Title & number 3"), 10)
+        print(f"focus told for the links: {focused}")
 
         # Pressing it brings topic 30's row into the view.
         target = table.getAccessibleAt(29, 0)

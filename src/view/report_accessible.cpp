@@ -99,6 +99,7 @@ public:
         if (name == pressAction()) {
             m_view->followLink(m_link);
         } else if (name == setFocusAction()) {
+            m_view->activateWindow();
             m_view->setFocus(Qt::OtherFocusReason);
             m_view->focusLink(m_link);
         }

@@ -822,6 +822,8 @@ void ReportView::focusInEvent(QFocusEvent *event)
         m_focusedLink.reset();
         if (const std::optional<Link> link = adjacentLink(event->reason() == Qt::TabFocusReason))
             focusLink(*link);
+    } else if (m_focusedLink) {
+        announceFocusedLink(*this); // back in the window: the link has the focus again
     }
     viewport()->update();
 }
