@@ -10,6 +10,9 @@
 #include <QAccessibleWidget>
 #include <QPointer>
 
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -17,9 +20,15 @@ namespace {
 
 QString shownText(std::string_view html)
 {
-    std::string spaced(html);
-    for (std::size_t at = spaced.find("&nbsp;"); at != std::string::npos; at = spaced.find("&nbsp;", at + 1))
-        spaced.replace(at, 6, " ");
+    constexpr std::string_view nbsp = "&nbsp;";
+    std::string spaced;
+    spaced.reserve(html.size());
+    std::size_t at = 0;
+    for (std::size_t found = html.find(nbsp); found != std::string_view::npos; found = html.find(nbsp, at)) {
+        spaced.append(html.substr(at, found - at)).append(" ");
+        at = found + nbsp.size();
+    }
+    spaced.append(html.substr(at));
     return fromUtf8(visible_text(spaced));
 }
 
@@ -63,7 +72,7 @@ public:
         if (!m_view)
             return {};
         if (t == QAccessible::Name)
-            return m_view->linkText(m_link);
+            return m_link.text;
         if (t == QAccessible::Description)
             return m_link.href; // the topic ID it leads to
         return {};
@@ -125,11 +134,12 @@ public:
     // cell holds no such link.
     QAccessibleInterface *linkChild(const ReportView::Link &link) const
     {
-        readLinks();
-        for (std::size_t index = 0; index < m_links.size(); ++index)
-            if (m_links[index] == link)
-                return child(int(index));
-        return nullptr;
+        readLinkEntries();
+        const std::vector<ReportView::Link> &inPiece = piecesLinks(link.piece);
+        const auto found = std::find(inPiece.begin(), inPiece.end(), link);
+        if (found == inPiece.end())
+            return nullptr;
+        return child(int(firstLinkOf(link.piece) + std::size_t(found - inPiece.begin())));
     }
 
     bool isValid() const override { return m_view && std::size_t(m_row) < m_view->bodyRowCount(); }
@@ -145,27 +155,33 @@ public:
     QAccessibleInterface *parent() const override { return m_view ? QAccessible::queryAccessibleInterface(m_view) : nullptr; }
     QAccessibleInterface *child(int index) const override
     {
-        readLinks();
-        if (index < 0 || std::size_t(index) >= m_links.size())
+        readLinkEntries();
+        if (index < 0 || std::size_t(index) >= m_linkEntries.size())
             return nullptr;
         QAccessible::Id &id = m_linkIds[std::size_t(index)];
-        if (!id)
-            id = QAccessible::registerAccessibleInterface(new ReportLinkAccessible(m_view, m_links[std::size_t(index)]));
+        if (!id) {
+            // The link is read from the one piece that shows its entry.
+            const std::size_t piece = m_view->pieceOfEntry(pageRow(), m_linkEntries[std::size_t(index)]);
+            const std::vector<ReportView::Link> &inPiece = piecesLinks(piece);
+            const std::size_t inPieceIndex = std::size_t(index) - firstLinkOf(piece);
+            if (inPieceIndex >= inPiece.size())
+                return nullptr;
+            id = QAccessible::registerAccessibleInterface(new ReportLinkAccessible(m_view, inPiece[inPieceIndex]));
+        }
         return QAccessible::accessibleInterface(id);
     }
     int childCount() const override
     {
-        readLinks();
-        return int(m_links.size());
+        readLinkEntries();
+        return int(m_linkEntries.size());
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
-        const auto *link = dynamic_cast<const ReportLinkAccessible *>(child);
-        if (!link)
-            return -1;
-        readLinks();
-        const auto found = std::find(m_links.begin(), m_links.end(), link->link());
-        return found == m_links.end() ? -1 : int(found - m_links.begin());
+        readLinkEntries();
+        const auto found = std::find_if(m_linkIds.begin(), m_linkIds.end(), [&](QAccessible::Id id) {
+            return id && QAccessible::accessibleInterface(id) == child;
+        });
+        return found == m_linkIds.end() ? -1 : int(found - m_linkIds.begin());
     }
     QString text(QAccessible::Text t) const override
     {
@@ -200,21 +216,51 @@ public:
 
 private:
     std::size_t pageRow() const { return std::size_t(m_row) + 1; }
-    void readLinks() const
+    // Which entry of the cell each link stands in, read from the page
+    // without laying it out: a cell can hold tens of thousands.
+    void readLinkEntries() const
     {
-        if (m_linksRead || !isValid())
+        if (m_linkEntriesRead || !isValid())
             return;
-        m_linksRead = true;
-        m_links = m_view->cellLinks(pageRow(), m_column + 1);
-        m_linkIds.assign(m_links.size(), 0);
+        m_linkEntriesRead = true;
+        const tavrel::ReportPage &page = *m_view->page();
+        const std::size_t cell = std::size_t(m_column) + 1;
+        const std::size_t count = page.entry_count(pageRow(), cell);
+        constexpr std::string_view link_start = "<a href=\"";
+        for (std::size_t entry = 0; entry < count; ++entry) {
+            const std::string_view html = page.cell_entries(pageRow(), cell, entry, entry + 1);
+            for (std::size_t at = html.find(link_start); at != std::string_view::npos; at = html.find(link_start, at + 1))
+                m_linkEntries.push_back(entry);
+        }
+        m_linkIds.assign(m_linkEntries.size(), 0);
+    }
+    // The links of this cell that a piece shows; the last piece asked for is kept.
+    const std::vector<ReportView::Link> &piecesLinks(std::size_t piece) const
+    {
+        if (m_linksPiece != piece) {
+            m_linksPiece = piece;
+            m_pieceLinks.clear();
+            for (ReportView::Link &link : m_view->pieceLinks(piece))
+                if (link.column == m_column + 1)
+                    m_pieceLinks.push_back(std::move(link));
+        }
+        return m_pieceLinks;
+    }
+    // The index in the cell of the first link a piece shows.
+    std::size_t firstLinkOf(std::size_t piece) const
+    {
+        return std::size_t(std::lower_bound(m_linkEntries.begin(), m_linkEntries.end(), m_view->firstEntry(piece))
+                           - m_linkEntries.begin());
     }
 
     QPointer<ReportView> m_view;
     int m_row;
     int m_column;
-    mutable bool m_linksRead = false;
-    mutable std::vector<ReportView::Link> m_links;
+    mutable bool m_linkEntriesRead = false;
+    mutable std::vector<std::size_t> m_linkEntries;
     mutable std::vector<QAccessible::Id> m_linkIds;
+    mutable std::size_t m_linksPiece = SIZE_MAX;
+    mutable std::vector<ReportView::Link> m_pieceLinks;
 };
 
 class ReportTableAccessible : public QAccessibleWidget, public QAccessibleTableInterface

@@ -640,35 +640,23 @@ std::vector<ReportView::Link> ReportView::linksOf(std::size_t piece, const QText
     std::vector<Link> links;
     const std::size_t row = m_layout.rowOfPiece(piece);
     for (DocumentLink &link : documentLinks(document))
-        links.push_back({piece, link.start, link.end, std::move(link.href), row, link.column});
+        links.push_back({piece, link.start, link.end, std::move(link.href), row, link.column,
+                         spanText(document, link.start, link.end)});
     return links;
 }
 
-std::vector<ReportView::Link> ReportView::cellLinks(std::size_t row, int column) const
+std::vector<ReportView::Link> ReportView::pieceLinks(std::size_t piece) const
 {
-    std::vector<Link> links;
-    if (!m_layout.page() || row == 0 || row >= m_layout.rowCount())
-        return links;
-    const auto [first, end] = piecesOfRow(row);
-    for (std::size_t piece = first; piece < end; ++piece) {
-        std::unique_ptr<QTextDocument> unlaid;
-        const ReportLayout::Piece *laid = m_layout.cached(piece);
-        const QTextDocument &document = laid ? *laid->document : *(unlaid = m_layout.pieceDocument(piece));
-        for (Link &link : linksOf(piece, document))
-            if (link.column == column)
-                links.push_back(std::move(link));
-    }
-    return links;
-}
-
-QString ReportView::linkText(const Link &link) const
-{
-    if (!m_layout.page() || link.piece >= m_layout.pieceCount())
+    if (!m_layout.page() || piece >= m_layout.pieceCount())
         return {};
     std::unique_ptr<QTextDocument> unlaid;
-    const ReportLayout::Piece *laid = m_layout.cached(link.piece);
-    const QTextDocument &document = laid ? *laid->document : *(unlaid = m_layout.pieceDocument(link.piece));
-    return spanText(document, link.start, link.end);
+    const ReportLayout::Piece *laid = m_layout.cached(piece);
+    return linksOf(piece, laid ? *laid->document : *(unlaid = m_layout.pieceDocument(piece)));
+}
+
+std::size_t ReportView::pieceOfEntry(std::size_t row, std::size_t entry) const
+{
+    return m_layout.pieces().pieceOfEntry(row, entry);
 }
 
 QRect ReportView::linkRect(const Link &link) const

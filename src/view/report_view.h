@@ -80,14 +80,19 @@ public:
         QString href;
         std::size_t row = 0;
         int column = -1;
+        QString text; // as it reads
         bool operator==(const Link &other) const { return piece == other.piece && start == other.start; }
     };
     const tavrel::ReportPage *page() const { return m_layout.page().get(); }
     // The rows below the head row: the topics, then the totals, notes and
     // unmatched links.
     std::size_t bodyRowCount() const { return m_layout.page() ? m_layout.rowCount() - 1 : 0; }
-    std::vector<Link> cellLinks(std::size_t row, int column) const;
-    QString linkText(const Link &link) const;
+    // The links of a piece, read from its laid out document or a fresh one.
+    std::vector<Link> pieceLinks(std::size_t piece) const;
+    // The piece that shows an entry of a row's cells, and the first entry
+    // of each cell that a piece shows.
+    std::size_t pieceOfEntry(std::size_t row, std::size_t entry) const;
+    std::size_t firstEntry(std::size_t piece) const { return m_layout.pieces().firstEntry(piece); }
     // Where the link or cell shows, in viewport coordinates; empty while it
     // is not laid out.
     QRect linkRect(const Link &link) const;

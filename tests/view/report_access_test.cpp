@@ -88,8 +88,8 @@ TEST_F(ReportAccessTest, TabGoesFromLinkToLinkThroughTheReportAndOnToTheNextCont
         visited << focusedHref();
     }
     EXPECT_EQ(visited, pageOrder);
-    const ReportView::Link first = view()->cellLinks(1, 1).at(0);
-    EXPECT_EQ(view()->linkText(first), QStringLiteral("Alpha"));
+    const ReportView::Link first = view()->pieceLinks(view()->pieceOfEntry(1, 0)).at(0);
+    EXPECT_EQ(first.text, QStringLiteral("Alpha"));
 
     // Past the last link the focus leaves the view; coming back by
     // Shift+Tab lands on the last link, and Shift+Tab goes back link by link.
