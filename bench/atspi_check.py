@@ -133,8 +133,8 @@ def main():
         from gi.repository import GLib
         focused = []
         def on_focus(event):
-            if event.detail1 == 1 and event.source.getRole() == pyatspi.ROLE_LINK:
-                focused.append(event.source.name)
+            if event.detail1 == 1:
+                focused.append(event.source.name if event.source.getRole() == pyatspi.ROLE_LINK else "(not a link)")
         pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
         def focus_told(name):
             def told():
@@ -148,6 +148,11 @@ def main():
         assert second.getState().contains(pyatspi.STATE_FOCUSED)
         pyatspi.Registry.generateKeyboardEvent(0xFF09, None, pyatspi.KEY_SYM)  # Tab
         wait_for("Tab to the link out of topic 2", focus_told("Title & number 3"), 10)
+        # Nothing else takes the focus after the link: it is what a reader reads.
+        end = time.monotonic() + 0.5
+        while time.monotonic() < end:
+            GLib.MainContext.default().iteration(False)
+        assert focused[-1] == "Title & number 3", focused
         print(f"focus told for the links: {focused}")
 
         # Pressing it brings topic 30's row into the view.

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <QRectF>
 #include <QString>
 #include <QTextCharFormat>
-
-#include <QRectF>
 
 #include <utility>
 #include <vector>

@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QPen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -26,7 +27,7 @@
 #include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QTextTable>
-#include <QPen>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -807,12 +808,14 @@ void ReportView::focusInEvent(QFocusEvent *event)
     // Tabbed into: the first link on screen, or the last one going back.
     const bool tabbed = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     if (tabbed) {
-        m_focusedLink.reset();
-        if (const std::optional<Link> link = adjacentLink(event->reason() == Qt::TabFocusReason))
-            focusLink(*link);
-    } else if (m_focusedLink) {
-        announceFocusedLink(*this); // back in the window: the link has the focus again
+        m_focusedLink = adjacentLink(event->reason() == Qt::TabFocusReason);
+        if (m_focusedLink)
+            scrollLinkIntoView(*m_focusedLink);
     }
+    // Readers are told of the view's focus after this event; the link's
+    // focus comes after that, so that the link is what they read.
+    if (m_focusedLink)
+        QTimer::singleShot(0, this, [this] { announceFocusedLink(*this); });
     viewport()->update();
 }
 
