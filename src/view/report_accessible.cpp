@@ -18,6 +18,8 @@
 
 namespace {
 
+// The text a part of the page shows. The visible text keeps "&nbsp;" as
+// written; a reader gets the space it shows.
 QString shownText(std::string_view html)
 {
     constexpr std::string_view nbsp = "&nbsp;";
@@ -36,14 +38,10 @@ QString shownText(std::string_view html)
 // (the first holds the row number, which is the row's description).
 constexpr int column_count = int(tavrel::ReportPage::cells_per_row) - 1;
 
-// The text a cell of the page shows. The visible text keeps "&nbsp;" as
-// written; a reader gets the space it shows.
 QString shownCellText(const tavrel::ReportPage &page, std::size_t row, std::size_t cell)
 {
     return shownText(page.cell_entries(row, cell, 0, page.entry_count(row, cell)));
 }
-
-class ReportTableAccessible;
 
 QRect toGlobal(const ReportView &view, const QRect &viewportRect)
 {
@@ -56,8 +54,6 @@ class ReportLinkAccessible : public QAccessibleInterface, public QAccessibleActi
 {
 public:
     ReportLinkAccessible(ReportView *view, ReportView::Link link) : m_view(view), m_link(std::move(link)) {}
-
-    const ReportView::Link &link() const { return m_link; }
 
     bool isValid() const override { return m_view; }
     QObject *object() const override { return nullptr; }

@@ -257,4 +257,40 @@ TEST_F(ReportAccessTest, ReadersSeeTheReportAsATableOfCellsWithLinksToFollow)
 
 }
 
+TEST_F(ReportAccessTest, ACellOfALongRowCountsEveryLinkAndReadsEachFromItsShare)
+{
+    // A hub linking to 120 topics: its row is too long to lay out at once.
+    const auto leaf = [](int number) { return QStringLiteral("L%1").arg(number, 3, 10, QChar(u'0')).toStdString(); };
+    std::vector<std::string> leaves;
+    for (int number = 1; number <= 120; ++number) {
+        leaves.push_back(leaf(number));
+        project.write_file("Topics/" + leaf(number) + ".xml",
+                           tavrel::testing::topic_xml("Leaf " + std::to_string(number)
+                                                          + " with a title long enough to make a long row",
+                                                      {}));
+    }
+    project.write_file("Topics/A000.xml", tavrel::testing::topic_xml("Hub", leaves));
+    window.resize(1200, 800);
+    go();
+    ASSERT_GT(view()->pieceOfEntry(1, 119), view()->pieceOfEntry(1, 0));
+
+    QAccessibleInterface *report = QAccessible::queryAccessibleInterface(view());
+    QAccessibleInterface *out = report->tableInterface()->cellAt(0, 1);
+    ASSERT_EQ(out->childCount(), 120);
+    for (const int index : {0, 49, 50, 99, 119}) {
+        QAccessibleInterface *link = out->child(index);
+        ASSERT_NE(link, nullptr) << index;
+        EXPECT_TRUE(link->text(QAccessible::Name).startsWith(QStringLiteral("Leaf %1 with").arg(index + 1)))
+            << link->text(QAccessible::Name).toStdString();
+        EXPECT_EQ(out->indexOfChild(link), index);
+    }
+
+    // The focus on a link of a later share is the same child.
+    out->child(99)->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    ASSERT_TRUE(view()->focusedLink());
+    EXPECT_EQ(view()->focusedLink()->href, QStringLiteral("L100"));
+    EXPECT_EQ(report->focusChild(), out->child(99));
+    EXPECT_TRUE(view()->viewport()->rect().contains(view()->linkRect(*view()->focusedLink())));
+}
+
 } // namespace
