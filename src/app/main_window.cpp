@@ -344,12 +344,13 @@ void MainWindow::layOutControls()
     QWidget::setTabOrder(m_printButton, m_cancelButton);
     QWidget::setTabOrder(m_cancelButton, m_jumpButton);
     QWidget::setTabOrder(m_jumpButton, m_jumpEdit);
-    // The page views take the focus by click only, and Tab leaves them.
-    for (QWidget *view : {static_cast<QWidget *>(m_statusView), static_cast<QWidget *>(m_reportView)}) {
-        view->setFocusPolicy(Qt::ClickFocus);
+    // The status page takes the focus by click only, and Tab leaves it; Tab
+    // enters the report and goes through its links, then leaves it.
+    m_statusView->setFocusPolicy(Qt::ClickFocus);
+    m_reportView->setFocusPolicy(Qt::StrongFocus);
+    for (QWidget *view : {static_cast<QWidget *>(m_statusView), static_cast<QWidget *>(m_reportView)})
         QWidget::setTabOrder(m_jumpEdit, view);
-        view->installEventFilter(this);
-    }
+    m_statusView->installEventFilter(this);
 
     for (QWidget *control : m_client->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         if (control != m_statusView && control != m_reportView && control != m_printPanel)
@@ -440,7 +441,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_scrollArea->viewport() && event->type() == QEvent::Resize)
         fitToWindow();
-    if ((watched == m_statusView || watched == m_reportView) && passTabOn(event))
+    if (watched == m_statusView && passTabOn(event))
         return true;
     if (goBackOnBackspace(watched, event))
         return true;

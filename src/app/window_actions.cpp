@@ -128,7 +128,7 @@ QString MainWindow::zoomHint() const
                         + keyNames(m_zoomResetAction->shortcuts()));
 }
 
-// Tab and Shift+Tab in the report view move on to the window's next or
+// Tab and Shift+Tab in the status page view move on to the window's next or
 // previous control instead of through the links of the page.
 bool MainWindow::passTabOn(QEvent *event)
 {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QRectF>
 #include <QString>
 #include <QTextCharFormat>
 
 #include <utility>
+#include <vector>
 
 class QTextDocument;
 
@@ -29,3 +31,25 @@ QString normalisedAnchorName(QString name);
 // Where the named anchor stands in the document, the name compared as
 // normalisedAnchorName does; -1 when it is not there.
 int anchorPosition(const QTextDocument &document, const QString &name);
+
+// A link of a document: its characters [start, end), its address and the
+// table column it stands in (-1 outside a table).
+struct DocumentLink
+{
+    int start = -1;
+    int end = -1;
+    QString href;
+    int column = -1;
+};
+
+// The links of a document in reading order; the fragments of one link
+// (a title with bold words) make one link.
+std::vector<DocumentLink> documentLinks(const QTextDocument &document);
+
+// The rectangles, in document coordinates, of the lines that the characters
+// [start, end) stand on, each as wide as the characters: a link that wraps
+// has one per line.
+std::vector<QRectF> spanRects(const QTextDocument &document, int start, int end);
+
+// The characters [start, end) as they read: no-break spaces as spaces.
+QString spanText(const QTextDocument &document, int start, int end);

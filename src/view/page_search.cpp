@@ -67,6 +67,23 @@ bool containsFolded(std::string_view haystack, std::string_view foldedNeedle, bo
         != haystack.end();
 }
 
+// The page writes "&nbsp;" where a cell shows a space; the reference decoder
+// knows only numeric and XML references, and a reader or a find wants the
+// space.
+std::string spacedNonBreakingSpaces(std::string_view text)
+{
+    constexpr std::string_view nbsp = "&nbsp;";
+    std::string spaced;
+    spaced.reserve(text.size());
+    std::size_t at = 0;
+    for (std::size_t found = text.find(nbsp); found != std::string_view::npos; found = text.find(nbsp, at)) {
+        spaced.append(text.substr(at, found - at)).append(" ");
+        at = found + nbsp.size();
+    }
+    spaced.append(text.substr(at));
+    return spaced;
+}
+
 void appendVisibleText(std::string &visible, std::string_view html)
 {
     std::size_t at = 0;
@@ -82,7 +99,7 @@ void appendVisibleText(std::string &visible, std::string_view html)
         if (text.find('&') == std::string_view::npos)
             appendText(visible, text);
         else
-            appendText(visible, tavrel::decode_character_references(text));
+            appendText(visible, tavrel::decode_character_references(spacedNonBreakingSpaces(text)));
         if (tag == html.size())
             break;
         if (html.substr(tag, 4) == "<!--") {

@@ -43,6 +43,7 @@ public:
     std::size_t rowOfPiece(std::size_t piece) const { return m_cut.row(piece); }
     std::size_t rowCount() const { return m_cut.rowCount(); }
     std::size_t firstPieceOfRow(std::size_t row) const { return m_cut.firstPieceOfRow(row); }
+    const ReportPieces &pieces() const { return m_cut; }
 
     int fontPixelsPerInch() const { return m_fontPixelsPerInch; }
     int width() const { return m_width; }

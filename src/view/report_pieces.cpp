@@ -48,6 +48,17 @@ ReportPieces::ReportPieces(const tavrel::ReportPage &page)
     }
 }
 
+std::size_t ReportPieces::pieceOfEntry(std::size_t row, std::size_t entry) const
+{
+    const std::size_t end = row + 1 < rowCount() ? m_rowPiece[row + 1] : size();
+    return std::min(m_rowPiece[row] + entry / entries_per_share, end - 1);
+}
+
+std::size_t ReportPieces::firstEntry(std::size_t piece) const
+{
+    return m_share[piece] * entries_per_share;
+}
+
 QString ReportPieces::html(const tavrel::ReportPage &page, std::size_t piece, int fontPixelsPerInch) const
 {
     const std::string_view html = page.html;

@@ -30,6 +30,10 @@ public:
     std::size_t row(std::size_t piece) const { return m_row[piece]; }
     std::size_t rowCount() const { return m_rowPiece.size(); }
     std::size_t firstPieceOfRow(std::size_t row) const { return m_rowPiece[row]; }
+    // The piece that shows an entry of a row's cells, and the first entry
+    // of each cell that a piece shows.
+    std::size_t pieceOfEntry(std::size_t row, std::size_t entry) const;
+    std::size_t firstEntry(std::size_t piece) const;
 
     // The page text of a piece, from the page it was cut from: a page of its
     // own, with the table's start and end around a row, absolute style

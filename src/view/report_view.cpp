@@ -6,6 +6,7 @@
 #include "view/find_bar.h"
 #include "view/page_copy.h"
 #include "view/page_links.h"
+#include "view/report_accessible.h"
 #include "view/status_page_view.h"
 #include "view/topic_jump.h"
 #include "view/utf8_qstring.h"
@@ -14,9 +15,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QPen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -24,6 +27,8 @@
 #include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QVariantAnimation>
+#include <QTextTable>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -64,6 +69,8 @@ ReportView::ReportView(QWidget *parent)
     connect(m_flash, &QVariantAnimation::valueChanged, viewport(), qOverload<>(&QWidget::update));
     connect(m_flash, &QVariantAnimation::finished, viewport(), qOverload<>(&QWidget::update));
     setPageLook(*this);
+    installReportAccessibility();
+    setAccessibleName(QStringLiteral("Report"));
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     viewport()->setMouseTracking(true);
     viewport()->setBackgroundRole(QPalette::Base);
@@ -93,6 +100,7 @@ void ReportView::setPage(std::shared_ptr<const tavrel::ReportPage> page,
     horizontalScrollBar()->setValue(0);
     settle();
     viewport()->update();
+    announcePageChange(*this);
 }
 
 void ReportView::clearPage()
@@ -104,8 +112,10 @@ void ReportView::clearPage()
     m_hoveredLink = {};
     m_flash->stop();
     m_rowTexts.setPage(nullptr, 0);
+    m_focusedLink.reset();
     m_findBar->setPage(nullptr);
     viewport()->update();
+    announcePageChange(*this);
 }
 
 void ReportView::startLayout(bool keepingPlace)
@@ -237,10 +247,25 @@ void ReportView::paintEvent(QPaintEvent *event)
             context.selections.append(hovered);
         }
 
+        const bool focusedPiece = m_focusedLink && m_focusedLink->piece == piece && hasFocus();
+        if (focusedPiece) {
+            QAbstractTextDocumentLayout::Selection focused;
+            focused.cursor = QTextCursor(&document);
+            focused.cursor.setPosition(m_focusedLink->start);
+            focused.cursor.setPosition(m_focusedLink->end, QTextCursor::KeepAnchor);
+            focused.format = hoveredLinkFormat();
+            context.selections.append(focused);
+        }
+
         painter.save();
         painter.translate(-left, top - laid.top);
         painter.setClipRect(context.clip);
         document.documentLayout()->draw(&painter, context);
+        if (focusedPiece) {
+            painter.setPen(QPen(hoveredLinkFormat().foreground(), 1));
+            for (const QRectF &line : spanRects(document, m_focusedLink->start, m_focusedLink->end))
+                painter.drawRect(line.adjusted(-2, 0, 1, -1));
+        }
         painter.restore();
         if (flashedRow() == m_layout.rowOfPiece(piece)) {
             QColor band = flash_colour;
@@ -248,6 +273,17 @@ void ReportView::paintEvent(QPaintEvent *event)
             painter.fillRect(QRectF(0, top, viewport()->width(), laid.height), band);
         }
     }
+    paintFocus(painter);
+}
+
+// The view shows that it has the keyboard focus with a frame inside its edge.
+void ReportView::paintFocus(QPainter &painter)
+{
+    if (!hasFocus())
+        return;
+    painter.setPen(QPen(palette().brush(QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1));
 }
 
 ReportPlace ReportView::place() const
@@ -346,6 +382,10 @@ void ReportView::contextMenuEvent(QContextMenuEvent *event)
 void ReportView::mousePressEvent(QMouseEvent *event)
 {
     setFocus(Qt::MouseFocusReason);
+    if (m_focusedLink) {
+        m_focusedLink.reset();
+        viewport()->update();
+    }
     if (event->button() != Qt::LeftButton)
         return;
     const QPoint point = event->position().toPoint();
@@ -453,8 +493,18 @@ void ReportView::keyPressEvent(QKeyEvent *event)
         case Qt::Key_Escape:
             m_findBar->dismiss();
             break;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            // Ctrl+Tab leaves the view at once, however many links are left.
+            QAbstractScrollArea::focusNextPrevChild(event->key() == Qt::Key_Tab
+                                                    && !event->modifiers().testFlag(Qt::ShiftModifier));
+            break;
         case Qt::Key_Return:
         case Qt::Key_Enter: {
+            if (m_focusedLink) {
+                followLink(*m_focusedLink);
+                break;
+            }
             // Enter on a link that the selection lies in activates it.
             const TextPoint start = std::min(m_selectionAnchor, m_selectionEnd);
             const TextPoint end = std::max(m_selectionAnchor, m_selectionEnd);
@@ -631,5 +681,201 @@ void ReportView::showFindMatch()
             scrollToY(std::max(0.0, m_layout.top() - covered - find_bar_gap));
         }
     }
+    viewport()->update();
+}
+
+std::pair<std::size_t, std::size_t> ReportView::piecesOfRow(std::size_t row) const
+{
+    const std::size_t first = m_layout.firstPieceOfRow(row);
+    const std::size_t end = row + 1 < m_layout.rowCount() ? m_layout.firstPieceOfRow(row + 1) : m_layout.pieceCount();
+    return {first, end};
+}
+
+std::vector<ReportView::Link> ReportView::linksOf(std::size_t piece, const QTextDocument &document) const
+{
+    std::vector<Link> links;
+    const std::size_t row = m_layout.rowOfPiece(piece);
+    for (DocumentLink &link : documentLinks(document))
+        links.push_back({piece, link.start, link.end, std::move(link.href), row, link.column,
+                         spanText(document, link.start, link.end)});
+    return links;
+}
+
+std::vector<ReportView::Link> ReportView::pieceLinks(std::size_t piece) const
+{
+    if (!m_layout.page() || piece >= m_layout.pieceCount())
+        return {};
+    std::unique_ptr<QTextDocument> unlaid;
+    const ReportLayout::Piece *laid = m_layout.cached(piece);
+    return linksOf(piece, laid ? *laid->document : *(unlaid = m_layout.pieceDocument(piece)));
+}
+
+std::size_t ReportView::pieceOfEntry(std::size_t row, std::size_t entry) const
+{
+    return m_layout.pieces().pieceOfEntry(row, entry);
+}
+
+QRect ReportView::linkRect(const Link &link) const
+{
+    const ReportLayout::Piece *laid = m_layout.page() ? m_layout.cached(link.piece) : nullptr;
+    if (!laid)
+        return {};
+    QRectF united;
+    for (const QRectF &line : spanRects(*laid->document, link.start, link.end))
+        united |= line;
+    return united.translated(-horizontalScrollBar()->value(),
+                             m_layout.positions().top(link.piece) - m_layout.top() - laid->top)
+        .toAlignedRect();
+}
+
+QRect ReportView::cellRect(std::size_t row, int column) const
+{
+    if (!m_layout.page() || row == 0 || row >= m_layout.rowCount())
+        return {};
+    QRectF united;
+    const auto [first, end] = piecesOfRow(row);
+    for (std::size_t piece = first; piece < end; ++piece) {
+        const ReportLayout::Piece *laid = m_layout.cached(piece);
+        if (!laid)
+            continue;
+        const QTextDocument &document = *laid->document;
+        const double top = m_layout.positions().top(piece) - m_layout.top() - laid->top;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            QTextCursor at(laid->document.get());
+            at.setPosition(block.position());
+            const QTextTable *table = at.currentTable();
+            if (!table || table->cellAt(block.position()).column() != column
+                || table->cellAt(block.position()).row() != table->rows() - 1)
+                continue;
+            united |= document.documentLayout()->blockBoundingRect(block).translated(-horizontalScrollBar()->value(),
+                                                                                    top);
+        }
+    }
+    return united.toAlignedRect();
+}
+
+std::optional<std::pair<std::size_t, int>> ReportView::cellAt(const QPoint &viewportPoint) const
+{
+    const std::optional<TextPoint> at = hitTest(viewportPoint, Qt::FuzzyHit);
+    if (!at)
+        return std::nullopt;
+    QTextCursor cursor(m_layout.cached(at->piece)->document.get());
+    cursor.setPosition(at->position);
+    const QTextTable *table = cursor.currentTable();
+    const std::size_t row = m_layout.rowOfPiece(at->piece);
+    if (!table || row == 0)
+        return std::nullopt;
+    return std::pair{row, table->cellAt(at->position).column()};
+}
+
+std::pair<double, double> ReportView::linkPageSpan(const Link &link)
+{
+    const ReportLayout::Piece &laid = m_layout.laidOut(link.piece);
+    const std::vector<QRectF> lines = spanRects(*laid.document, link.start, link.end);
+    const double top = m_layout.positions().top(link.piece) - laid.top;
+    if (lines.empty())
+        return {top + laid.top, top + laid.top};
+    return {top + lines.front().top(), top + lines.back().bottom()};
+}
+
+bool ReportView::linkOnScreen(const Link &link) const
+{
+    return linkRect(link).intersects(viewport()->rect());
+}
+
+std::optional<ReportView::Link> ReportView::adjacentLink(bool next)
+{
+    if (!m_layout.page())
+        return std::nullopt;
+    const std::size_t count = m_layout.pieceCount();
+    const bool fromFocused = m_focusedLink && m_focusedLink->piece < count && linkOnScreen(*m_focusedLink);
+    const double viewTop = m_layout.top();
+    const double viewBottom = viewTop + viewport()->height();
+    std::size_t piece = fromFocused ? m_focusedLink->piece
+        : next                      ? m_layout.topPiece()
+                                    : m_layout.positions().rowAt(std::max(0.0, viewBottom - 1));
+    for (bool first = true;; first = false) {
+        std::vector<Link> links = linksOf(piece, *m_layout.laidOut(piece).document);
+        if (!next)
+            std::reverse(links.begin(), links.end());
+        auto found = links.begin();
+        if (first && fromFocused) {
+            found = std::find(links.begin(), links.end(), *m_focusedLink);
+            if (found != links.end())
+                ++found;
+        } else if (first) {
+            // From the screen's edge: the first link whose line shows whole.
+            found = std::find_if(links.begin(), links.end(), [&](const Link &link) {
+                const auto [top, bottom] = linkPageSpan(link);
+                return next ? top >= viewTop - 0.5 : bottom <= viewBottom + 0.5;
+            });
+        }
+        if (found != links.end())
+            return *found;
+        if (next ? piece + 1 >= count : piece == 0)
+            return std::nullopt;
+        piece = next ? piece + 1 : piece - 1;
+    }
+}
+
+void ReportView::scrollLinkIntoView(const Link &link)
+{
+    const auto [top, bottom] = linkPageSpan(link);
+    const double viewHeight = viewport()->height();
+    if (top < m_layout.top())
+        scrollToY(top);
+    else if (bottom > m_layout.top() + viewHeight)
+        scrollToY(std::min(top, bottom - viewHeight));
+    const QRect shown = linkRect(link);
+    if (shown.isEmpty())
+        return;
+    QScrollBar *horizontal = horizontalScrollBar();
+    if (shown.left() < 0)
+        horizontal->setValue(horizontal->value() + shown.left());
+    else if (shown.right() >= viewport()->width())
+        horizontal->setValue(horizontal->value() + std::min(shown.left(), shown.right() + 1 - viewport()->width()));
+}
+
+void ReportView::focusLink(const Link &link)
+{
+    m_focusedLink = link;
+    scrollLinkIntoView(link);
+    viewport()->update();
+    announceFocusedLink(*this);
+}
+
+bool ReportView::focusNextPrevChild(bool next)
+{
+    if (hasFocus()) {
+        if (const std::optional<Link> link = adjacentLink(next)) {
+            focusLink(*link);
+            return true;
+        }
+        m_focusedLink.reset();
+        viewport()->update();
+    }
+    return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+void ReportView::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    // Tabbed into: the first link on screen, or the last one going back.
+    const bool tabbed = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (tabbed) {
+        m_focusedLink = adjacentLink(event->reason() == Qt::TabFocusReason);
+        if (m_focusedLink)
+            scrollLinkIntoView(*m_focusedLink);
+    }
+    // Readers are told of the view's focus after this event; the link's
+    // focus comes after that, so that the link is what they read.
+    if (m_focusedLink)
+        QTimer::singleShot(0, this, [this] { announceFocusedLink(*this); });
+    viewport()->update();
+}
+
+void ReportView::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
     viewport()->update();
 }

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tavrel {
 class LinkModel;
@@ -20,6 +22,8 @@ struct ReportPage;
 class FindBar;
 class QMimeData;
 class QVariantAnimation;
+class QPainter;
+class QTextDocument;
 
 // The report view: shows a report page of any length at once, laying out
 // only the pieces on screen (see ReportLayout). Links never navigate:
@@ -79,6 +83,44 @@ public:
     const RowTexts &rowTexts() const { return m_rowTexts.rows(); }
     void openFindBar();
 
+    // The page's links, one at a time, for the keyboard and for assistive
+    // technology. A link stands in a piece's document; its row is the page
+    // row (1 the first topic) and its column the page column (1 the topic,
+    // 2 links out, 3 links in).
+    struct Link
+    {
+        std::size_t piece = 0;
+        int start = -1;
+        int end = -1;
+        QString href;
+        std::size_t row = 0;
+        int column = -1;
+        QString text; // as it reads
+        bool operator==(const Link &other) const { return piece == other.piece && start == other.start; }
+    };
+    const tavrel::ReportPage *page() const { return m_layout.page().get(); }
+    // The rows below the head row: the topics, then the totals, notes and
+    // unmatched links.
+    std::size_t bodyRowCount() const { return m_layout.page() ? m_layout.rowCount() - 1 : 0; }
+    // The links of a piece, read from its laid out document or a fresh one.
+    std::vector<Link> pieceLinks(std::size_t piece) const;
+    // The piece that shows an entry of a row's cells, and the first entry
+    // of each cell that a piece shows.
+    std::size_t pieceOfEntry(std::size_t row, std::size_t entry) const;
+    std::size_t firstEntry(std::size_t piece) const { return m_layout.pieces().firstEntry(piece); }
+    // Where the link or cell shows, in viewport coordinates; empty while it
+    // is not laid out.
+    QRect linkRect(const Link &link) const;
+    QRect cellRect(std::size_t row, int column) const;
+    // The page row and column at a viewport point.
+    std::optional<std::pair<std::size_t, int>> cellAt(const QPoint &viewportPoint) const;
+    // The link that Tab moved to; Enter follows it.
+    const std::optional<Link> &focusedLink() const { return m_focusedLink; }
+    // Gives the link the keyboard focus within the view and scrolls it into view.
+    void focusLink(const Link &link);
+    // What a click on the link does.
+    void followLink(const Link &link) { emit linkActivated(link.href); }
+
 signals:
     void linkActivated(const QString &address);
     // The context menu was asked for over a link; nothing navigates.
@@ -95,6 +137,11 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    // Tab and Shift+Tab go from link to link, then on to the window's other
+    // controls.
+    bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     // A character place in the page: a piece and a position in its document.
@@ -123,6 +170,16 @@ private:
     std::optional<std::pair<std::size_t, int>> anchorPlace(const QString &name) const;
     void positionFindBar();
     void showFindMatch();
+    std::pair<std::size_t, std::size_t> piecesOfRow(std::size_t row) const;
+    std::vector<Link> linksOf(std::size_t piece, const QTextDocument &document) const;
+    // The link Tab or Shift+Tab goes to: the next after the focused link
+    // while it is on screen, else the first on screen or after it.
+    std::optional<Link> adjacentLink(bool next);
+    // Where the link stands in the page: its line's top and bottom.
+    std::pair<double, double> linkPageSpan(const Link &link);
+    bool linkOnScreen(const Link &link) const;
+    void scrollLinkIntoView(const Link &link);
+    void paintFocus(QPainter &painter);
 
     ReportLayout m_layout;
     PageRowTexts m_rowTexts;
@@ -136,6 +193,7 @@ private:
     bool m_selecting = false;
     QString m_pressedAnchor;
     LinkSpan m_hoveredLink;
+    std::optional<Link> m_focusedLink;
 
     FindBar *m_findBar;
     std::size_t m_flashRow = 0;

@@ -30,6 +30,8 @@ StatusPageView::StatusPageView(QWidget *parent)
     setOpenExternalLinks(false);
     setUndoRedoEnabled(false);
     setPageLook(*this);
+    // Readers get the page's text through the text browser's own interface.
+    setAccessibleName(QStringLiteral("Page"));
 }
 
 QVariant StatusPageView::loadResource(int, const QUrl &)

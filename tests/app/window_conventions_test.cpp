@@ -96,29 +96,32 @@ protected:
 
 };
 
-TEST_F(WindowConventionsTest, TabLeavesTheReportViewWhichIsNoTabStop)
+TEST_F(WindowConventionsTest, CtrlTabLeavesTheReportViewWhichTabReachesAfterTheJumpBox)
 {
     FixtureProject project;
     writeProject(project);
     window.resize(900, 300);
     go(project);
     ASSERT_EQ(QApplication::focusWidget(), window.reportView());
-    EXPECT_FALSE(window.reportView()->focusPolicy() & Qt::TabFocus);
+    EXPECT_TRUE(window.reportView()->focusPolicy() & Qt::TabFocus);
 
-    // Tab goes on to the first control, the page stays where it was.
-    QTest::keyClick(window.reportView(), Qt::Key_Tab);
+    // Ctrl+Tab goes on to the first control, the page stays where it was.
+    QTest::keyClick(window.reportView(), Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(QApplication::focusWidget(), window.chooseButton());
     EXPECT_EQ(window.reportView()->verticalScrollBar()->value(), 0);
 
-    // Shift+Tab goes back to the last control before it.
+    // Ctrl+Shift+Tab goes back to the last control before it.
     window.reportView()->setFocus(Qt::MouseFocusReason);
-    QTest::keyClick(window.reportView(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(window.reportView(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), window.jumpEdit());
 
-    // Tabbing through the controls passes the view by.
+    // Tab from the jump box enters the view; the status page is passed by.
+    QTest::keyClick(window.jumpEdit(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), window.reportView());
+    QTest::keyClick(window.reportView(), Qt::Key_Tab, Qt::ControlModifier);
     for (int i = 0; i < 12; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_NE(QApplication::focusWidget(), window.reportView());
+        EXPECT_NE(QApplication::focusWidget(), window.statusView());
     }
 }
 

@@ -17,6 +17,7 @@ TEST(VisibleText, LeavesOutMarkupAndDecodesReferences)
         {"<b>12</b>  Snippets\\T05<br><a href=\"T05\">Title</a>", "12 Snippets\\T05\nTitle"},
         {"a \t\r\n b ", "a b"},                          // white space runs show as one space
         {"&lt;b&gt; &#65;&#x42;", "<b> AB"},              // references, not tags
+        {"a&nbsp;b &amp;nbsp;", "a b &nbsp;"},           // the page's spaces show as spaces
         {"x < y <3", "x < y <3"},                        // a "<" that starts no tag is text
         {"a<!-- <b>note</b> -->b", "ab"},
         {"one<HR NOSHADE SIZE=\"1\">two</P><P>three", "one\ntwo\nthree"},
