@@ -46,8 +46,6 @@ ProblemsPanel::ProblemsPanel(QWidget *parent)
 {
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(0, 0, 0, 0);
-    auto *title = new QLabel(QStringLiteral("Problems"), this);
-    bar->addWidget(title);
     for (const tavrel::Severity severity : severities) {
         auto *button = new QToolButton(this);
         button->setCheckable(true);

@@ -3,8 +3,11 @@
 #include "links/topic_lookup.h"
 #include "report/report_page.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
 #include <array>
+#include <new>
 
 namespace {
 
@@ -175,12 +178,34 @@ void PageRowTexts::setPage(std::shared_ptr<const tavrel::ReportPage> page, std::
     m_page = std::move(page);
     m_rowCount = rowCount;
     m_rows.reset();
+    m_making = {};
+    if (!m_page)
+        return;
+    // The task holds what it needs, so that dropping the page never waits.
+    auto made = std::make_shared<std::promise<std::shared_ptr<const RowTexts>>>();
+    m_making = made->get_future().share();
+    QThreadPool::globalInstance()->start([made, page = m_page, rowCount] {
+        try {
+            made->set_value(std::make_shared<const RowTexts>(*page, rowCount));
+        } catch (...) {
+            made->set_exception(std::current_exception());
+        }
+    });
 }
 
 const RowTexts &PageRowTexts::rows() const
 {
-    if (!m_rows)
-        m_rows = m_page ? RowTexts(*m_page, m_rowCount) : RowTexts();
+    static const RowTexts none;
+    if (!m_page)
+        return none;
+    if (!m_rows) {
+        try {
+            m_rows = m_making.get();
+        } catch (const std::bad_alloc &) {
+            m_rows = std::make_shared<const RowTexts>(*m_page, m_rowCount); // once more, with the memory back
+        }
+        m_making = {};
+    }
     return *m_rows;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,18 +43,22 @@ private:
     std::vector<std::size_t> m_topicEnd; // per row
 };
 
-// The page's RowTexts, made when first asked for and kept with the page.
+// The page's RowTexts, kept with the page. They are made off the window's
+// thread as soon as the page is set, so that the first find or name typed
+// in the jump box seldom waits for them; a page replaced meanwhile does not
+// wait for its texts either.
 class PageRowTexts
 {
 public:
     void setPage(std::shared_ptr<const tavrel::ReportPage> page, std::size_t rowCount);
-    // Empty without a page.
+    // Empty without a page; waits for the texts while they are being made.
     const RowTexts &rows() const;
 
 private:
     std::shared_ptr<const tavrel::ReportPage> m_page;
     std::size_t m_rowCount = 0;
-    mutable std::optional<RowTexts> m_rows;
+    mutable std::shared_future<std::shared_ptr<const RowTexts>> m_making;
+    mutable std::shared_ptr<const RowTexts> m_rows;
 };
 
 // The row numbers, from 1, of the topic rows whose topic, links out or links

@@ -29,12 +29,19 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The offscreen screen is as large as a desktop's, so that the window
     // opens at its full size; its own is 800 x 600.
+    // Platform arguments are separated by colons, so on Windows the file is
+    // named from the current folder, without a drive letter.
+#ifdef Q_OS_WIN
+    QTemporaryFile screens(QStringLiteral("tavrel-screens-XXXXXX.json"));
+#else
     QTemporaryFile screens(QDir::tempPath() + QStringLiteral("/tavrel-screens-XXXXXX.json"));
+#endif
     if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && screens.open()) {
         screens.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920, "height": 1200,
                                        "logicalDpi": 96}]})");
         screens.flush();
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));
+        qputenv("QT_QPA_PLATFORM",
+                "offscreen:configfile=" + QFile::encodeName(QDir::current().relativeFilePath(screens.fileName())));
     }
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication application(argc, argv);
