@@ -9,13 +9,12 @@
 #include "scan/project_paths.h"
 #include "scan/topic_locations.h"
 #include "scan/topic_reader.h"
+#include "scan/two_threads.h"
 
 #include <algorithm>
 #include <array>
-#include <exception>
 #include <filesystem>
 #include <mutex>
-#include <thread>
 #include <optional>
 #include <system_error>
 #include <tuple>
@@ -905,29 +904,7 @@ CheckResults run_checks(const CheckInput &input, const CheckSettings &settings, 
             run.findings.clear();
         }
     };
-    std::exception_ptr helper_error;
-    std::thread helper;
-    if (std::thread::hardware_concurrency() > 1)
-        helper = std::thread([&] {
-            try {
-                run_group(true);
-            } catch (...) {
-                helper_error = std::current_exception();
-            }
-        });
-    try {
-        run_group(false);
-        if (!helper.joinable())
-            run_group(true);
-    } catch (...) {
-        if (helper.joinable())
-            helper.join();
-        throw;
-    }
-    if (helper.joinable())
-        helper.join();
-    if (helper_error)
-        std::rethrow_exception(helper_error);
+    run_on_two_threads(true, run_group);
 
     CheckResults results;
     const LinkModel &model = input.model;

@@ -5,13 +5,12 @@
 #include "scan/topic_locations.h"
 #include "scan/topic_inventory.h"
 #include "scan/topic_scan.h"
+#include "scan/two_threads.h"
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
 #include <functional>
 #include <new>
-#include <thread>
 #include <vector>
 
 namespace tavrel {
@@ -252,10 +251,9 @@ std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::stri
     std::vector<ReadChunk> chunks(chunk_count);
     std::atomic<std::size_t> next_chunk{0};
     std::atomic<bool> failed{false};
-    std::exception_ptr helper_error;
     // Reads chunks until none is left, or one could not be read whole: the
     // chunks behind a failure are not needed.
-    const auto read_chunks = [&](bool catch_errors) {
+    const auto read_chunks = [&](bool) {
         std::string buffer;
         std::string scratch;
         try {
@@ -269,26 +267,11 @@ std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::stri
             }
         } catch (...) {
             failed = true;
-            if (!catch_errors)
-                throw;
-            helper_error = std::current_exception();
+            throw;
         }
     };
     // Reading and parsing take both cores when there are two.
-    std::thread helper;
-    if (chunk_count > 1 && std::thread::hardware_concurrency() > 1)
-        helper = std::thread(read_chunks, true);
-    try {
-        read_chunks(false);
-    } catch (...) {
-        if (helper.joinable())
-            helper.join();
-        throw;
-    }
-    if (helper.joinable())
-        helper.join();
-    if (helper_error)
-        std::rethrow_exception(helper_error);
+    run_on_two_threads(chunk_count > 1, read_chunks);
 
     for (ReadChunk &chunk : chunks) {
         add_chunk(chunk, inventory, locations);
