@@ -17,6 +17,23 @@ namespace {
 // The progress is reported at most this often.
 constexpr std::chrono::milliseconds progress_interval(50);
 
+// Lets a report through when the interval has passed since the last one,
+// from whichever thread asks first.
+class ProgressThrottle
+{
+public:
+    bool pass()
+    {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        auto last = m_last.load();
+        const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(progress_interval).count();
+        return now - last >= interval && m_last.compare_exchange_strong(last, now);
+    }
+
+private:
+    std::atomic<std::chrono::steady_clock::rep> m_last{0};
+};
+
 } // namespace
 
 GoRunner::GoRunner(QObject *parent)
@@ -52,57 +69,38 @@ void GoRunner::start(const std::string &folderText)
     tavrel::GoOptions options;
     options.stop = m_stop.get_token();
     QThread *thread = QThread::create([this, run, options, folderText, runGo = runGo] {
+        // Emits on the runner's thread, while this run is the current one.
+        const auto report = [this, run](auto emitSignal) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, run, emitSignal] {
+                    if (run == m_run)
+                        emitSignal();
+                },
+                Qt::QueuedConnection);
+        };
         auto topicTotal = std::make_shared<std::size_t>(0);
-        auto lastProgress = std::make_shared<std::chrono::steady_clock::time_point>();
         tavrel::GoProgress progress;
-        progress.scanned = [this, run, topicTotal](const tavrel::ProjectPaths &paths, std::size_t topicCount) {
+        progress.scanned = [this, report, topicTotal](const tavrel::ProjectPaths &paths, std::size_t topicCount) {
             *topicTotal = topicCount;
-            QMetaObject::invokeMethod(
-                this,
-                [this, run, topicCount, page = tavrel::please_wait_html(paths.project_path_text, topicCount)] {
-                    if (run == m_run)
-                        emit scanned(page, topicCount);
-                },
-                Qt::QueuedConnection);
+            report([this, topicCount, page = tavrel::please_wait_html(paths.project_path_text, topicCount)] {
+                emit scanned(page, topicCount);
+            });
         };
-        progress.topic_reported = [this, run, topicTotal, lastProgress](std::size_t row) {
-            const auto now = std::chrono::steady_clock::now();
-            if (row != 1 && row != *topicTotal && now - *lastProgress < progress_interval)
-                return;
-            *lastProgress = now;
-            QMetaObject::invokeMethod(
-                this,
-                [this, run, row] {
-                    if (run == m_run)
-                        emit this->progress(row);
-                },
-                Qt::QueuedConnection);
+        // The first and the last row always show.
+        auto rowThrottle = std::make_shared<ProgressThrottle>();
+        progress.topic_reported = [this, report, topicTotal, rowThrottle](std::size_t row) {
+            if (rowThrottle->pass() || row == 1 || row == *topicTotal)
+                report([this, row] { emit this->progress(row); });
         };
-        // The two reading threads report here: the one that comes after the
-        // interval takes the turn.
-        auto lastRead = std::make_shared<std::atomic<std::chrono::steady_clock::rep>>(0);
-        progress.topic_read = [this, run, lastRead](std::size_t count) {
-            const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-            auto last = lastRead->load();
-            const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(progress_interval).count();
-            if (now - last < interval || !lastRead->compare_exchange_strong(last, now))
-                return;
-            QMetaObject::invokeMethod(
-                this,
-                [this, run, count] {
-                    if (run == m_run)
-                        emit topicsRead(count);
-                },
-                Qt::QueuedConnection);
+        // Both reading threads report here.
+        auto readThrottle = std::make_shared<ProgressThrottle>();
+        progress.topic_read = [this, report, readThrottle](std::size_t count) {
+            if (readThrottle->pass())
+                report([this, count] { emit topicsRead(count); });
         };
-        const tavrel::GoBuilt built = [this, run](const tavrel::GoOutcome &outcome) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, run, outcome] {
-                    if (run == m_run)
-                        emit reportBuilt(outcome);
-                },
-                Qt::QueuedConnection);
+        const tavrel::GoBuilt built = [this, report](const tavrel::GoOutcome &outcome) {
+            report([this, outcome] { emit reportBuilt(outcome); });
         };
         auto outcome = std::make_shared<tavrel::CheckedGo>();
         QString failure;
