@@ -197,16 +197,43 @@ void whole_go(benchmark::State &state)
     state.counters["report_ms"] = benchmark::Counter(report_ms, benchmark::Counter::kAvgIterations);
 }
 
-// tavrel-report --check as the command line runs it, its text output kept in
-// memory instead of being written out. Returns the exit code.
+// Takes the output of a check and keeps only its size: the command line hands
+// its output on (to a file or a pipe) and holds none of it, so a growing string
+// here would measure the benchmark's memory, not the program's.
+class CountingOutput : public std::streambuf
+{
+public:
+    std::size_t size() const { return m_size; }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            ++m_size;
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char *, std::streamsize count) override
+    {
+        m_size += std::size_t(count);
+        return count;
+    }
+
+private:
+    std::size_t m_size = 0;
+};
+
+// tavrel-report --check as the command line runs it, its output counted
+// instead of being written out. Returns the exit code.
 int run_check(const std::string &folder_text, std::size_t &output_bytes, bool all_checks = false)
 {
-    std::ostringstream out, err;
+    CountingOutput output;
+    std::ostream out(&output);
+    std::ostringstream err;
     std::vector<std::string> arguments = {"--check", "--fail-on", "never", folder_text};
     if (all_checks)
         arguments.insert(arguments.begin() + 1, "--all");
     const int exit_code = tavrel::run_report_command(arguments, out, err);
-    output_bytes = out.view().size();
+    output_bytes = output.size();
     return exit_code;
 }
 
@@ -256,12 +283,14 @@ void check_ignore_globs(benchmark::State &state, bool with_globs)
     arguments.push_back(project.folder_text);
     std::size_t output_bytes = 0;
     for (auto _ : state) {
-        std::ostringstream out, err;
+        CountingOutput output;
+        std::ostream out(&output);
+        std::ostringstream err;
         if (tavrel::run_report_command(arguments, out, err) != 0) {
             state.SkipWithError("tavrel-report --check failed");
             break;
         }
-        output_bytes = out.view().size();
+        output_bytes = output.size();
     }
     state.counters["output_MB"] = megabytes(output_bytes);
 }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -698,6 +699,29 @@ void find_empty_topics(CheckRun &run)
     });
 }
 
+// Puts items in a new order in place: the item at source_of(place) goes to
+// place. Follows each cycle of the order, so every item moves once.
+template <typename Item, typename SourceOf>
+void move_into_order(std::vector<Item> &items, const SourceOf &source_of)
+{
+    std::vector<bool> placed(items.size());
+    for (std::size_t start = 0; start < items.size(); ++start) {
+        if (placed[start])
+            continue;
+        Item held = std::move(items[start]);
+        for (std::size_t place = start;;) {
+            placed[place] = true;
+            const std::size_t source = source_of(place);
+            if (source == start) {
+                items[place] = std::move(held);
+                break;
+            }
+            items[place] = std::move(items[source]);
+            place = source;
+        }
+    }
+}
+
 constexpr std::array<CheckInfo, check_count> check_table = {{
     {Check::broken_link, "broken-link", Severity::error, true, "A topic link whose target names no topic.",
      "Change the target to the topic ID of an existing topic (letter case counts), or add the missing topic.",
@@ -889,20 +913,27 @@ std::string topic_file_path(const LinkModel &model, std::size_t topic)
 CheckResults run_checks(const CheckInput &input, const CheckSettings &settings, const IgnoreList &ignored)
 {
     // The checks on the topics' XML run on a second thread, the others on
-    // this one. Each check's findings are kept apart and joined in the
-    // order of the table, as one thread running them in turn would leave them.
+    // this one. Each check's findings are ranked in the order of the table,
+    // as one thread running them in turn would leave them.
     SharedFacts shared;
-    std::array<std::vector<Finding>, check_count> found;
+    struct GroupFindings
+    {
+        std::vector<Finding> findings;
+        std::array<std::pair<std::size_t, std::size_t>, check_count> of_check{}; // each check's range
+    };
+    std::array<GroupFindings, 2> groups; // [1]: the checks on the topics' XML
     const auto run_group = [&](bool reading_topic_xml) {
+        GroupFindings &group = groups[reading_topic_xml];
         CheckRun run(input, settings, ignored, shared);
         for (const CheckInfo &check : check_table) {
             if (!settings.level(check.check) || check.reads_topic_xml != reading_topic_xml)
                 continue;
             run.current = check.check;
+            const std::size_t begin = run.findings.size();
             check.find(run);
-            found[std::size_t(check.check)] = std::move(run.findings);
-            run.findings.clear();
+            group.of_check[std::size_t(check.check)] = {begin, run.findings.size()};
         }
+        group.findings = std::move(run.findings);
     };
     run_on_two_threads(true, run_group);
 
@@ -926,24 +957,29 @@ CheckResults run_checks(const CheckInput &input, const CheckSettings &settings, 
             return {std::uint32_t(model.size()) + 1, {}};
         return {std::uint32_t(model.size()) + 2, finding.file};
     };
-    // The findings' sort keys are sorted, then the findings moved once into
-    // their places: sorting the findings themselves would move each of them
-    // many times.
+
+    // Both groups' findings in one vector, the first group's where they are.
+    std::vector<Finding> &all = groups[0].findings;
+    const std::size_t second_at = all.size();
+    all.reserve(second_at + groups[1].findings.size());
+    std::move(groups[1].findings.begin(), groups[1].findings.end(), std::back_inserter(all));
+    // The findings' sort keys are sorted, then each finding moved once into
+    // its place: sorting the findings themselves would move each many times,
+    // and a second vector of them would be as large again.
     using SortKey = std::tuple<std::pair<std::uint32_t, std::string_view>, std::uint32_t, std::uint32_t, Check,
-                               std::uint32_t>; // the last: the order found, which keeps the sort stable
+                               std::uint32_t, std::uint32_t>; // the order found (table order), the place in all
     std::vector<SortKey> keys;
-    std::vector<Finding *> in_order_found;
-    for (std::vector<Finding> &findings : found) {
-        for (Finding &finding : findings) {
-            keys.emplace_back(file_rank(finding), finding.position.line, finding.position.column, finding.check,
-                              std::uint32_t(in_order_found.size()));
-            in_order_found.push_back(&finding);
-        }
+    keys.reserve(all.size());
+    for (const CheckInfo &check : check_table) {
+        const auto [group, offset] = check.reads_topic_xml ? std::pair{1, second_at} : std::pair{0, std::size_t(0)};
+        const auto [begin, end] = groups[std::size_t(group)].of_check[std::size_t(check.check)];
+        for (std::size_t at = offset + begin; at < offset + end; ++at)
+            keys.emplace_back(file_rank(all[at]), all[at].position.line, all[at].position.column, all[at].check,
+                              std::uint32_t(keys.size()), std::uint32_t(at));
     }
     std::sort(keys.begin(), keys.end());
-    results.findings.reserve(keys.size());
-    for (const SortKey &key : keys)
-        results.findings.push_back(std::move(*in_order_found[std::get<4>(key)]));
+    move_into_order(all, [&](std::size_t place) { return std::size_t(std::get<5>(keys[place])); });
+    results.findings = std::move(all);
     for (const Finding &finding : results.findings) {
         ++results.counts[std::size_t(finding.severity)];
         if (file_rank(finding).first == model.size() + 2
