@@ -286,9 +286,16 @@ Check unmatched_link_check(std::string_view raw_target, std::string_view decoded
 
 void find_unmatched_links(CheckRun &run)
 {
+    std::string decoded;
     for (const UnmatchedLink &link : run.model.unmatched_links()) {
         const std::string_view raw_target = run.model.target_of(link);
-        const std::string target = decode_character_references(raw_target);
+        // Each of the three link checks goes through every unmatched link;
+        // most targets hold no reference and stand for themselves.
+        std::string_view target = raw_target;
+        if (raw_target.find('&') != std::string_view::npos) {
+            decoded = decode_character_references(raw_target);
+            target = decoded;
+        }
         const Check check = unmatched_link_check(raw_target, target);
         if (check != run.current)
             continue;
@@ -297,7 +304,7 @@ void find_unmatched_links(CheckRun &run)
             : check == Check::external_link ? "link to " + in_quotes(target) + " leads to another help file"
                                             : "link to " + in_quotes(target) + " matches no topic";
         const auto topic = std::size_t(link.topic);
-        run.add_at(topic, run.input.locations.links_of(topic)[link.link], message, target);
+        run.add_at(topic, run.input.locations.links_of(topic)[link.link], message, std::string(target));
     }
 }
 
