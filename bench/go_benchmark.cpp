@@ -28,6 +28,7 @@
 namespace {
 
 using tavrel::bench::find_in_path;
+using tavrel::bench::ProjectKind;
 using tavrel::bench::own_executable;
 using tavrel::bench::run_child;
 
@@ -57,7 +58,7 @@ std::filesystem::path projects_root()
 
 // Generates the project unless an earlier run left a complete one of the
 // same generator version; the stamp file is written last.
-void make_sure_project_exists(const std::filesystem::path &folder, std::size_t topic_count)
+void make_sure_project_exists(const std::filesystem::path &folder, std::size_t topic_count, ProjectKind kind)
 {
     const std::filesystem::path stamp_path = folder / "generated.stamp";
     const std::string stamp = "generator version " + std::to_string(tavrel::bench::project_generator_version);
@@ -67,15 +68,17 @@ void make_sure_project_exists(const std::filesystem::path &folder, std::size_t t
         return;
     std::cerr << "generating " << topic_count << " topics in " << folder.string() << " ...\n";
     std::filesystem::remove_all(folder);
-    tavrel::bench::generate_project(folder, topic_count, project_seed);
+    tavrel::bench::generate_project(folder, topic_count, project_seed, kind);
     std::ofstream(stamp_path) << stamp << '\n';
 }
 
-BenchProject prepare_project(std::size_t topic_count)
+BenchProject prepare_project(std::size_t topic_count, ProjectKind kind)
 {
     const std::filesystem::path folder =
-        projects_root() / ("topics-" + std::to_string(topic_count) + "-seed-" + std::to_string(project_seed));
-    make_sure_project_exists(folder, topic_count);
+        projects_root()
+        / ("topics-" + std::to_string(topic_count) + "-seed-" + std::to_string(project_seed)
+           + (kind == ProjectKind::well_kept ? "-well-kept" : ""));
+    make_sure_project_exists(folder, topic_count, kind);
 
     BenchProject project;
     project.folder_text = folder.string();
@@ -91,12 +94,12 @@ BenchProject prepare_project(std::size_t topic_count)
     return project;
 }
 
-const BenchProject &project_of_size(std::int64_t topic_count)
+const BenchProject &project_of_size(std::int64_t topic_count, ProjectKind kind = ProjectKind::as_found)
 {
-    static std::map<std::int64_t, BenchProject> projects;
-    auto [entry, added] = projects.try_emplace(topic_count);
+    static std::map<std::pair<std::int64_t, ProjectKind>, BenchProject> projects;
+    auto [entry, added] = projects.try_emplace({topic_count, kind});
     if (added)
-        entry->second = prepare_project(std::size_t(topic_count));
+        entry->second = prepare_project(std::size_t(topic_count), kind);
     return entry->second;
 }
 
@@ -174,9 +177,9 @@ void set_read_counters(benchmark::State &state, const BenchProject &project)
         benchmark::Counter(megabytes(project.topic_bytes), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void whole_go(benchmark::State &state)
+void whole_go(benchmark::State &state, ProjectKind kind)
 {
-    const BenchProject &project = project_of_size(state.range(0));
+    const BenchProject &project = project_of_size(state.range(0), kind);
     warm_page_cache(project);
     GoRun run;
     double scan_ms = 0, read_ms = 0, report_ms = 0;
@@ -271,9 +274,9 @@ std::vector<std::string> ignore_glob_arguments(std::size_t count)
 
 // tavrel-report --check --all on the project, with or without 100,000
 // --ignore globs: the globs' share of the time, side by side.
-void check_ignore_globs(benchmark::State &state, bool with_globs)
+void check_ignore_globs(benchmark::State &state, bool with_globs, ProjectKind kind)
 {
-    const BenchProject &project = project_of_size(state.range(0));
+    const BenchProject &project = project_of_size(state.range(0), kind);
     warm_page_cache(project);
     std::vector<std::string> arguments = {"--check", "--all", "--fail-on", "never"};
     if (with_globs) {
@@ -422,11 +425,15 @@ void register_benchmarks()
             return benchmark->Arg(size)->UseRealTime()->Unit(benchmark::kMillisecond)->ComputeStatistics(
                 "min", [](const std::vector<double> &values) { return *std::min_element(values.begin(), values.end()); });
         };
-        add(benchmark::RegisterBenchmark("whole_GO", whole_go));
+        add(benchmark::RegisterBenchmark("whole_GO", whole_go, ProjectKind::as_found));
         add(benchmark::RegisterBenchmark("check", check, false));
         add(benchmark::RegisterBenchmark("check_all", check, true));
-        add(benchmark::RegisterBenchmark("check_all_in_process", check_ignore_globs, false));
-        add(benchmark::RegisterBenchmark("check_all_100k_ignore_globs", check_ignore_globs, true));
+        add(benchmark::RegisterBenchmark("check_all_in_process", check_ignore_globs, false, ProjectKind::as_found));
+        add(benchmark::RegisterBenchmark("check_all_100k_ignore_globs", check_ignore_globs, true, ProjectKind::as_found));
+        // The same on a project whose links, anchors and images all lead somewhere.
+        add(benchmark::RegisterBenchmark("whole_GO_well_kept", whole_go, ProjectKind::well_kept));
+        add(benchmark::RegisterBenchmark("check_all_in_process_well_kept", check_ignore_globs, false,
+                                         ProjectKind::well_kept));
         add(benchmark::RegisterBenchmark("read_floor", read_floor));
         add(benchmark::RegisterBenchmark("read_floor_syscalls", read_floor_system_calls));
         add(benchmark::RegisterBenchmark("ripgrep_j1", ripgrep, rg, true));

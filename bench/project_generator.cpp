@@ -148,6 +148,13 @@ std::string link_element(std::string_view type, std::string_view target, std::st
 // so that the rest of the files stays as earlier versions made it.
 constexpr std::string_view anchor_name = "details";
 
+// In a well-kept project the anchor's topics are known in advance, so that
+// links name it only where it is.
+bool holds_anchor_when_well_kept(std::size_t topic)
+{
+    return topic % 5 == 0;
+}
+
 std::string image_file_name(std::size_t image)
 {
     return "Figure_" + std::to_string(image + 1) + ".png";
@@ -165,13 +172,19 @@ std::string link_paragraph(std::string_view link)
 }
 
 // A mix of the links real projects hold: mostly other topics, with repeats,
-// self links, targets that name no topic and empty targets.
+// self links, targets that name no topic and empty targets (these two not in
+// a well-kept project).
 std::string topic_link_paragraph(std::size_t self, const std::vector<PlannedTopic> &topics,
-                                 std::vector<std::size_t> &linked_topics, Random &random, Random &extras)
+                                 std::vector<std::size_t> &linked_topics, Random &random, Random &extras,
+                                 ProjectKind kind)
 {
+    const bool well_kept = kind == ProjectKind::well_kept;
     std::string target;
     std::string text;
-    const std::size_t roll = random.below(100);
+    std::size_t target_topic = self;
+    std::size_t roll = random.below(100);
+    if (well_kept && roll >= 5 && roll < 20)
+        roll = 20 + roll % 10; // another topic, maybe a repeat
     if (roll < 5) {
         target = topics[self].id;
         text = "Top of this page";
@@ -187,9 +200,11 @@ std::string topic_link_paragraph(std::size_t self, const std::vector<PlannedTopi
         linked_topics.push_back(other);
         target = topics[other].id;
         text = topics[other].title;
+        target_topic = other;
     }
     // A tenth of the links go to the anchor, which a fifth of the topics hold.
-    const std::string link = link_element("topiclink", target, text, extras.percent(10) ? anchor_name : "");
+    const bool to_anchor = extras.percent(10) && (!well_kept || holds_anchor_when_well_kept(target_topic));
+    const std::string link = link_element("topiclink", target, text, to_anchor ? anchor_name : "");
     if (random.percent(50))
         return link_paragraph(link);
     return link_paragraph(text_run("See also ") + link + text_run(" for more."));
@@ -209,8 +224,10 @@ struct TopicText
     std::size_t topic_link_count = 0;
 };
 
-TopicText topic_text(std::size_t self, const std::vector<PlannedTopic> &topics, Random &random, Random &extras)
+TopicText topic_text(std::size_t self, const std::vector<PlannedTopic> &topics, Random &random, Random &extras,
+                     ProjectKind kind)
 {
+    const bool well_kept = kind == ProjectKind::well_kept;
     const PlannedTopic &topic = topics[self];
     const std::string_view up = topic_folder_shares[topic.folder].stylesheet_path;
     TopicText result;
@@ -244,7 +261,7 @@ TopicText topic_text(std::size_t self, const std::vector<PlannedTopic> &topics, 
     std::vector<std::size_t> linked_topics;
     result.topic_link_count = 4 + random.below(9);
     for (std::size_t l = 0; l < result.topic_link_count; ++l)
-        paragraphs.push_back(topic_link_paragraph(self, topics, linked_topics, random, extras));
+        paragraphs.push_back(topic_link_paragraph(self, topics, linked_topics, random, extras, kind));
     if (random.percent(20))
         paragraphs.push_back(web_link_paragraph(random));
 
@@ -262,13 +279,13 @@ TopicText topic_text(std::size_t self, const std::vector<PlannedTopic> &topics, 
     // Fisher-Yates with our own numbers, so that the order is the same everywhere.
     for (std::size_t i = paragraphs.size(); i > 1; --i)
         std::swap(paragraphs[i - 1], paragraphs[random.below(i)]);
-    if (extras.percent(20))
+    if (well_kept ? holds_anchor_when_well_kept(self) : extras.percent(20))
         xml.append("    <para styleclass=\"Heading2\"><anchor id=\"").append(anchor_name).append("\"/>Details</para>\n");
     for (const std::string &paragraph : paragraphs)
         xml += paragraph;
     // A third of the topics show an image; one in fifty of those is gone.
     if (extras.percent(33)) {
-        const std::string image = extras.percent(2) ? "Missing_Figure.png"
+        const std::string image = extras.percent(2) && !well_kept ? "Missing_Figure.png"
                                                     : image_file_name(extras.below(image_count(topics.size())));
         xml.append("    <para styleclass=\"Normal\"><image src=\"").append(image).append("\" scale=\"100.00%\"></image></para>\n");
     }
@@ -303,8 +320,9 @@ std::string project_file_text(std::size_t topic_count)
 
 // The table of contents lists 90 % of the topics of the Topics folder itself,
 // 20 to a chapter heading that names no topic, and a few entries whose topic
-// is gone; the other folders' topics are not listed, as in real projects.
-std::string table_of_contents_text(const std::vector<PlannedTopic> &topics, Random &random,
+// is gone (not in a well-kept project); the other folders' topics are not
+// listed, as in real projects.
+std::string table_of_contents_text(const std::vector<PlannedTopic> &topics, Random &random, ProjectKind kind,
                                    std::size_t &entry_count)
 {
     constexpr std::size_t entries_per_chapter = 20;
@@ -333,7 +351,7 @@ std::string table_of_contents_text(const std::vector<PlannedTopic> &topics, Rand
                 .append("</caption>\n");
             in_chapter = 0;
         }
-        if (random.percent(1))
+        if (random.percent(1) && kind != ProjectKind::well_kept)
             entry("Removed_Topic_" + std::to_string(random.below(1000)), "An old topic");
         entry(topic.id, topic.title);
         ++in_chapter;
@@ -346,7 +364,7 @@ std::string table_of_contents_text(const std::vector<PlannedTopic> &topics, Rand
 } // namespace
 
 GeneratedProjectSummary generate_project(const std::filesystem::path &folder, std::size_t topic_count,
-                                         std::uint64_t seed)
+                                         std::uint64_t seed, ProjectKind kind)
 {
     if (std::filesystem::exists(folder / "Topics"))
         throw std::runtime_error((folder / "Topics").string() + " exists already; choose a new folder");
@@ -364,7 +382,7 @@ GeneratedProjectSummary generate_project(const std::filesystem::path &folder, st
     for (std::size_t image = 0; image < image_count(topic_count); ++image)
         write_file(folder / "Graphics" / image_file_name(image), "PNG");
     for (std::size_t i = 0; i < topic_count; ++i) {
-        const TopicText text = topic_text(i, topics, random, extras);
+        const TopicText text = topic_text(i, topics, random, extras, kind);
         const std::filesystem::path path =
             folder / topic_folder_shares[topics[i].folder].relative_path / (topics[i].id + ".xml");
         write_file(path, text.xml);
@@ -373,7 +391,7 @@ GeneratedProjectSummary generate_project(const std::filesystem::path &folder, st
     }
     std::filesystem::create_directories(folder / "Maps");
     write_file(folder / "Maps" / "table_of_contents.xml",
-               table_of_contents_text(topics, random, summary.table_of_contents_entries));
+               table_of_contents_text(topics, random, kind, summary.table_of_contents_entries));
     return summary;
 }
 

@@ -17,6 +17,11 @@ struct GeneratedProjectSummary
     std::size_t table_of_contents_entries = 0;
 };
 
+// as_found: the faults real projects hold, for the checks to find.
+// well_kept: none of the links, anchors, images and table of contents entries
+// that lead nowhere; what is left for the checks is notes.
+enum class ProjectKind { as_found, well_kept };
+
 // Writes an HM7-like project into folder: project.hmxp and topic_count topic
 // files spread over the five topic folders, most of them in Topics/. Topic
 // files average about 3.5 KB and hold about 8 topic links each, among them
@@ -27,6 +32,6 @@ struct GeneratedProjectSummary
 // seed always gives the same files. Throws std::runtime_error when the folder
 // already holds a Topics folder or a file cannot be written.
 GeneratedProjectSummary generate_project(const std::filesystem::path &folder, std::size_t topic_count,
-                                         std::uint64_t seed);
+                                         std::uint64_t seed, ProjectKind kind = ProjectKind::as_found);
 
 } // namespace tavrel::bench
