@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <iterator>
 #include <mutex>
@@ -531,21 +532,24 @@ void find_empty_links(CheckRun &run)
 
 void find_unused_anchors(CheckRun &run)
 {
-    // The anchors that a link or a table of contents entry names, per first topic of an ID.
-    std::vector<std::vector<std::string_view>> used(run.model.size());
+    // The anchors that a link or a table of contents entry names, with the
+    // first topic of its ID, sorted to be looked up.
+    using NamedAnchor = std::pair<std::size_t, std::string_view>;
+    std::vector<NamedAnchor> used;
     run.for_each_topic_facts([&](std::size_t topic, const TopicFacts &facts) {
         for (const PlacedTopicLink &link : facts.topic_links)
             if (!link.anchor.empty())
                 if (const auto target = run.link_target_topic(topic, link))
-                    used[*target].push_back(link.anchor);
+                    used.emplace_back(*target, link.anchor);
     });
     for (const TableOfContentsEntry &entry : run.input.contents.topic_entries)
         if (const std::int32_t topic = run.model.topic_index().find(entry.href); topic != no_topic)
-            used[std::size_t(topic)].push_back(entry.anchor);
+            used.emplace_back(std::size_t(topic), entry.anchor);
+    std::sort(used.begin(), used.end());
     run.for_each_topic_facts([&](std::size_t topic, const TopicFacts &facts) {
-        const std::vector<std::string_view> &named = used[std::size_t(run.model.topic_index().first_of(topic))];
+        const auto first = std::size_t(run.model.topic_index().first_of(topic));
         for (const PlacedText &anchor : facts.anchors)
-            if (!anchor.text.empty() && std::find(named.begin(), named.end(), anchor.text) == named.end())
+            if (!anchor.text.empty() && !std::binary_search(used.begin(), used.end(), NamedAnchor{first, anchor.text}))
                 run.add_at(topic, anchor.position, "no link leads to anchor " + in_quotes(anchor.text), anchor.text);
     });
 }
@@ -919,30 +923,34 @@ std::string topic_file_path(const LinkModel &model, std::size_t topic)
 
 CheckResults run_checks(const CheckInput &input, const CheckSettings &settings, const IgnoreList &ignored)
 {
-    // The checks on the topics' XML run on a second thread, the others on
-    // this one. Each check's findings are ranked in the order of the table,
-    // as one thread running them in turn would leave them.
+    // Two threads take the checks in turn, each the next one not taken yet.
+    // Each check's findings are ranked in the order of the table, as one
+    // thread running them in turn would leave them.
     SharedFacts shared;
-    struct GroupFindings
+    std::vector<const CheckInfo *> to_run;
+    for (const CheckInfo &check : check_table)
+        if (settings.level(check.check))
+            to_run.push_back(&check);
+    std::atomic<std::size_t> next_check = 0;
+    struct FindingsOfCheck
     {
-        std::vector<Finding> findings;
-        std::array<std::pair<std::size_t, std::size_t>, check_count> of_check{}; // each check's range
+        bool on_second = false;
+        std::size_t begin = 0;
+        std::size_t end = 0;
     };
-    std::array<GroupFindings, 2> groups; // [1]: the checks on the topics' XML
-    const auto run_group = [&](bool reading_topic_xml) {
-        GroupFindings &group = groups[reading_topic_xml];
+    std::array<FindingsOfCheck, check_count> of_check{};
+    std::array<std::vector<Finding>, 2> found; // by thread
+    run_on_two_threads(true, [&](bool second) {
         CheckRun run(input, settings, ignored, shared);
-        for (const CheckInfo &check : check_table) {
-            if (!settings.level(check.check) || check.reads_topic_xml != reading_topic_xml)
-                continue;
+        for (std::size_t taken; (taken = next_check++) < to_run.size();) {
+            const CheckInfo &check = *to_run[taken];
             run.current = check.check;
             const std::size_t begin = run.findings.size();
             check.find(run);
-            group.of_check[std::size_t(check.check)] = {begin, run.findings.size()};
+            of_check[std::size_t(check.check)] = {second, begin, run.findings.size()};
         }
-        group.findings = std::move(run.findings);
-    };
-    run_on_two_threads(true, run_group);
+        found[second] = std::move(run.findings);
+    });
 
     CheckResults results;
     const LinkModel &model = input.model;
@@ -965,11 +973,11 @@ CheckResults run_checks(const CheckInput &input, const CheckSettings &settings, 
         return {std::uint32_t(model.size()) + 2, finding.file};
     };
 
-    // Both groups' findings in one vector, the first group's where they are.
-    std::vector<Finding> &all = groups[0].findings;
+    // Both threads' findings in one vector, the first thread's where they are.
+    std::vector<Finding> &all = found[0];
     const std::size_t second_at = all.size();
-    all.reserve(second_at + groups[1].findings.size());
-    std::move(groups[1].findings.begin(), groups[1].findings.end(), std::back_inserter(all));
+    all.reserve(second_at + found[1].size());
+    std::move(found[1].begin(), found[1].end(), std::back_inserter(all));
     // The findings' sort keys are sorted, then each finding moved once into
     // its place: sorting the findings themselves would move each many times,
     // and a second vector of them would be as large again.
@@ -977,10 +985,9 @@ CheckResults run_checks(const CheckInput &input, const CheckSettings &settings, 
                                std::uint32_t, std::uint32_t>; // the order found (table order), the place in all
     std::vector<SortKey> keys;
     keys.reserve(all.size());
-    for (const CheckInfo &check : check_table) {
-        const auto [group, offset] = check.reads_topic_xml ? std::pair{1, second_at} : std::pair{0, std::size_t(0)};
-        const auto [begin, end] = groups[std::size_t(group)].of_check[std::size_t(check.check)];
-        for (std::size_t at = offset + begin; at < offset + end; ++at)
+    for (const FindingsOfCheck &findings : of_check) {
+        const std::size_t offset = findings.on_second ? second_at : 0;
+        for (std::size_t at = offset + findings.begin; at < offset + findings.end; ++at)
             keys.emplace_back(file_rank(all[at]), all[at].position.line, all[at].position.column, all[at].check,
                               std::uint32_t(keys.size()), std::uint32_t(at));
     }
