@@ -146,6 +146,13 @@ void collect_variable_uses(std::string_view text, std::vector<std::string> &name
 
 TopicFacts read_topic_facts(std::string_view text)
 {
+    if (std::optional<TopicFacts> facts = scan_topic_facts(text))
+        return std::move(*facts);
+    return parse_topic_facts(text);
+}
+
+TopicFacts parse_topic_facts(std::string_view text)
+{
     TopicFacts facts;
     pugi::xml_document document;
     if (!document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8))

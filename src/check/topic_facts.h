@@ -2,6 +2,7 @@
 
 #include "scan/text_positions.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,8 @@ struct PlacedText
 {
     std::string text;
     TextPosition position;
+
+    friend bool operator==(const PlacedText &, const PlacedText &) = default;
 };
 
 struct PlacedTopicLink
@@ -20,6 +23,8 @@ struct PlacedTopicLink
     std::string href;   // empty: the same topic
     std::string anchor; // empty: none
     TextPosition position;
+
+    friend bool operator==(const PlacedTopicLink &, const PlacedTopicLink &) = default;
 };
 
 // What the checks beyond links need from one topic file, read as XML.
@@ -38,10 +43,19 @@ struct TopicFacts
     std::vector<PlacedText> conditions;  // type of every <conditional-text>
     bool body_has_content = false;       // text or an image in the body
     std::vector<std::string> variable_uses; // NAME of every <%NAME%>, upper-cased
+
+    friend bool operator==(const TopicFacts &, const TopicFacts &) = default;
 };
 
-// Reads the facts from the decoded text of a topic file.
+// Reads the facts from the decoded text of a topic file: scanned where the
+// scan is sure of the text, parsed otherwise.
 TopicFacts read_topic_facts(std::string_view text);
+// The quick way: one pass over XML of the plain kind that topic files hold.
+// Gives nothing for a text it is not sure of; where it gives facts, they are
+// those that parse_topic_facts gives.
+std::optional<TopicFacts> scan_topic_facts(std::string_view text);
+// The sure way: an XML parser's document of the text.
+TopicFacts parse_topic_facts(std::string_view text);
 
 // Adds the NAME of every "<%NAME%>" (as text or as "&lt;%NAME%&gt;") in a
 // text, upper-cased: names of variables are not case-sensitive.

@@ -1,0 +1,456 @@
+// The quick way to a topic file's facts: one pass over XML of the plain kind
+// that topic files hold, without building a document. Whatever it is not sure
+// of (a document type, a processing instruction inside the topic, a numeric
+// character reference it cannot take as it stands, text outside the topic
+// element, any fault) makes it give up, and the full parser reads the file.
+// Where it gives facts they are the ones the full parser gives: the same
+// values, decoded and with line breaks and white space taken as the parser
+// takes them.
+
+#include "check/topic_facts.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace tavrel {
+
+namespace {
+
+// What a byte can be in markup, looked up in one table: the scan asks it
+// for nearly every byte of a tag.
+enum CharacterClass : std::uint8_t { xml_space = 1, name_start = 2, name_character = 4 };
+
+constexpr std::array<std::uint8_t, 256> character_classes = [] {
+    std::array<std::uint8_t, 256> classes{};
+    for (const char c : {' ', '\t', '\r', '\n'})
+        classes[std::uint8_t(c)] = xml_space;
+    for (int c = 0; c < 256; ++c) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':')
+            classes[std::size_t(c)] = name_start | name_character;
+        else if ((c >= '0' && c <= '9') || c == '-' || c == '.')
+            classes[std::size_t(c)] = name_character;
+    }
+    return classes;
+}();
+
+// White space as XML counts it; a text node of nothing else is left out.
+bool is_xml_space(char c)
+{
+    return character_classes[std::uint8_t(c)] & xml_space;
+}
+
+bool is_name_start(char c)
+{
+    return character_classes[std::uint8_t(c)] & name_start;
+}
+
+bool is_name_character(char c)
+{
+    return character_classes[std::uint8_t(c)] & name_character;
+}
+
+void append_utf8(std::string &text, std::uint32_t code)
+{
+    if (code < 0x80) {
+        text += char(code);
+    } else if (code < 0x800) {
+        text += char(0xC0 | (code >> 6));
+        text += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        text += char(0xE0 | (code >> 12));
+        text += char(0x80 | ((code >> 6) & 0x3F));
+        text += char(0x80 | (code & 0x3F));
+    } else {
+        text += char(0xF0 | (code >> 18));
+        text += char(0x80 | ((code >> 12) & 0x3F));
+        text += char(0x80 | ((code >> 6) & 0x3F));
+        text += char(0x80 | (code & 0x3F));
+    }
+}
+
+// A numeric character reference behind its "&#": the code and the length up
+// to and with its ";", or nothing for one that is not a whole reference to a
+// character other than NUL and the surrogates.
+std::optional<std::pair<std::uint32_t, std::size_t>> numeric_reference(std::string_view rest)
+{
+    const bool hex = rest.starts_with('x');
+    std::size_t at = hex ? 1 : 0;
+    std::uint32_t code = 0;
+    const std::size_t digits_begin = at;
+    for (; at < rest.size() && at - digits_begin < 8; ++at) {
+        const char c = rest[at];
+        const int lower = c | 0x20;
+        if (c >= '0' && c <= '9')
+            code = code * (hex ? 16 : 10) + std::uint32_t(c - '0');
+        else if (hex && lower >= 'a' && lower <= 'f')
+            code = code * 16 + std::uint32_t(lower - 'a' + 10);
+        else
+            break;
+    }
+    if (at == digits_begin || at >= rest.size() || rest[at] != ';')
+        return std::nullopt;
+    if (code == 0 || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+        return std::nullopt;
+    return std::pair{code, at + 1};
+}
+
+// Appends a text as the parser decodes it: the five named references and
+// numeric ones decoded, any other "&" kept as it is; line breaks become "\n"
+// in text, and every line break or tab one space in an attribute value (CR
+// LF one space). False where the scan gives up.
+bool append_decoded(std::string &out, std::string_view raw, bool attribute_value)
+{
+    static constexpr std::pair<std::string_view, char> named[] = {
+        {"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''}};
+    const auto is_special = [attribute_value](char c) {
+        return c == '&' || c == '\r' || (attribute_value && (c == '\n' || c == '\t'));
+    };
+    for (std::size_t at = 0; at < raw.size();) {
+        std::size_t special = at;
+        while (special < raw.size() && !is_special(raw[special]))
+            ++special;
+        out.append(raw.substr(at, special - at));
+        if (special == raw.size())
+            break;
+        at = special;
+        const char c = raw[at];
+        if (c == '\r') {
+            out += attribute_value ? ' ' : '\n';
+            at += raw.substr(at + 1).starts_with('\n') ? 2 : 1;
+        } else if (c == '\n' || c == '\t') {
+            out += ' ';
+            ++at;
+        } else if (raw.substr(at + 1).starts_with('#')) {
+            const auto reference = numeric_reference(raw.substr(at + 2));
+            if (!reference)
+                return false;
+            append_utf8(out, reference->first);
+            at += 2 + reference->second;
+        } else {
+            const std::string_view rest = raw.substr(at + 1);
+            std::size_t length = 0;
+            for (const auto &[name, character] : named) {
+                if (rest.starts_with(name)) {
+                    out += character;
+                    length = 1 + name.size();
+                    break;
+                }
+            }
+            if (length == 0) {
+                out += '&';
+                length = 1;
+            }
+            at += length;
+        }
+    }
+    return true;
+}
+
+struct RawAttribute
+{
+    std::string_view name;
+    std::string_view value; // as written, between its quotes
+};
+
+class FactsScanner
+{
+public:
+    explicit FactsScanner(std::string_view text) : text(text), counter(text) {}
+
+    std::optional<TopicFacts> scan()
+    {
+        if (text.find('\0') != std::string_view::npos || !prolog() || !element() || !content() || !epilog())
+            return std::nullopt;
+        facts.well_formed = true;
+        facts.title = displayed_text(title);
+        collect_variable_uses(text, facts.variable_uses);
+        return std::move(facts);
+    }
+
+private:
+    bool at_end() const { return at >= text.size(); }
+    bool next_is(std::string_view start) const { return text.substr(at).starts_with(start); }
+
+    void skip_space()
+    {
+        std::size_t end = at;
+        while (end < text.size() && is_xml_space(text[end]))
+            ++end;
+        at = end;
+    }
+
+    // Moves behind the end mark of a comment or the like; false without one.
+    bool skip_past(std::string_view end_mark)
+    {
+        const std::size_t end = text.find(end_mark, at);
+        if (end == std::string_view::npos)
+            return false;
+        at = end + end_mark.size();
+        return true;
+    }
+
+    std::string_view name()
+    {
+        const std::size_t begin = at;
+        if (at_end() || !is_name_start(text[at]))
+            return {};
+        std::size_t end = begin + 1;
+        while (end < text.size() && is_name_character(text[end]))
+            ++end;
+        at = end;
+        return text.substr(begin, end - begin);
+    }
+
+    // Before the topic element: white space, the XML declaration and other
+    // processing instructions, comments.
+    bool prolog()
+    {
+        for (;;) {
+            skip_space();
+            if (next_is("<?")) {
+                at += 2;
+                if (name().empty() || !skip_past("?>"))
+                    return false;
+            } else if (next_is("<!--")) {
+                at += 4;
+                if (!skip_past("-->"))
+                    return false;
+            } else {
+                return next_is("<") && !next_is("<!");
+            }
+        }
+    }
+
+    // After it: white space and comments.
+    bool epilog()
+    {
+        for (;;) {
+            skip_space();
+            if (at_end())
+                return true;
+            if (!next_is("<!--"))
+                return false;
+            at += 4;
+            if (!skip_past("-->"))
+                return false;
+        }
+    }
+
+    // The first attribute of a name, decoded; empty when there is none.
+    std::optional<std::string> attribute(std::string_view wanted) const
+    {
+        for (const RawAttribute &attribute : attributes) {
+            if (attribute.name == wanted) {
+                std::string value;
+                if (!append_decoded(value, attribute.value, true))
+                    return std::nullopt;
+                return value;
+            }
+        }
+        return std::string();
+    }
+
+    // A start tag at "<": its attributes, then what the facts take from it.
+    bool element()
+    {
+        const std::size_t tag = at++;
+        const std::string_view element_name = name();
+        if (element_name.empty())
+            return false;
+        attributes.clear();
+        bool empty = false;
+        for (;;) {
+            if (at_end())
+                return false;
+            const char c = text[at];
+            if (c == '>') {
+                ++at;
+                break;
+            }
+            if (c == '/') {
+                if (!next_is("/>"))
+                    return false;
+                at += 2;
+                empty = true;
+                break;
+            }
+            if (!is_xml_space(c))
+                return false;
+            skip_space();
+            if (at_end() || !is_name_start(text[at]))
+                continue; // "/" or ">" after the space, or a fault the loop finds
+            RawAttribute attribute;
+            attribute.name = name();
+            skip_space();
+            if (!next_is("="))
+                return false;
+            ++at;
+            skip_space();
+            if (at_end() || (text[at] != '"' && text[at] != '\''))
+                return false;
+            // Values are short: a loop finds the quote sooner than a search call.
+            std::size_t value_end = at + 1;
+            while (value_end < text.size() && text[value_end] != text[at])
+                ++value_end;
+            if (value_end == text.size())
+                return false;
+            attribute.value = text.substr(at + 1, value_end - at - 1);
+            at = value_end + 1;
+            attributes.push_back(attribute);
+            if (!at_end() && !is_xml_space(text[at]) && text[at] != '/' && text[at] != '>')
+                return false;
+        }
+        if (!take_facts(element_name, tag))
+            return false;
+        if (!empty)
+            open.push_back(element_name);
+        else
+            close_title_or_body(open.size() + 1);
+        return true;
+    }
+
+    bool take_facts(std::string_view element_name, std::size_t tag)
+    {
+        const std::size_t depth = open.size() + 1; // the topic element's is 1
+        if (depth == 1) {
+            facts.topic_element = counter.position_of(tag);
+            auto status = attribute("status");
+            if (!status)
+                return false;
+            facts.status = std::move(*status);
+        } else if (depth == 2 && element_name == "title" && !title_seen) {
+            title_seen = true;
+            title_depth = depth;
+        } else if (depth == 2 && element_name == "body" && !body_seen) {
+            body_seen = true;
+            body_depth = depth;
+        }
+        if (body_depth != 0 && depth > body_depth && element_name == "image")
+            facts.body_has_content = true;
+
+        const auto place = [&](std::string_view attribute_name, std::vector<PlacedText> &into) {
+            auto value = attribute(attribute_name);
+            if (value)
+                into.push_back({std::move(*value), counter.position_of(tag)});
+            return value.has_value();
+        };
+        if (element_name == "image")
+            return place("src", facts.images);
+        if (element_name == "anchor")
+            return place("id", facts.anchors);
+        if (element_name == "conditional-text")
+            return place("type", facts.conditions);
+        if (element_name == "link") {
+            auto type = attribute("type");
+            auto href = attribute("href");
+            if (!type || !href)
+                return false;
+            if (*type == "topiclink") {
+                auto anchor = attribute("anchor");
+                if (!anchor)
+                    return false;
+                if (href->empty() || !anchor->empty())
+                    facts.topic_links.push_back({std::move(*href), std::move(*anchor), counter.position_of(tag)});
+            } else if (*type == "weblink") {
+                facts.web_links.push_back({std::move(*href), counter.position_of(tag)});
+            }
+        }
+        return true;
+    }
+
+    // An element at depth closes: the title's or the body's ends its reach.
+    void close_title_or_body(std::size_t depth)
+    {
+        if (depth == title_depth)
+            title_depth = 0;
+        if (depth == body_depth)
+            body_depth = 0;
+    }
+
+    // Text or CDATA inside the topic element, decoded.
+    void take_text(std::string_view decoded)
+    {
+        if (title_depth != 0)
+            title += decoded;
+        if (body_depth != 0 && !displayed_text(decoded).empty())
+            facts.body_has_content = true;
+    }
+
+    // Everything inside the topic element, up to its end tag.
+    bool content()
+    {
+        std::string decoded;
+        while (!open.empty()) {
+            const std::size_t tag = text.find('<', at);
+            if (tag == std::string_view::npos)
+                return false;
+            const std::string_view raw = text.substr(at, tag - at);
+            // Body text counts only until the body has shown some.
+            if ((title_depth != 0 || (body_depth != 0 && !facts.body_has_content))
+                && std::find_if_not(raw.begin(), raw.end(), is_xml_space) != raw.end()) {
+                decoded.clear();
+                if (!append_decoded(decoded, raw, false))
+                    return false;
+                take_text(decoded);
+            }
+            at = tag;
+            if (next_is("</")) {
+                at += 2;
+                if (name() != open.back())
+                    return false;
+                skip_space();
+                if (!next_is(">"))
+                    return false;
+                ++at;
+                close_title_or_body(open.size());
+                open.pop_back();
+            } else if (next_is("<!--")) {
+                at += 4;
+                if (!skip_past("-->"))
+                    return false;
+            } else if (next_is("<![CDATA[")) {
+                const std::size_t begin = at + 9;
+                at = begin;
+                if (!skip_past("]]>"))
+                    return false;
+                // Line breaks become "\n" here too; references stay as they are.
+                decoded.clear();
+                for (std::size_t i = begin; i < at - 3; ++i) {
+                    if (text[i] == '\r')
+                        decoded += '\n', i += text.substr(i + 1).starts_with('\n') ? 1 : 0;
+                    else
+                        decoded += text[i];
+                }
+                take_text(decoded);
+            } else if (next_is("<!") || next_is("<?")) {
+                return false;
+            } else if (!element()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::string_view text;
+    std::size_t at = 0;
+    TextPositionCounter counter;
+    TopicFacts facts;
+    std::vector<std::string_view> open; // names of the elements open, the topic element first
+    std::vector<RawAttribute> attributes; // of the start tag last read
+    std::string title;
+    bool title_seen = false;
+    bool body_seen = false;
+    std::size_t title_depth = 0; // of the topic's first title while inside it, else 0
+    std::size_t body_depth = 0;  // the same for its body
+};
+
+} // namespace
+
+std::optional<TopicFacts> scan_topic_facts(std::string_view text)
+{
+    return FactsScanner(text).scan();
+}
+
+} // namespace tavrel
