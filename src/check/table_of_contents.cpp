@@ -1,5 +1,6 @@
 #include "check/table_of_contents.h"
 
+#include "check/plain_xml.h"
 #include "check/topic_facts.h"
 #include "scan/file_reading.h"
 #include "scan/project_paths.h"
@@ -21,25 +22,89 @@ bool is_topic_entry(const pugi::xml_node &node)
     return !type || std::strcmp(type.value(), "topic") == 0;
 }
 
+// Takes the topic entries from the quick scan's start tags and texts.
+class EntriesReader : public PlainXmlReader
+{
+public:
+    EntriesReader(std::string_view text, std::vector<TableOfContentsEntry> &entries) : counter(text), entries(entries) {}
+
+    void start(const PlainXmlTag &tag) override
+    {
+        if (tag.name == "topicref") {
+            std::string href = tag.attribute("href").value_or("");
+            const std::optional<std::string> type = tag.attribute("type");
+            std::optional<std::size_t> entry;
+            if (!href.empty() && (!type || *type == "topic")) {
+                entry = entries.size();
+                entries.push_back({std::move(href), tag.attribute("anchor").value_or(""), {},
+                                   counter.position_of(tag.offset)});
+            }
+            topicrefs.push_back({tag.depth, entry});
+        } else if (tag.name == "caption" && !topicrefs.empty() && topicrefs.back().depth + 1 == tag.depth
+                   && !topicrefs.back().caption_seen) {
+            topicrefs.back().caption_seen = true;
+            caption = {tag.depth, topicrefs.back().entry};
+        }
+    }
+
+    void end(std::size_t depth) override
+    {
+        if (depth == caption.depth)
+            caption = {};
+        if (!topicrefs.empty() && topicrefs.back().depth == depth)
+            topicrefs.pop_back();
+    }
+
+    // The first text right inside an entry's first caption.
+    bool wants_text(std::size_t depth) const override { return depth == caption.depth; }
+
+    void text(std::string_view decoded, std::size_t) override
+    {
+        if (caption.entry)
+            entries[*caption.entry].caption = displayed_text(decoded);
+        caption = {};
+    }
+
+private:
+    struct OpenTopicref
+    {
+        std::size_t depth = 0;
+        std::optional<std::size_t> entry; // none: no topic entry
+        bool caption_seen = false;
+    };
+    struct OpenCaption
+    {
+        std::size_t depth = 0; // 0: none open whose text is still wanted
+        std::optional<std::size_t> entry;
+    };
+    TextPositionCounter counter;
+    std::vector<TableOfContentsEntry> &entries;
+    std::vector<OpenTopicref> topicrefs;
+    OpenCaption caption;
+};
+
 } // namespace
 
-TableOfContents read_table_of_contents(const std::string &utf8_path)
+std::optional<TableOfContents> scan_table_of_contents(std::string_view text)
 {
     TableOfContents contents;
-    std::string buffer;
-    const FileReadResult read = read_whole_file(utf8_path, buffer);
-    // Only a file that is not there is absent; one that cannot be reached
-    // would otherwise hide its entries' findings.
-    if (!read.ok && read.missing)
-        return contents;
-    if (!read.ok) {
-        contents.state = TableOfContents::State::unreadable;
-        contents.error = read.error;
-        return contents;
-    }
-    // Decoded as topic files are, so that lines and columns count alike.
-    std::string scratch;
-    const std::string_view text = decode_to_utf8(std::string_view(buffer.data(), read.size), scratch);
+    // As many entries as the text can hold, found at once: a vector that
+    // grows would touch twice the memory (the file can list 50,000 topics).
+    std::size_t topicrefs = 0;
+    for (std::size_t at = text.find("<topicref"); at != std::string_view::npos; at = text.find("<topicref", at + 1))
+        ++topicrefs;
+    contents.topic_entries.reserve(topicrefs);
+    EntriesReader reader(text, contents.topic_entries);
+    if (!scan_plain_xml(text, reader))
+        return std::nullopt;
+    contents.state = TableOfContents::State::read;
+    collect_variable_uses(text, contents.variable_uses);
+    return contents;
+}
+
+TableOfContents parse_table_of_contents(std::string_view text)
+{
+    TableOfContents contents;
     pugi::xml_document document;
     const pugi::xml_parse_result parsed =
         document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
@@ -72,6 +137,28 @@ TableOfContents read_table_of_contents(const std::string &utf8_path)
     document.traverse(collector);
     collect_variable_uses(text, contents.variable_uses);
     return contents;
+}
+
+TableOfContents read_table_of_contents(const std::string &utf8_path)
+{
+    TableOfContents contents;
+    std::string buffer;
+    const FileReadResult read = read_whole_file(utf8_path, buffer);
+    // Only a file that is not there is absent; one that cannot be reached
+    // would otherwise hide its entries' findings.
+    if (!read.ok && read.missing)
+        return contents;
+    if (!read.ok) {
+        contents.state = TableOfContents::State::unreadable;
+        contents.error = read.error;
+        return contents;
+    }
+    // Decoded as topic files are, so that lines and columns count alike.
+    std::string scratch;
+    const std::string_view text = decode_to_utf8(std::string_view(buffer.data(), read.size), scratch);
+    if (std::optional<TableOfContents> scanned = scan_table_of_contents(text))
+        return std::move(*scanned);
+    return parse_table_of_contents(text);
 }
 
 } // namespace tavrel

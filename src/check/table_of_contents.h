@@ -2,6 +2,7 @@
 
 #include "scan/text_positions.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,8 @@ struct TableOfContentsEntry
     std::string anchor; // the anchor it names in the topic, if any
     std::string caption; // as displayed: decoded, trimmed
     TextPosition position; // the entry's "<"
+
+    friend bool operator==(const TableOfContentsEntry &, const TableOfContentsEntry &) = default;
 };
 
 // The topic entries of Maps/table_of_contents.xml: every topicref element
@@ -30,8 +33,14 @@ struct TableOfContents
     std::string error;          // why it is unreadable
     TextPosition error_position; // where, when the XML is broken
     std::vector<std::string> variable_uses; // as collect_variable_uses gives them
+
+    friend bool operator==(const TableOfContents &, const TableOfContents &) = default;
 };
 
 TableOfContents read_table_of_contents(const std::string &utf8_path);
+// Its decoded text read as topic facts are: the quick scan where it is sure
+// of the text, an XML parser's document otherwise. Both give the same.
+std::optional<TableOfContents> scan_table_of_contents(std::string_view text);
+TableOfContents parse_table_of_contents(std::string_view text);
 
 } // namespace tavrel

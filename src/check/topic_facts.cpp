@@ -1,5 +1,7 @@
 #include "check/topic_facts.h"
 
+#include "check/plain_xml.h"
+
 #include <pugixml.hpp>
 
 #include <cstring>
@@ -103,6 +105,82 @@ struct FactsWalker : pugi::xml_tree_walker
     }
 };
 
+// Takes the facts from the quick scan's start tags and texts.
+class FactsReader : public PlainXmlReader
+{
+public:
+    explicit FactsReader(std::string_view text) : counter(text) {}
+
+    TopicFacts facts;
+    std::string title;
+
+    void start(const PlainXmlTag &tag) override
+    {
+        if (tag.depth == 1) {
+            facts.topic_element = counter.position_of(tag.offset);
+            facts.status = tag.attribute("status").value_or("");
+        } else if (tag.depth == 2 && tag.name == "title" && !title_seen) {
+            title_seen = true;
+            title_depth = tag.depth;
+        } else if (tag.depth == 2 && tag.name == "body" && !body_seen) {
+            body_seen = true;
+            body_depth = tag.depth;
+        }
+        if (body_depth != 0 && tag.depth > body_depth && tag.name == "image")
+            facts.body_has_content = true;
+
+        const auto place = [&](std::string_view attribute, std::vector<PlacedText> &into) {
+            into.push_back({tag.attribute(attribute).value_or(""), counter.position_of(tag.offset)});
+        };
+        if (tag.name == "image") {
+            place("src", facts.images);
+        } else if (tag.name == "anchor") {
+            place("id", facts.anchors);
+        } else if (tag.name == "conditional-text") {
+            place("type", facts.conditions);
+        } else if (tag.name == "link") {
+            const std::string type = tag.attribute("type").value_or("");
+            std::string href = tag.attribute("href").value_or("");
+            if (type == "topiclink") {
+                std::string anchor = tag.attribute("anchor").value_or("");
+                if (href.empty() || !anchor.empty())
+                    facts.topic_links.push_back({std::move(href), std::move(anchor), counter.position_of(tag.offset)});
+            } else if (type == "weblink") {
+                facts.web_links.push_back({std::move(href), counter.position_of(tag.offset)});
+            }
+        }
+    }
+
+    void end(std::size_t depth) override
+    {
+        if (depth == title_depth)
+            title_depth = 0;
+        if (depth == body_depth)
+            body_depth = 0;
+    }
+
+    // The title's texts, and the body's until it has shown some.
+    bool wants_text(std::size_t) const override
+    {
+        return title_depth != 0 || (body_depth != 0 && !facts.body_has_content);
+    }
+
+    void text(std::string_view decoded, std::size_t) override
+    {
+        if (title_depth != 0)
+            title += decoded;
+        if (body_depth != 0 && !is_blank(decoded))
+            facts.body_has_content = true;
+    }
+
+private:
+    TextPositionCounter counter;
+    bool title_seen = false;
+    bool body_seen = false;
+    std::size_t title_depth = 0; // of the topic's first title while inside it, else 0
+    std::size_t body_depth = 0;  // the same for its body
+};
+
 } // namespace
 
 std::string displayed_text(std::string_view decoded)
@@ -149,6 +227,18 @@ TopicFacts read_topic_facts(std::string_view text)
     if (std::optional<TopicFacts> facts = scan_topic_facts(text))
         return std::move(*facts);
     return parse_topic_facts(text);
+}
+
+std::optional<TopicFacts> scan_topic_facts(std::string_view text)
+{
+    FactsReader reader(text);
+    if (!scan_plain_xml(text, reader))
+        return std::nullopt;
+    TopicFacts &facts = reader.facts;
+    facts.well_formed = true;
+    facts.title = displayed_text(reader.title);
+    collect_variable_uses(text, facts.variable_uses);
+    return std::move(facts);
 }
 
 TopicFacts parse_topic_facts(std::string_view text)

@@ -1,18 +1,8 @@
-// The quick way to a topic file's facts: one pass over XML of the plain kind
-// that topic files hold, without building a document. Whatever it is not sure
-// of (a document type, a processing instruction inside the topic, a numeric
-// character reference it cannot take as it stands, text outside the topic
-// element, any fault) makes it give up, and the full parser reads the file.
-// Where it gives facts they are the ones the full parser gives: the same
-// values, decoded and with line breaks and white space taken as the parser
-// takes them.
-
-#include "check/topic_facts.h"
+#include "check/plain_xml.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <optional>
 
 namespace tavrel {
 
@@ -148,25 +138,31 @@ bool append_decoded(std::string &out, std::string_view raw, bool attribute_value
     return true;
 }
 
-struct RawAttribute
-{
-    std::string_view name;
-    std::string_view value; // as written, between its quotes
-};
+} // namespace
 
-class FactsScanner
+std::optional<std::string> PlainXmlTag::attribute(std::string_view wanted) const
+{
+    for (const RawAttribute &attribute : raw_attributes) {
+        if (attribute.name == wanted) {
+            std::string value;
+            if (!append_decoded(value, attribute.value, true)) {
+                unsure = true;
+                return std::string();
+            }
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+class PlainXmlScan
 {
 public:
-    explicit FactsScanner(std::string_view text) : text(text), counter(text) {}
+    PlainXmlScan(std::string_view text, PlainXmlReader &reader) : text(text), reader(reader) {}
 
-    std::optional<TopicFacts> scan()
+    bool scan()
     {
-        if (text.find('\0') != std::string_view::npos || !prolog() || !element() || !content() || !epilog())
-            return std::nullopt;
-        facts.well_formed = true;
-        facts.title = displayed_text(title);
-        collect_variable_uses(text, facts.variable_uses);
-        return std::move(facts);
+        return text.find('\0') == std::string_view::npos && prolog() && element() && content() && epilog();
     }
 
 private:
@@ -203,8 +199,8 @@ private:
         return text.substr(begin, end - begin);
     }
 
-    // Before the topic element: white space, the XML declaration and other
-    // processing instructions, comments.
+    // Before the document element: white space, the XML declaration and
+    // other processing instructions, comments.
     bool prolog()
     {
         for (;;) {
@@ -238,28 +234,15 @@ private:
         }
     }
 
-    // The first attribute of a name, decoded; empty when there is none.
-    std::optional<std::string> attribute(std::string_view wanted) const
-    {
-        for (const RawAttribute &attribute : attributes) {
-            if (attribute.name == wanted) {
-                std::string value;
-                if (!append_decoded(value, attribute.value, true))
-                    return std::nullopt;
-                return value;
-            }
-        }
-        return std::string();
-    }
-
-    // A start tag at "<": its attributes, then what the facts take from it.
+    // A start tag at "<", up to its end.
     bool element()
     {
-        const std::size_t tag = at++;
-        const std::string_view element_name = name();
-        if (element_name.empty())
+        tag.offset = at++;
+        tag.name = name();
+        if (tag.name.empty())
             return false;
-        attributes.clear();
+        tag.depth = open.size() + 1;
+        tag.raw_attributes.clear();
         bool empty = false;
         for (;;) {
             if (at_end())
@@ -281,7 +264,7 @@ private:
             skip_space();
             if (at_end() || !is_name_start(text[at]))
                 continue; // "/" or ">" after the space, or a fault the loop finds
-            RawAttribute attribute;
+            PlainXmlTag::RawAttribute attribute;
             attribute.name = name();
             skip_space();
             if (!next_is("="))
@@ -298,104 +281,36 @@ private:
                 return false;
             attribute.value = text.substr(at + 1, value_end - at - 1);
             at = value_end + 1;
-            attributes.push_back(attribute);
+            tag.raw_attributes.push_back(attribute);
             if (!at_end() && !is_xml_space(text[at]) && text[at] != '/' && text[at] != '>')
                 return false;
         }
-        if (!take_facts(element_name, tag))
+        tag.unsure = false;
+        reader.start(tag);
+        if (tag.unsure)
             return false;
-        if (!empty)
-            open.push_back(element_name);
+        if (empty)
+            reader.end(tag.depth);
         else
-            close_title_or_body(open.size() + 1);
+            open.push_back(tag.name);
         return true;
     }
 
-    bool take_facts(std::string_view element_name, std::size_t tag)
-    {
-        const std::size_t depth = open.size() + 1; // the topic element's is 1
-        if (depth == 1) {
-            facts.topic_element = counter.position_of(tag);
-            auto status = attribute("status");
-            if (!status)
-                return false;
-            facts.status = std::move(*status);
-        } else if (depth == 2 && element_name == "title" && !title_seen) {
-            title_seen = true;
-            title_depth = depth;
-        } else if (depth == 2 && element_name == "body" && !body_seen) {
-            body_seen = true;
-            body_depth = depth;
-        }
-        if (body_depth != 0 && depth > body_depth && element_name == "image")
-            facts.body_has_content = true;
-
-        const auto place = [&](std::string_view attribute_name, std::vector<PlacedText> &into) {
-            auto value = attribute(attribute_name);
-            if (value)
-                into.push_back({std::move(*value), counter.position_of(tag)});
-            return value.has_value();
-        };
-        if (element_name == "image")
-            return place("src", facts.images);
-        if (element_name == "anchor")
-            return place("id", facts.anchors);
-        if (element_name == "conditional-text")
-            return place("type", facts.conditions);
-        if (element_name == "link") {
-            auto type = attribute("type");
-            auto href = attribute("href");
-            if (!type || !href)
-                return false;
-            if (*type == "topiclink") {
-                auto anchor = attribute("anchor");
-                if (!anchor)
-                    return false;
-                if (href->empty() || !anchor->empty())
-                    facts.topic_links.push_back({std::move(*href), std::move(*anchor), counter.position_of(tag)});
-            } else if (*type == "weblink") {
-                facts.web_links.push_back({std::move(*href), counter.position_of(tag)});
-            }
-        }
-        return true;
-    }
-
-    // An element at depth closes: the title's or the body's ends its reach.
-    void close_title_or_body(std::size_t depth)
-    {
-        if (depth == title_depth)
-            title_depth = 0;
-        if (depth == body_depth)
-            body_depth = 0;
-    }
-
-    // Text or CDATA inside the topic element, decoded.
-    void take_text(std::string_view decoded)
-    {
-        if (title_depth != 0)
-            title += decoded;
-        if (body_depth != 0 && !displayed_text(decoded).empty())
-            facts.body_has_content = true;
-    }
-
-    // Everything inside the topic element, up to its end tag.
+    // Everything inside the document element, up to its end tag.
     bool content()
     {
-        std::string decoded;
         while (!open.empty()) {
-            const std::size_t tag = text.find('<', at);
-            if (tag == std::string_view::npos)
+            const std::size_t next_tag = text.find('<', at);
+            if (next_tag == std::string_view::npos)
                 return false;
-            const std::string_view raw = text.substr(at, tag - at);
-            // Body text counts only until the body has shown some.
-            if ((title_depth != 0 || (body_depth != 0 && !facts.body_has_content))
-                && std::find_if_not(raw.begin(), raw.end(), is_xml_space) != raw.end()) {
+            const std::string_view raw = text.substr(at, next_tag - at);
+            if (reader.wants_text(open.size()) && std::find_if_not(raw.begin(), raw.end(), is_xml_space) != raw.end()) {
                 decoded.clear();
                 if (!append_decoded(decoded, raw, false))
                     return false;
-                take_text(decoded);
+                reader.text(decoded, open.size());
             }
-            at = tag;
+            at = next_tag;
             if (next_is("</")) {
                 at += 2;
                 if (name() != open.back())
@@ -404,7 +319,7 @@ private:
                 if (!next_is(">"))
                     return false;
                 ++at;
-                close_title_or_body(open.size());
+                reader.end(open.size());
                 open.pop_back();
             } else if (next_is("<!--")) {
                 at += 4;
@@ -415,15 +330,21 @@ private:
                 at = begin;
                 if (!skip_past("]]>"))
                     return false;
-                // Line breaks become "\n" here too; references stay as they are.
-                decoded.clear();
-                for (std::size_t i = begin; i < at - 3; ++i) {
-                    if (text[i] == '\r')
-                        decoded += '\n', i += text.substr(i + 1).starts_with('\n') ? 1 : 0;
-                    else
-                        decoded += text[i];
+                if (reader.wants_text(open.size())) {
+                    // Line breaks become "\n" here too; references stay as they are.
+                    decoded.clear();
+                    const std::size_t end = at - 3;
+                    for (std::size_t i = begin; i < end; ++i) {
+                        if (text[i] != '\r') {
+                            decoded += text[i];
+                            continue;
+                        }
+                        decoded += '\n';
+                        if (text[i + 1] == '\n')
+                            ++i; // before "]]>", so always there
+                    }
+                    reader.text(decoded, open.size());
                 }
-                take_text(decoded);
             } else if (next_is("<!") || next_is("<?")) {
                 return false;
             } else if (!element()) {
@@ -434,23 +355,16 @@ private:
     }
 
     std::string_view text;
+    PlainXmlReader &reader;
     std::size_t at = 0;
-    TextPositionCounter counter;
-    TopicFacts facts;
-    std::vector<std::string_view> open; // names of the elements open, the topic element first
-    std::vector<RawAttribute> attributes; // of the start tag last read
-    std::string title;
-    bool title_seen = false;
-    bool body_seen = false;
-    std::size_t title_depth = 0; // of the topic's first title while inside it, else 0
-    std::size_t body_depth = 0;  // the same for its body
+    PlainXmlTag tag; // the start tag last read
+    std::vector<std::string_view> open; // names of the elements open, the document element first
+    std::string decoded;
 };
 
-} // namespace
-
-std::optional<TopicFacts> scan_topic_facts(std::string_view text)
+bool scan_plain_xml(std::string_view text, PlainXmlReader &reader)
 {
-    return FactsScanner(text).scan();
+    return PlainXmlScan(text, reader).scan();
 }
 
 } // namespace tavrel

@@ -1,3 +1,4 @@
+#include "check/table_of_contents.h"
 #include "check/topic_facts.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,44 @@ TEST(TopicFacts, ValuesAreDecodedAndPlaced)
     EXPECT_EQ(blank.images.size(), 1u);
     EXPECT_EQ(scan_topic_facts(facts_cases[1].text)->status, "a b c d e");
     EXPECT_EQ(scan_topic_facts(facts_cases[2].text)->title, "a\nb\nc");
+}
+
+// A table of contents as the authoring tool writes it, with the entries that
+// are none and the captions that are not an entry's.
+constexpr std::string_view contents_text =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<map>\n"
+    "  <topicref type=\"topic\" build=\"ALL\">\n"
+    "    <caption translate=\"true\">Chapter &amp; 1</caption>\n"
+    "    <topicref type=\"topic\" href=\"Window_1\" anchor=\"top\"><caption> <b>x</b>Window &lt;%NAME%&gt; </caption>"
+    "<caption>second</caption></topicref>\n"
+    "    <topicref href=\"No_Type\"><x><caption>not this</caption></x></topicref>\n"
+    "    <topicref type=\"weblink\" href=\"https://example.com\"><caption>web</caption></topicref>\n"
+    "    <topicref type=\"topic\" href=\"\"><caption>heading</caption></topicref>\n"
+    "    <topicref type=\"\" href=\"Empty_Type\"/>\n"
+    "    <topicref type=\"topic\" href=\"Cdata\"><caption><![CDATA[a&amp;b]]>more</caption></topicref>\n"
+    "  </topicref>\n"
+    "</map>\n";
+
+TEST(TableOfContentsText, ScanGivesTheParsersEntries)
+{
+    const std::optional<TableOfContents> scanned = scan_table_of_contents(contents_text);
+    ASSERT_TRUE(scanned);
+    EXPECT_TRUE(*scanned == parse_table_of_contents(contents_text));
+    EXPECT_EQ(scanned->state, TableOfContents::State::read);
+    const std::vector<TableOfContentsEntry> &entries = scanned->topic_entries;
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_TRUE((entries[0] == TableOfContentsEntry{"Window_1", "top", "Window <%NAME%>", {5, 5}}));
+    EXPECT_TRUE((entries[1] == TableOfContentsEntry{"No_Type", "", "", {6, 5}}));
+    EXPECT_TRUE((entries[2] == TableOfContentsEntry{"Cdata", "", "a&amp;b", {10, 5}}));
+    EXPECT_EQ(scanned->variable_uses, std::vector<std::string>{"NAME"});
+
+    // A broken one is the parser's, with its reason and place.
+    constexpr std::string_view broken = "<map>\n  <topicref href=\"A\">\n</map>";
+    EXPECT_FALSE(scan_table_of_contents(broken));
+    const TableOfContents parsed = parse_table_of_contents(broken);
+    EXPECT_EQ(parsed.state, TableOfContents::State::unreadable);
+    EXPECT_EQ(parsed.error_position.line, 3u);
 }
 
 } // namespace
