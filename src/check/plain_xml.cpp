@@ -168,6 +168,7 @@ public:
 private:
     bool at_end() const { return at >= text.size(); }
     bool next_is(std::string_view start) const { return text.substr(at).starts_with(start); }
+    bool next_is(char c) const { return at < text.size() && text[at] == c; }
 
     void skip_space()
     {
@@ -253,7 +254,7 @@ private:
                 break;
             }
             if (c == '/') {
-                if (!next_is("/>"))
+                if (at + 1 >= text.size() || text[at + 1] != '>')
                     return false;
                 at += 2;
                 empty = true;
@@ -267,7 +268,7 @@ private:
             PlainXmlTag::RawAttribute attribute;
             attribute.name = name();
             skip_space();
-            if (!next_is("="))
+            if (!next_is('='))
                 return false;
             ++at;
             skip_space();
@@ -311,12 +312,17 @@ private:
                 reader.text(decoded, open.size());
             }
             at = next_tag;
-            if (next_is("</")) {
+            // One look at the byte behind "<" tells most tags apart.
+            const char after = next_tag + 1 < text.size() ? text[next_tag + 1] : '\0';
+            if (after != '/' && after != '!' && after != '?') {
+                if (!element())
+                    return false;
+            } else if (after == '/') {
                 at += 2;
                 if (name() != open.back())
                     return false;
                 skip_space();
-                if (!next_is(">"))
+                if (!next_is('>'))
                     return false;
                 ++at;
                 reader.end(open.size());
@@ -345,10 +351,8 @@ private:
                     }
                     reader.text(decoded, open.size());
                 }
-            } else if (next_is("<!") || next_is("<?")) {
-                return false;
-            } else if (!element()) {
-                return false;
+            } else {
+                return false; // a document type, a processing instruction, or a fault
             }
         }
         return true;
