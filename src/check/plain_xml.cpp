@@ -1,5 +1,7 @@
 #include "check/plain_xml.h"
 
+#include "scan/utf8_text.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -41,41 +43,22 @@ bool is_name_character(char c)
     return character_classes[std::uint8_t(c)] & name_character;
 }
 
-void append_utf8(std::string &text, std::uint32_t code)
-{
-    if (code < 0x80) {
-        text += char(code);
-    } else if (code < 0x800) {
-        text += char(0xC0 | (code >> 6));
-        text += char(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        text += char(0xE0 | (code >> 12));
-        text += char(0x80 | ((code >> 6) & 0x3F));
-        text += char(0x80 | (code & 0x3F));
-    } else {
-        text += char(0xF0 | (code >> 18));
-        text += char(0x80 | ((code >> 12) & 0x3F));
-        text += char(0x80 | ((code >> 6) & 0x3F));
-        text += char(0x80 | (code & 0x3F));
-    }
-}
-
 // A numeric character reference behind its "&#": the code and the length up
 // to and with its ";", or nothing for one that is not a whole reference to a
 // character other than NUL and the surrogates.
-std::optional<std::pair<std::uint32_t, std::size_t>> numeric_reference(std::string_view rest)
+std::optional<std::pair<char32_t, std::size_t>> numeric_reference(std::string_view rest)
 {
     const bool hex = rest.starts_with('x');
     std::size_t at = hex ? 1 : 0;
-    std::uint32_t code = 0;
+    char32_t code = 0;
     const std::size_t digits_begin = at;
     for (; at < rest.size() && at - digits_begin < 8; ++at) {
         const char c = rest[at];
         const int lower = c | 0x20;
         if (c >= '0' && c <= '9')
-            code = code * (hex ? 16 : 10) + std::uint32_t(c - '0');
+            code = code * (hex ? 16 : 10) + char32_t(c - '0');
         else if (hex && lower >= 'a' && lower <= 'f')
-            code = code * 16 + std::uint32_t(lower - 'a' + 10);
+            code = code * 16 + char32_t(lower - 'a' + 10);
         else
             break;
     }
