@@ -29,6 +29,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDockWidget>
 #include <QCompleter>
 #include <QDesktopServices>
 #include <QEvent>
@@ -207,6 +208,9 @@ MainWindow::~MainWindow()
 {
     // The runner's threads report to this window: they end before it goes.
     delete m_goRunner;
+    // The dock hides as the widgets below are destroyed, when this window is
+    // one no more: what it tells must not reach this window's handlers.
+    m_problemsDock->disconnect(this);
     if (m_goRunning)
         QApplication::restoreOverrideCursor();
 }
