@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,6 +77,13 @@ std::optional<std::filesystem::path> find_in_path(std::string_view name)
         folders.remove_prefix(colon == std::string_view::npos ? folders.size() : colon + 1);
     }
     return std::nullopt;
+}
+
+std::uintmax_t minor_page_faults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return std::uintmax_t(usage.ru_minflt);
 }
 
 std::optional<std::size_t> peak_resident_kib()

@@ -2,7 +2,7 @@
 
 // The benchmarks' only platform-specific part (POSIX and Linux /proc):
 // starting programs, reading files with system calls and reading a
-// process's peak memory.
+// process's peak memory and page faults.
 
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +37,10 @@ std::optional<std::filesystem::path> find_in_path(std::string_view name);
 // least any reading can do. Returns the bytes read; a file that cannot be
 // opened adds none.
 std::uintmax_t read_files_with_system_calls(const std::vector<std::string> &paths, std::vector<char> &buffer);
+
+// The page faults this process has taken so far that needed no disk: the
+// first touch of fresh memory, which costs microseconds on a virtual machine.
+std::uintmax_t minor_page_faults();
 
 // The highest resident set size of this process so far (VmHWM), in KiB.
 // Unlike the ru_maxrss of a child, it leaves out what the parent held before exec.

@@ -28,6 +28,7 @@
 namespace {
 
 using tavrel::bench::find_in_path;
+using tavrel::bench::minor_page_faults;
 using tavrel::bench::ProjectKind;
 using tavrel::bench::own_executable;
 using tavrel::bench::run_child;
@@ -177,12 +178,22 @@ void set_read_counters(benchmark::State &state, const BenchProject &project)
         benchmark::Counter(megabytes(project.topic_bytes), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Page faults per run: on a virtual machine each first touch of fresh memory
+// costs microseconds, so they explain much of what a run takes beyond its
+// instructions.
+void set_fault_counter(benchmark::State &state, std::uintmax_t faults_before)
+{
+    state.counters["faults"] =
+        benchmark::Counter(double(minor_page_faults() - faults_before), benchmark::Counter::kAvgIterations);
+}
+
 void whole_go(benchmark::State &state, ProjectKind kind)
 {
     const BenchProject &project = project_of_size(state.range(0), kind);
     warm_page_cache(project);
     GoRun run;
     double scan_ms = 0, read_ms = 0, report_ms = 0;
+    const std::uintmax_t faults_before = minor_page_faults();
     for (auto _ : state) {
         run = run_whole_go(project.folder_text);
         if (!run.error.empty()) {
@@ -198,6 +209,7 @@ void whole_go(benchmark::State &state, ProjectKind kind)
     state.counters["scan_ms"] = benchmark::Counter(scan_ms, benchmark::Counter::kAvgIterations);
     state.counters["read_ms"] = benchmark::Counter(read_ms, benchmark::Counter::kAvgIterations);
     state.counters["report_ms"] = benchmark::Counter(report_ms, benchmark::Counter::kAvgIterations);
+    set_fault_counter(state, faults_before);
 }
 
 // Takes the output of a check and keeps only its size: the command line hands
@@ -285,6 +297,7 @@ void check_ignore_globs(benchmark::State &state, bool with_globs, ProjectKind ki
     }
     arguments.push_back(project.folder_text);
     std::size_t output_bytes = 0;
+    const std::uintmax_t faults_before = minor_page_faults();
     for (auto _ : state) {
         CountingOutput output;
         std::ostream out(&output);
@@ -296,6 +309,7 @@ void check_ignore_globs(benchmark::State &state, bool with_globs, ProjectKind ki
         output_bytes = output.size();
     }
     state.counters["output_MB"] = megabytes(output_bytes);
+    set_fault_counter(state, faults_before);
 }
 
 void read_floor(benchmark::State &state)
