@@ -65,7 +65,10 @@ int main(int argc, char **argv)
     MainWindow window;
     window.showMessage = [](const QString &) {};
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        std::fprintf(stderr, "tavrel-window-bench: the window did not show\n");
+        return 1;
+    }
     ReportView &view = *window.reportView();
     window.folderEdit()->setFocus();
     window.folderEdit()->setText(folder);
