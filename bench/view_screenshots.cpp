@@ -57,7 +57,10 @@ int main(int argc, char **argv)
     MainWindow window;
     window.showMessage = [](const QString &) {};
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        std::fprintf(stderr, "tavrel-view-screenshots: the window did not show\n");
+        return 1;
+    }
     window.activateWindow();
     window.folderEdit()->setFocus();
     window.folderEdit()->setText(QString::fromLocal8Bit(argv[1]));

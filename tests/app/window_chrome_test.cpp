@@ -302,9 +302,10 @@ TEST_F(WindowChromeTest, EveryControlStaysInTheWindowDownToItsMinimumSize)
             const QRect at(control->mapTo(window.centralWidget(), QPoint(0, 0)), control->size());
             EXPECT_TRUE(client.contains(at)) << width << ' ' << control->metaObject()->className();
             EXPECT_TRUE(control->isVisible());
-            if (control != window.zoomUpDown() && control != window.zoomPercentLabel())
+            if (control != window.zoomUpDown() && control != window.zoomPercentLabel()) {
                 for (const QRect &other : placed)
                     EXPECT_FALSE(other.intersects(at)) << width << ' ' << control->metaObject()->className();
+            }
             placed << at;
         }
         const QRect view(window.statusView()->mapTo(window.centralWidget(), QPoint(0, 0)), window.statusView()->size());

@@ -75,8 +75,9 @@ TEST(TopicFacts, ScanGivesTheParsersFactsOrLeavesTheTextToIt)
         const std::optional<TopicFacts> scanned = scan_topic_facts(test.text);
         const TopicFacts parsed = parse_topic_facts(test.text);
         EXPECT_EQ(scanned.has_value(), test.scanned);
-        if (scanned)
+        if (scanned) {
             EXPECT_TRUE(*scanned == parsed);
+        }
         EXPECT_TRUE(read_topic_facts(test.text) == parsed);
     }
 }

@@ -282,7 +282,7 @@ frame.onload = () => {
     ASSERT_NE(out, std::string::npos) << dom;
     const std::size_t begin = out + out_start.size();
     const std::string read = decode_character_references(dom.substr(begin, dom.find("</pre>", begin) - begin));
-    for (const std::string expected : {"title=" + title + "\n", std::string("charset=UTF-8\n"),
+    for (const std::string &expected : {"title=" + title + "\n", std::string("charset=UTF-8\n"),
                                        std::string("font=Arial, \"Liberation Sans\", sans-serif\n"),
                                        std::string("address=#%2342\n"), std::string("anchorTop=0\n"),
                                        std::string("scrolled=true\n")})
