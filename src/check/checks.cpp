@@ -290,13 +290,8 @@ void find_unmatched_links(CheckRun &run)
     std::string decoded;
     for (const UnmatchedLink &link : run.model.unmatched_links()) {
         const std::string_view raw_target = run.model.target_of(link);
-        // Each of the three link checks goes through every unmatched link;
-        // most targets hold no reference and stand for themselves.
-        std::string_view target = raw_target;
-        if (raw_target.find('&') != std::string_view::npos) {
-            decoded = decode_character_references(raw_target);
-            target = decoded;
-        }
+        // Each of the three link checks goes through every unmatched link.
+        const std::string_view target = decode_character_references(raw_target, decoded);
         const Check check = unmatched_link_check(raw_target, target);
         if (check != run.current)
             continue;

@@ -171,6 +171,13 @@ private:
         return true;
     }
 
+    // At "<!--": moves behind the comment; false when it does not end.
+    bool skip_comment()
+    {
+        at += 4;
+        return skip_past("-->");
+    }
+
     std::string_view name()
     {
         const std::size_t begin = at;
@@ -194,8 +201,7 @@ private:
                 if (name().empty() || !skip_past("?>"))
                     return false;
             } else if (next_is("<!--")) {
-                at += 4;
-                if (!skip_past("-->"))
+                if (!skip_comment())
                     return false;
             } else {
                 return next_is("<") && !next_is("<!");
@@ -210,10 +216,7 @@ private:
             skip_space();
             if (at_end())
                 return true;
-            if (!next_is("<!--"))
-                return false;
-            at += 4;
-            if (!skip_past("-->"))
+            if (!next_is("<!--") || !skip_comment())
                 return false;
         }
     }
@@ -292,7 +295,7 @@ private:
                 decoded.clear();
                 if (!append_decoded(decoded, raw, false))
                     return false;
-                reader.text(decoded, open.size());
+                reader.text(decoded);
             }
             at = next_tag;
             // One look at the byte behind "<" tells most tags apart.
@@ -311,8 +314,7 @@ private:
                 reader.end(open.size());
                 open.pop_back();
             } else if (next_is("<!--")) {
-                at += 4;
-                if (!skip_past("-->"))
+                if (!skip_comment())
                     return false;
             } else if (next_is("<![CDATA[")) {
                 const std::size_t begin = at + 9;
@@ -332,7 +334,7 @@ private:
                         if (text[i + 1] == '\n')
                             ++i; // before "]]>", so always there
                     }
-                    reader.text(decoded, open.size());
+                    reader.text(decoded);
                 }
             } else {
                 return false; // a document type, a processing instruction, or a fault

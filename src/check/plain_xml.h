@@ -43,9 +43,10 @@ public:
     // Whether the reader wants the texts inside the element at depth: the
     // scan decodes only those.
     virtual bool wants_text(std::size_t depth) const = 0;
-    // A text or a CDATA section inside the element at depth, decoded. Texts
-    // of nothing but white space come not, as an XML parser leaves them out.
-    virtual void text(std::string_view decoded, std::size_t depth) = 0;
+    // A text or a CDATA section inside an element whose texts are wanted,
+    // decoded. Texts of nothing but white space come not, as an XML parser
+    // leaves them out.
+    virtual void text(std::string_view decoded) = 0;
 };
 
 // One pass over XML of the plain kind that project files hold: a document

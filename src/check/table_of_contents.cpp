@@ -14,12 +14,18 @@ namespace tavrel {
 
 namespace {
 
+// A topicref is a topic entry when it has a target and its type, if it has
+// one, is "topic".
+bool is_topic_entry(std::string_view href, std::optional<std::string_view> type)
+{
+    return !href.empty() && (!type || *type == "topic");
+}
+
 bool is_topic_entry(const pugi::xml_node &node)
 {
-    if (std::strcmp(node.name(), "topicref") != 0 || node.attribute("href").value()[0] == '\0')
-        return false;
     const pugi::xml_attribute type = node.attribute("type");
-    return !type || std::strcmp(type.value(), "topic") == 0;
+    return std::strcmp(node.name(), "topicref") == 0
+        && is_topic_entry(node.attribute("href").value(), type ? std::optional(std::string_view(type.value())) : std::nullopt);
 }
 
 // Takes the topic entries from the quick scan's start tags and texts.
@@ -34,7 +40,7 @@ public:
             std::string href = tag.attribute("href").value_or("");
             const std::optional<std::string> type = tag.attribute("type");
             std::optional<std::size_t> entry;
-            if (!href.empty() && (!type || *type == "topic")) {
+            if (is_topic_entry(href, type)) {
                 entry = entries.size();
                 entries.push_back({std::move(href), tag.attribute("anchor").value_or(""), {},
                                    counter.position_of(tag.offset)});
@@ -58,7 +64,7 @@ public:
     // The first text right inside an entry's first caption.
     bool wants_text(std::size_t depth) const override { return depth == caption.depth; }
 
-    void text(std::string_view decoded, std::size_t) override
+    void text(std::string_view decoded) override
     {
         if (caption.entry)
             entries[*caption.entry].caption = displayed_text(decoded);

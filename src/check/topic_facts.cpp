@@ -61,6 +61,36 @@ bool has_content(const pugi::xml_node &body)
     return false;
 }
 
+// What an element adds to the facts, the same for the parser's document and
+// the quick scan: attribute(name) gives a decoded value ("" when there is
+// none), position() the place of the element's "<", asked only for elements
+// that count.
+template <typename Attribute, typename Position>
+void add_element_facts(std::string_view name, const Attribute &attribute, const Position &position,
+                       TopicFacts &facts)
+{
+    // Most elements are none of these; their first letter tells.
+    if (name.empty() || (name[0] != 'i' && name[0] != 'a' && name[0] != 'l' && name[0] != 'c'))
+        return;
+    if (name == "image") {
+        facts.images.push_back({attribute("src"), position()});
+    } else if (name == "anchor") {
+        facts.anchors.push_back({attribute("id"), position()});
+    } else if (name == "link") {
+        const std::string type = attribute("type");
+        std::string href = attribute("href");
+        if (type == "topiclink") {
+            std::string anchor = attribute("anchor");
+            if (href.empty() || !anchor.empty())
+                facts.topic_links.push_back({std::move(href), std::move(anchor), position()});
+        } else if (type == "weblink") {
+            facts.web_links.push_back({std::move(href), position()});
+        }
+    } else if (name == "conditional-text") {
+        facts.conditions.push_back({attribute("type"), position()});
+    }
+}
+
 // Collects the facts in document order, so that the positions are counted
 // in one walk.
 struct FactsWalker : pugi::xml_tree_walker
@@ -78,29 +108,10 @@ struct FactsWalker : pugi::xml_tree_walker
 
     bool for_each(pugi::xml_node &node) override
     {
-        if (node.type() != pugi::node_element)
-            return true;
-        const char *name = node.name();
-        // Most elements are none of these; their first letter tells.
-        if (name[0] != 'i' && name[0] != 'a' && name[0] != 'l' && name[0] != 'c')
-            return true;
-        if (std::strcmp(name, "image") == 0) {
-            facts.images.push_back({node.attribute("src").value(), position_of(node)});
-        } else if (std::strcmp(name, "anchor") == 0) {
-            facts.anchors.push_back({node.attribute("id").value(), position_of(node)});
-        } else if (std::strcmp(name, "link") == 0) {
-            const char *type = node.attribute("type").value();
-            const char *href = node.attribute("href").value();
-            if (std::strcmp(type, "topiclink") == 0) {
-                const char *anchor = node.attribute("anchor").value();
-                if (href[0] == '\0' || anchor[0] != '\0')
-                    facts.topic_links.push_back({href, anchor, position_of(node)});
-            } else if (std::strcmp(type, "weblink") == 0) {
-                facts.web_links.push_back({href, position_of(node)});
-            }
-        } else if (std::strcmp(name, "conditional-text") == 0) {
-            facts.conditions.push_back({node.attribute("type").value(), position_of(node)});
-        }
+        if (node.type() == pugi::node_element)
+            add_element_facts(
+                node.name(), [&](const char *name) { return std::string(node.attribute(name).value()); },
+                [&] { return position_of(node); }, facts);
         return true;
     }
 };
@@ -128,27 +139,9 @@ public:
         }
         if (body_depth != 0 && tag.depth > body_depth && tag.name == "image")
             facts.body_has_content = true;
-
-        const auto place = [&](std::string_view attribute, std::vector<PlacedText> &into) {
-            into.push_back({tag.attribute(attribute).value_or(""), counter.position_of(tag.offset)});
-        };
-        if (tag.name == "image") {
-            place("src", facts.images);
-        } else if (tag.name == "anchor") {
-            place("id", facts.anchors);
-        } else if (tag.name == "conditional-text") {
-            place("type", facts.conditions);
-        } else if (tag.name == "link") {
-            const std::string type = tag.attribute("type").value_or("");
-            std::string href = tag.attribute("href").value_or("");
-            if (type == "topiclink") {
-                std::string anchor = tag.attribute("anchor").value_or("");
-                if (href.empty() || !anchor.empty())
-                    facts.topic_links.push_back({std::move(href), std::move(anchor), counter.position_of(tag.offset)});
-            } else if (type == "weblink") {
-                facts.web_links.push_back({std::move(href), counter.position_of(tag.offset)});
-            }
-        }
+        add_element_facts(
+            tag.name, [&](std::string_view name) { return tag.attribute(name).value_or(""); },
+            [&] { return counter.position_of(tag.offset); }, facts);
     }
 
     void end(std::size_t depth) override
@@ -165,7 +158,7 @@ public:
         return title_depth != 0 || (body_depth != 0 && !facts.body_has_content);
     }
 
-    void text(std::string_view decoded, std::size_t) override
+    void text(std::string_view decoded) override
     {
         if (title_depth != 0)
             title += decoded;

@@ -44,14 +44,8 @@ LinkModel::LinkModel(TopicInventory inventory)
     std::string decoded;
     for (std::size_t s = 0; s < count; ++s) {
         links_begin[s] = equal_id_topic.size();
-        for (const std::string_view target : links(s)) {
-            if (target.find('&') == std::string_view::npos) {
-                equal_id_topic.push_back(index.find(target));
-            } else {
-                decoded = decode_character_references(target);
-                equal_id_topic.push_back(index.find(decoded));
-            }
-        }
+        for (const std::string_view target : links(s))
+            equal_id_topic.push_back(index.find(decode_character_references(target, decoded)));
     }
     links_begin[count] = equal_id_topic.size();
 

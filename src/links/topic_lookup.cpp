@@ -72,6 +72,14 @@ std::string decode_character_references(std::string_view target)
     return text;
 }
 
+std::string_view decode_character_references(std::string_view target, std::string &scratch)
+{
+    if (target.find('&') == std::string_view::npos)
+        return target;
+    scratch = decode_character_references(target);
+    return scratch;
+}
+
 TopicIdIndex::TopicIdIndex(const std::vector<std::string> &ids_)
     : ids(ids_.data())
 {

@@ -17,6 +17,9 @@ inline constexpr std::int32_t no_topic = -1;
 // reference naming no character that XML allows, and any other &name;, stays
 // as written.
 std::string decode_character_references(std::string_view target);
+// The same without a copy: a view of target when it holds no "&", else of
+// scratch.
+std::string_view decode_character_references(std::string_view target, std::string &scratch);
 
 // Finds topics by ID. Both look-ups give the first topic of the ID in list
 // order:
