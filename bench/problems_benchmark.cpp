@@ -37,13 +37,19 @@ std::shared_ptr<const tavrel::CheckResults> generatedResults()
                                             tavrel::Check::missing_image, tavrel::Check::duplicate_title};
         auto made = std::make_shared<tavrel::CheckResults>();
         made->topic_count = topic_count;
+        tavrel::TextStore &texts = made->texts.emplace_back();
         for (int i = 0; i < finding_count; ++i) {
             const int topic = int(std::int64_t(i) * topic_count / finding_count);
             const tavrel::Check check = checks[i % std::size(checks)];
-            tavrel::Finding finding{check, tavrel::info(check).severity, topic, topicName(topic),
-                                    "Topics/" + topicName(topic) + ".xml", {std::uint32_t(10 + i % 90), 7},
-                                    std::nullopt, std::nullopt, {}};
-            finding.message = "link to \"" + topicName((i * 7919) % topic_count) + "_gone\" matches no topic";
+            tavrel::Finding finding{check,
+                                    tavrel::info(check).severity,
+                                    topic,
+                                    {std::uint32_t(10 + i % 90), 7},
+                                    texts.keep(topicName(topic)),
+                                    texts.keep("Topics/" + topicName(topic) + ".xml"),
+                                    std::nullopt,
+                                    std::nullopt,
+                                    texts.keep("link to \"" + topicName((i * 7919) % topic_count) + "_gone\" matches no topic")};
             ++made->counts[std::size_t(finding.severity)];
             made->findings.push_back(std::move(finding));
         }

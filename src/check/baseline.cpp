@@ -6,8 +6,8 @@ namespace tavrel {
 
 FindingIdentity identity_of(const Finding &finding)
 {
-    return {std::string(info(finding.check).name), finding.file,
-            finding.target ? *finding.target : finding.related.value_or("")};
+    return {std::string(info(finding.check).name), std::string(finding.file),
+            std::string(finding.target ? *finding.target : finding.related.value_or(""))};
 }
 
 Baseline baseline_of(const std::vector<Finding> &findings)

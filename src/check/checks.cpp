@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <deque>
 #include <filesystem>
 #include <iterator>
 #include <mutex>
@@ -91,49 +92,40 @@ struct SharedFacts
 class CheckRun
 {
 public:
-    CheckRun(const CheckInput &input, const CheckSettings &settings, const IgnoreList &ignored, SharedFacts &shared)
-        : input(input), model(input.model), settings(settings), ignored(ignored), shared(shared)
+    CheckRun(const CheckInput &input, const CheckSettings &settings, const IgnoreList &ignored, SharedFacts &shared,
+             std::span<const std::string_view> topic_files)
+        : input(input), model(input.model), topic_files(topic_files), settings(settings), ignored(ignored),
+          shared(shared)
     {
     }
 
     const CheckInput &input;
     const LinkModel &model;
+    std::span<const std::string_view> topic_files; // kept in the results' texts
     Check current = Check::broken_link; // the check whose function runs
 
-    void add(Finding finding)
-    {
-        finding.check = current;
-        if ((!finding.topic.empty() && ignored.matches(finding.topic))
-            || (finding.target && ignored.matches(*finding.target)))
-            return;
-        finding.severity = *settings.level(current);
-        findings.push_back(std::move(finding));
-    }
-
-    std::string file(std::size_t topic) const { return topic_file_path(model, topic); }
+    std::string_view file(std::size_t topic) const { return topic_files[topic]; }
 
     // Topic-wide findings stand at the title tag, or at the file's start without one.
-    void add_topic_finding(std::size_t topic, std::string message, std::optional<std::string> target = {},
-                           std::optional<std::string> related = {})
+    void add_topic_finding(std::size_t topic, std::string_view message,
+                           std::optional<std::string_view> target = {},
+                           std::optional<std::string_view> related = {})
     {
         const TextPosition title_tag = input.locations.title_tags[topic];
-        add_at(topic, title_tag.line == 0 ? TextPosition{1, 1} : title_tag, std::move(message), std::move(target),
-               std::move(related));
+        add_at(topic, title_tag.line == 0 ? TextPosition{1, 1} : title_tag, message, target, related);
     }
 
-    void add_at(std::size_t topic, TextPosition position, std::string message,
-                std::optional<std::string> target = {}, std::optional<std::string> related = {})
+    void add_at(std::size_t topic, TextPosition position, std::string_view message,
+                std::optional<std::string_view> target = {}, std::optional<std::string_view> related = {})
     {
-        add({current, Severity::error, std::int32_t(topic), std::string(model.topic_id(topic)), file(topic), position,
-             std::move(target), std::move(related), std::move(message)});
+        add(std::int32_t(topic), model.topic_id(topic), file(topic), position, message, target, related);
     }
 
     // A finding in a file that is no topic file (relative to the project folder).
-    void add_in_file(std::string file, TextPosition position, std::string message,
-                     std::optional<std::string> target = {})
+    void add_in_file(std::string_view file, TextPosition position, std::string_view message,
+                     std::optional<std::string_view> target = {})
     {
-        add({current, Severity::error, no_topic, {}, std::move(file), position, std::move(target), std::nullopt,
-             std::move(message)});
+        add(no_topic, {}, file, position, message, target, std::nullopt);
     }
 
     // Topics with the facts of their XML, when it is well-formed.
@@ -174,10 +166,27 @@ public:
         return target == no_topic ? std::nullopt : std::optional(std::size_t(target));
     }
 
-    std::vector<Finding> findings;
+    std::deque<Finding> findings;
+    TextStore texts; // the findings' texts but the topic files'
 
 private:
     ImageIndex make_image_index() const;
+
+    // Drops a finding that the ignore list names by its topic ID or target;
+    // keeps the texts of the others.
+    void add(std::int32_t topic_index, std::string_view topic, std::string_view file, TextPosition position,
+             std::string_view message, std::optional<std::string_view> target,
+             std::optional<std::string_view> related)
+    {
+        if ((!topic.empty() && ignored.matches(topic)) || (target && ignored.matches(*target)))
+            return;
+        const auto keep = [&](std::optional<std::string_view> text) {
+            return text ? std::optional(texts.keep(*text)) : std::nullopt;
+        };
+        const bool topic_file = topic_index != no_topic;
+        findings.push_back({current, *settings.level(current), topic_index, position, texts.keep(topic),
+                            topic_file ? file : texts.keep(file), keep(target), keep(related), texts.keep(message)});
+    }
 
     const CheckSettings &settings;
     const IgnoreList &ignored;
@@ -312,7 +321,7 @@ void find_duplicate_topics(CheckRun &run)
         if (first != topic)
             run.add_topic_finding(topic,
                                   "topic ID " + in_quotes(run.model.topic_id(topic)) + " is also the ID of "
-                                      + run.file(first) + "; links reach only that file",
+                                      + std::string(run.file(first)) + "; links reach only that file",
                                   std::nullopt, run.file(first));
     }
 }
@@ -330,7 +339,7 @@ void find_duplicate_topics_by_case(CheckRun &run)
         const std::size_t other = entry->second;
         run.add_topic_finding(topic,
                               "topic ID " + in_quotes(run.model.topic_id(topic)) + " differs only in letter case from "
-                                  + in_quotes(run.model.topic_id(other)) + " of " + run.file(other),
+                                  + in_quotes(run.model.topic_id(other)) + " of " + std::string(run.file(other)),
                               std::nullopt, run.file(other));
     }
 }
@@ -585,7 +594,7 @@ void find_duplicate_titles(CheckRun &run)
         if (!added)
             run.add_topic_finding(topic,
                                   "title " + in_quotes(facts.title) + " is also the title of topic "
-                                      + in_quotes(run.model.topic_id(entry->second)) + " (" + run.file(entry->second)
+                                      + in_quotes(run.model.topic_id(entry->second)) + " (" + std::string(run.file(entry->second))
                                       + ")",
                                   facts.title, run.file(entry->second));
     });
@@ -703,29 +712,6 @@ void find_empty_topics(CheckRun &run)
         if (!facts.body_has_content)
             run.add_topic_finding(topic, "topic " + in_quotes(run.model.topic_id(topic)) + " has no text and no image");
     });
-}
-
-// Puts items in a new order in place: the item at source_of(place) goes to
-// place. Follows each cycle of the order, so every item moves once.
-template <typename Item, typename SourceOf>
-void move_into_order(std::vector<Item> &items, const SourceOf &source_of)
-{
-    std::vector<bool> placed(items.size());
-    for (std::size_t start = 0; start < items.size(); ++start) {
-        if (placed[start])
-            continue;
-        Item held = std::move(items[start]);
-        for (std::size_t place = start;;) {
-            placed[place] = true;
-            const std::size_t source = source_of(place);
-            if (source == start) {
-                items[place] = std::move(held);
-                break;
-            }
-            items[place] = std::move(items[source]);
-            place = source;
-        }
-    }
 }
 
 constexpr std::array<CheckInfo, check_count> check_table = {{
@@ -908,12 +894,19 @@ bool names_other_help_file(std::string_view target)
                        [&](std::string_view extension) { return ends_with_ignoring_ascii_case(target, extension); });
 }
 
-std::string topic_file_path(const LinkModel &model, std::size_t topic)
+void append_topic_file_path(std::string &path, const LinkModel &model, std::size_t topic)
 {
-    std::string path = "Topics/";
+    path += "Topics/";
     for (const char c : model.folder_prefix(topic))
         path += c == '\\' ? '/' : c;
-    return path.append(model.file_name(topic));
+    path.append(model.file_name(topic));
+}
+
+std::string topic_file_path(const LinkModel &model, std::size_t topic)
+{
+    std::string path;
+    append_topic_file_path(path, model, topic);
+    return path;
 }
 
 CheckResults run_checks(const CheckInput &input, const CheckSettings &settings, const IgnoreList &ignored)
@@ -934,9 +927,24 @@ CheckResults run_checks(const CheckInput &input, const CheckSettings &settings, 
         std::size_t end = 0;
     };
     std::array<FindingsOfCheck, check_count> of_check{};
-    std::array<std::vector<Finding>, 2> found; // by thread
+    // By thread; a deque grows without moving what it holds.
+    std::array<std::deque<Finding>, 2> found;
+
+    CheckResults results;
+    const LinkModel &model = input.model;
+    results.topic_count = model.size();
+    results.checked_files.reserve(model.size() + 2);
+    TextStore &file_texts = results.texts.emplace_back();
+    std::string path;
+    for (std::size_t topic = 0; topic < model.size(); ++topic) {
+        path.clear();
+        append_topic_file_path(path, model, topic);
+        results.checked_files.push_back(file_texts.keep(path));
+    }
+    const std::span<const std::string_view> topic_files(results.checked_files);
+    std::array<TextStore, 2> texts; // by thread
     run_on_two_threads(true, [&](bool second) {
-        CheckRun run(input, settings, ignored, shared);
+        CheckRun run(input, settings, ignored, shared, topic_files);
         for (std::size_t taken; (taken = next_check++) < to_run.size();) {
             const CheckInfo &check = *to_run[taken];
             run.current = check.check;
@@ -945,14 +953,10 @@ CheckResults run_checks(const CheckInput &input, const CheckSettings &settings, 
             of_check[std::size_t(check.check)] = {second, begin, run.findings.size()};
         }
         found[second] = std::move(run.findings);
+        texts[second] = std::move(run.texts);
     });
+    std::move(texts.begin(), texts.end(), std::back_inserter(results.texts));
 
-    CheckResults results;
-    const LinkModel &model = input.model;
-    results.topic_count = model.size();
-    results.checked_files.reserve(model.size() + 2);
-    for (std::size_t topic = 0; topic < model.size(); ++topic)
-        results.checked_files.push_back(topic_file_path(model, topic));
     if (input.contents.state != TableOfContents::State::absent)
         results.checked_files.emplace_back(table_of_contents_path);
     if (input.project_file.state != ProjectFile::State::absent)
@@ -968,27 +972,23 @@ CheckResults run_checks(const CheckInput &input, const CheckSettings &settings, 
         return {std::uint32_t(model.size()) + 2, finding.file};
     };
 
-    // Both threads' findings in one vector, the first thread's where they are.
-    std::vector<Finding> &all = found[0];
-    const std::size_t second_at = all.size();
-    all.reserve(second_at + found[1].size());
-    std::move(found[1].begin(), found[1].end(), std::back_inserter(all));
-    // The findings' sort keys are sorted, then each finding moved once into
-    // its place: sorting the findings themselves would move each many times,
-    // and a second vector of them would be as large again.
+    // The findings' sort keys are sorted, then each finding copied once
+    // into its place.
     using SortKey = std::tuple<std::pair<std::uint32_t, std::string_view>, std::uint32_t, std::uint32_t, Check,
-                               std::uint32_t, std::uint32_t>; // the order found (table order), the place in all
+                               std::uint32_t, const Finding *>; // the order found (table order)
     std::vector<SortKey> keys;
-    keys.reserve(all.size());
+    keys.reserve(found[0].size() + found[1].size());
     for (const FindingsOfCheck &findings : of_check) {
-        const std::size_t offset = findings.on_second ? second_at : 0;
-        for (std::size_t at = offset + findings.begin; at < offset + findings.end; ++at)
-            keys.emplace_back(file_rank(all[at]), all[at].position.line, all[at].position.column, all[at].check,
-                              std::uint32_t(keys.size()), std::uint32_t(at));
+        for (std::size_t at = findings.begin; at < findings.end; ++at) {
+            const Finding &finding = found[findings.on_second][at];
+            keys.emplace_back(file_rank(finding), finding.position.line, finding.position.column, finding.check,
+                              std::uint32_t(keys.size()), &finding);
+        }
     }
     std::sort(keys.begin(), keys.end());
-    move_into_order(all, [&](std::size_t place) { return std::size_t(std::get<5>(keys[place])); });
-    results.findings = std::move(all);
+    results.findings.reserve(keys.size());
+    for (const SortKey &key : keys)
+        results.findings.push_back(*std::get<5>(key));
     for (const Finding &finding : results.findings) {
         ++results.counts[std::size_t(finding.severity)];
         if (file_rank(finding).first == model.size() + 2

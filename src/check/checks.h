@@ -1,5 +1,6 @@
 #pragma once
 
+#include "check/text_store.h"
 #include "scan/text_positions.h"
 
 #include <array>
@@ -106,19 +107,20 @@ private:
 // or a help file itself (.chm, .hlp, .mshc, .hmxp, .hmxz; letter case ignored).
 bool names_other_help_file(std::string_view target);
 
+// A finding's texts are views: the CheckResults that holds the finding keeps them.
 struct Finding
 {
     Check check;
     Severity severity;
     std::int32_t topic_index; // the topic's inventory entry; -1 for the table of contents
-    std::string topic;        // the topic ID; empty for the table of contents
-    std::string file;     // relative to the project folder, with "/"
     TextPosition position;
+    std::string_view topic; // the topic ID; empty for the table of contents
+    std::string_view file;  // relative to the project folder, with "/"
     // What the finding is about: the link target, the table of contents
     // href, the image, anchor, variable, URL or title.
-    std::optional<std::string> target;
-    std::optional<std::string> related; // the other file of a duplicate
-    std::string message;
+    std::optional<std::string_view> target;
+    std::optional<std::string_view> related; // the other file of a duplicate
+    std::string_view message;
 };
 
 struct CheckResults
@@ -127,12 +129,15 @@ struct CheckResults
     std::size_t topic_count = 0;
     // Every topic file in report order, then the table of contents and the
     // project file if there are, then any other file a finding names.
-    std::vector<std::string> checked_files;
+    std::vector<std::string_view> checked_files;
     std::array<std::size_t, 3> counts{}; // per Severity
+    // Holds the texts of the findings and the checked files.
+    std::vector<TextStore> texts;
 };
 
 // The project-relative path of a topic file: "Topics/Snippets/abc.xml".
 std::string topic_file_path(const LinkModel &model, std::size_t topic);
+void append_topic_file_path(std::string &path, const LinkModel &model, std::size_t topic);
 
 // What the checks look at: one GO's results and the project's other files.
 struct CheckInput

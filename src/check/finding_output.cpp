@@ -295,7 +295,7 @@ void write_junit(const CheckResults &results, std::ostream &out)
     suite.append_attribute("name") = "tavrel";
     // Test cases with a failure, as test reports count them.
     std::size_t failed_cases = 0;
-    for (const std::string &file : results.checked_files) {
+    for (const std::string_view file : results.checked_files) {
         pugi::xml_node test_case = suite.append_child("testcase");
         test_case.append_attribute("classname") = "tavrel";
         test_case.append_attribute("name") = visible(file, BadBytes::replaced).c_str();

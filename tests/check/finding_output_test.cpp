@@ -17,9 +17,10 @@ namespace {
 CheckResults hostile_results()
 {
     CheckResults results;
-    const auto add = [&](Check check, Severity severity, std::string file, std::string target) {
-        Finding finding{check, severity, 0, "topic", std::move(file), {3, 7}, target, std::nullopt,
-                        "link to \"" + target + "\" matches no topic"};
+    TextStore &texts = results.texts.emplace_back();
+    const auto add = [&](Check check, Severity severity, std::string_view file, std::string_view target) {
+        const std::string message = "link to \"" + std::string(target) + "\" matches no topic";
+        Finding finding{check, severity, 0, {3, 7}, "topic", file, target, std::nullopt, texts.keep(message)};
         if (check == Check::duplicate_topic)
             finding.related = "Topics/other\xFE.xml";
         results.findings.push_back(std::move(finding));

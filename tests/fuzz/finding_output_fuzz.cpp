@@ -33,19 +33,18 @@ CheckResults findings_from(std::string_view input)
         fields.push_back(input.substr(0, nul));
     fields.push_back(input);
 
-    CheckResults results;
-    std::set<std::string> files;
+    CheckResults results; // its texts are the input's
+    std::set<std::string_view> files;
     for (std::size_t i = 0; i + 5 <= fields.size(); i += 5) {
         const std::string_view kind = fields[i];
         const auto check = Check(kind.empty() ? 0 : static_cast<unsigned char>(kind[0]) % check_count);
         const auto severity = Severity(kind.size() < 2 ? 2 : static_cast<unsigned char>(kind[1]) % 3);
-        Finding finding{check, severity, std::int32_t(i), std::string(fields[i + 2]), std::string(fields[i + 1]),
-                        {std::uint32_t(i + 1), std::uint32_t(i + 2)}, std::nullopt, std::nullopt,
-                        std::string(fields[i + 4])};
+        Finding finding{check,         severity,      std::int32_t(i), {std::uint32_t(i + 1), std::uint32_t(i + 2)},
+                        fields[i + 2], fields[i + 1], std::nullopt,    std::nullopt, fields[i + 4]};
         if (!fields[i + 3].empty())
-            finding.target = std::string(fields[i + 3]);
+            finding.target = fields[i + 3];
         if (check == Check::duplicate_topic)
-            finding.related = std::string(fields[i + 3]);
+            finding.related = fields[i + 3];
         ++results.counts[std::size_t(severity)];
         if (files.insert(finding.file).second)
             results.checked_files.push_back(finding.file);
