@@ -10,7 +10,7 @@ FindingIdentity identity_of(const Finding &finding)
             std::string(finding.target ? *finding.target : finding.related.value_or(""))};
 }
 
-Baseline baseline_of(const std::vector<Finding> &findings)
+Baseline baseline_of(const Findings &findings)
 {
     Baseline baseline;
     for (const Finding &finding : findings)
@@ -63,7 +63,7 @@ std::optional<Baseline> parse_baseline(std::string_view json, std::string &error
     return baseline;
 }
 
-BaselineComparison compare_with_baseline(std::vector<Finding> findings, const Baseline &baseline)
+BaselineComparison compare_with_baseline(Findings findings, const Baseline &baseline)
 {
     BaselineComparison comparison;
     std::map<FindingIdentity, std::size_t> left = baseline.counts;

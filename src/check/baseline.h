@@ -24,7 +24,7 @@ struct Baseline
     std::map<FindingIdentity, std::size_t> counts;
 };
 
-Baseline baseline_of(const std::vector<Finding> &findings);
+Baseline baseline_of(const Findings &findings);
 
 // JSON, one finding identity a line, sorted by file, check and subject;
 // "count" when the same identity stands more than once.
@@ -34,12 +34,12 @@ std::optional<Baseline> parse_baseline(std::string_view json, std::string &error
 
 struct BaselineComparison
 {
-    std::vector<Finding> new_findings;          // in their order
+    Findings new_findings;          // in their order
     std::size_t known = 0;                      // findings the baseline holds
     std::vector<std::pair<FindingIdentity, std::size_t>> gone; // recorded, no longer found
 };
 
 // Findings beyond the baseline's count of their identity are new.
-BaselineComparison compare_with_baseline(std::vector<Finding> findings, const Baseline &baseline);
+BaselineComparison compare_with_baseline(Findings findings, const Baseline &baseline);
 
 } // namespace tavrel

@@ -166,7 +166,7 @@ public:
         return target == no_topic ? std::nullopt : std::optional(std::size_t(target));
     }
 
-    std::deque<Finding> findings;
+    Findings findings;
     TextStore texts; // the findings' texts but the topic files'
 
 private:
@@ -714,6 +714,29 @@ void find_empty_topics(CheckRun &run)
     });
 }
 
+// Puts items in a new order in place: the item at source_of(place) goes to
+// place. Follows each cycle of the order, so every item moves once.
+template <typename Items, typename SourceOf>
+void move_into_order(Items &items, const SourceOf &source_of)
+{
+    std::vector<bool> placed(items.size());
+    for (std::size_t start = 0; start < items.size(); ++start) {
+        if (placed[start])
+            continue;
+        auto held = std::move(items[start]);
+        for (std::size_t place = start;;) {
+            placed[place] = true;
+            const std::size_t source = source_of(place);
+            if (source == start) {
+                items[place] = std::move(held);
+                break;
+            }
+            items[place] = std::move(items[source]);
+            place = source;
+        }
+    }
+}
+
 constexpr std::array<CheckInfo, check_count> check_table = {{
     {Check::broken_link, "broken-link", Severity::error, true, "A topic link whose target names no topic.",
      "Change the target to the topic ID of an existing topic (letter case counts), or add the missing topic.",
@@ -927,8 +950,7 @@ CheckResults run_checks(const CheckInput &input, const CheckSettings &settings, 
         std::size_t end = 0;
     };
     std::array<FindingsOfCheck, check_count> of_check{};
-    // By thread; a deque grows without moving what it holds.
-    std::array<std::deque<Finding>, 2> found;
+    std::array<Findings, 2> found; // by thread
 
     CheckResults results;
     const LinkModel &model = input.model;
@@ -961,40 +983,66 @@ CheckResults run_checks(const CheckInput &input, const CheckSettings &settings, 
         results.checked_files.emplace_back(table_of_contents_path);
     if (input.project_file.state != ProjectFile::State::absent)
         results.checked_files.push_back(input.project_file.name);
-    // Files other than topic files come in that order, then by name.
-    const auto file_rank = [&](const Finding &finding) -> std::pair<std::uint32_t, std::string_view> {
+
+    // Both threads' findings in one deque, the first thread's where they are.
+    Findings &all = found[0];
+    const std::size_t second_at = all.size();
+    std::move(found[1].begin(), found[1].end(), std::back_inserter(all));
+    found[1] = {};
+
+    // Files other than topic files come after them: the table of contents,
+    // the project file, then the others by name.
+    const auto is_other_file = [&](const Finding &finding) {
+        return finding.topic_index == no_topic && finding.file != table_of_contents_path
+            && finding.file != input.project_file.name;
+    };
+    std::vector<std::string_view> other_files;
+    for (const Finding &finding : all)
+        if (is_other_file(finding))
+            other_files.push_back(finding.file);
+    std::sort(other_files.begin(), other_files.end());
+    other_files.erase(std::unique(other_files.begin(), other_files.end()), other_files.end());
+    const auto file_rank = [&](const Finding &finding) -> std::uint32_t {
+        const auto topic_count = std::uint32_t(model.size());
         if (finding.topic_index != no_topic)
-            return {std::uint32_t(finding.topic_index), {}};
-        if (finding.file == table_of_contents_path)
-            return {std::uint32_t(model.size()), {}};
-        if (finding.file == input.project_file.name)
-            return {std::uint32_t(model.size()) + 1, {}};
-        return {std::uint32_t(model.size()) + 2, finding.file};
+            return std::uint32_t(finding.topic_index);
+        if (!is_other_file(finding))
+            return finding.file == table_of_contents_path ? topic_count : topic_count + 1;
+        return topic_count + 2
+            + std::uint32_t(std::lower_bound(other_files.begin(), other_files.end(), finding.file) - other_files.begin());
     };
 
-    // The findings' sort keys are sorted, then each finding copied once
-    // into its place.
-    using SortKey = std::tuple<std::pair<std::uint32_t, std::string_view>, std::uint32_t, std::uint32_t, Check,
-                               std::uint32_t, const Finding *>; // the order found (table order)
-    std::vector<SortKey> keys;
-    keys.reserve(found[0].size() + found[1].size());
-    for (const FindingsOfCheck &findings : of_check) {
-        for (std::size_t at = findings.begin; at < findings.end; ++at) {
-            const Finding &finding = found[findings.on_second][at];
-            keys.emplace_back(file_rank(finding), finding.position.line, finding.position.column, finding.check,
-                              std::uint32_t(keys.size()), &finding);
+    // The findings' sort keys are sorted, then each finding moved once into
+    // its place: sorting the findings themselves would move each many times.
+    struct SortKey
+    {
+        std::uint32_t file;
+        std::uint32_t line;
+        std::uint32_t column;
+        Check check;
+        std::uint32_t found; // the order found: the table's order of checks
+        std::uint32_t at;    // the place in all
+
+        bool operator<(const SortKey &other) const
+        {
+            return std::tie(file, line, column, check, found)
+                < std::tie(other.file, other.line, other.column, other.check, other.found);
         }
+    };
+    std::vector<SortKey> keys;
+    keys.reserve(all.size());
+    for (const FindingsOfCheck &findings : of_check) {
+        const std::size_t offset = findings.on_second ? second_at : 0;
+        for (std::size_t at = offset + findings.begin; at < offset + findings.end; ++at)
+            keys.push_back({file_rank(all[at]), all[at].position.line, all[at].position.column, all[at].check,
+                            std::uint32_t(keys.size()), std::uint32_t(at)});
     }
     std::sort(keys.begin(), keys.end());
-    results.findings.reserve(keys.size());
-    for (const SortKey &key : keys)
-        results.findings.push_back(*std::get<5>(key));
-    for (const Finding &finding : results.findings) {
+    move_into_order(all, [&](std::size_t place) { return std::size_t(keys[place].at); });
+    results.findings = std::move(all);
+    for (const Finding &finding : results.findings)
         ++results.counts[std::size_t(finding.severity)];
-        if (file_rank(finding).first == model.size() + 2
-            && (results.checked_files.empty() || results.checked_files.back() != finding.file))
-            results.checked_files.push_back(finding.file);
-    }
+    results.checked_files.insert(results.checked_files.end(), other_files.begin(), other_files.end());
     return results;
 }
 

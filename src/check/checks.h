@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -123,9 +124,13 @@ struct Finding
     std::string_view message;
 };
 
+// A deque: the findings of each check thread grow without moving, and are
+// put in order in place.
+using Findings = std::deque<Finding>;
+
 struct CheckResults
 {
-    std::vector<Finding> findings; // grouped by file in report order, then by position
+    Findings findings; // grouped by file in report order, then by position
     std::size_t topic_count = 0;
     // Every topic file in report order, then the table of contents and the
     // project file if there are, then any other file a finding names.

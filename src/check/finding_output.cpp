@@ -234,7 +234,7 @@ std::string project_folder_uri(std::string_view project)
     if (!path.ends_with('/'))
         path += '/';
     if (!path.starts_with('/'))
-        path.insert(0, "/"); // a drive letter: file:///C:/...
+        path = "/" + path; // a drive letter: file:///C:/...
     return "file://" + relative_uri(path);
 }
 
