@@ -262,9 +262,11 @@ int run_check_command(std::span<const std::string> arguments, std::ostream &out,
         return wrong_usage;
     }
     // Neither output may replace a file the run reads; the baseline that
-    // --write-baseline records anew is the one exception.
-    const std::vector<std::string> inputs =
-        files_read(outcome, ignore_read.ok ? std::optional(ignore_path) : std::nullopt);
+    // --write-baseline records anew is the one exception. The paths of every
+    // file read are made only when there is an output file to compare.
+    std::vector<std::string> inputs;
+    if (command.output_path || command.write_baseline_path)
+        inputs = files_read(outcome, ignore_read.ok ? std::optional(ignore_path) : std::nullopt);
     for (const auto &[option, path] : {std::pair{"--output", command.output_path},
                                        std::pair{"--write-baseline", command.write_baseline_path}}) {
         if (!path)
