@@ -87,16 +87,25 @@ struct SharedFacts
     std::optional<CheckRunImageIndex> images;
 };
 
+// The findings of both check threads, handed over in batches: one deque
+// that grows without moving what it holds.
+struct GatheredFindings
+{
+    std::mutex lock;
+    Findings findings;
+};
+
 // Collects findings, dropping those the settings turn off or the ignore list
 // names, and gives the checks what they share.
 class CheckRun
 {
 public:
     CheckRun(const CheckInput &input, const CheckSettings &settings, const IgnoreList &ignored, SharedFacts &shared,
-             std::span<const std::string_view> topic_files)
+             std::span<const std::string_view> topic_files, GatheredFindings &gathered)
         : input(input), model(input.model), topic_files(topic_files), settings(settings), ignored(ignored),
-          shared(shared)
+          shared(shared), gathered(gathered)
     {
+        batch.reserve(batch_size);
     }
 
     const CheckInput &input;
@@ -166,7 +175,14 @@ public:
         return target == no_topic ? std::nullopt : std::optional(std::size_t(target));
     }
 
-    Findings findings;
+    // Hands the findings made since the last time to the ones gathered.
+    void hand_over()
+    {
+        const std::lock_guard lock(gathered.lock);
+        gathered.findings.insert(gathered.findings.end(), batch.begin(), batch.end());
+        batch.clear();
+    }
+
     TextStore texts; // the findings' texts but the topic files'
 
 private:
@@ -184,13 +200,19 @@ private:
             return text ? std::optional(texts.keep(*text)) : std::nullopt;
         };
         const bool topic_file = topic_index != no_topic;
-        findings.push_back({current, *settings.level(current), topic_index, position, texts.keep(topic),
-                            topic_file ? file : texts.keep(file), keep(target), keep(related), texts.keep(message)});
+        batch.push_back({current, *settings.level(current), topic_index, position, texts.keep(topic),
+                         topic_file ? file : texts.keep(file), keep(target), keep(related), texts.keep(message)});
+        if (batch.size() == batch_size)
+            hand_over();
     }
+
+    static constexpr std::size_t batch_size = 256;
 
     const CheckSettings &settings;
     const IgnoreList &ignored;
     SharedFacts &shared;
+    GatheredFindings &gathered;
+    std::vector<Finding> batch;
 };
 
 namespace {
@@ -935,22 +957,13 @@ std::string topic_file_path(const LinkModel &model, std::size_t topic)
 CheckResults run_checks(const CheckInput &input, const CheckSettings &settings, const IgnoreList &ignored)
 {
     // Two threads take the checks in turn, each the next one not taken yet.
-    // Each check's findings are ranked in the order of the table, as one
-    // thread running them in turn would leave them.
     SharedFacts shared;
     std::vector<const CheckInfo *> to_run;
     for (const CheckInfo &check : check_table)
         if (settings.level(check.check))
             to_run.push_back(&check);
     std::atomic<std::size_t> next_check = 0;
-    struct FindingsOfCheck
-    {
-        bool on_second = false;
-        std::size_t begin = 0;
-        std::size_t end = 0;
-    };
-    std::array<FindingsOfCheck, check_count> of_check{};
-    std::array<Findings, 2> found; // by thread
+    GatheredFindings gathered;
 
     CheckResults results;
     const LinkModel &model = input.model;
@@ -966,15 +979,13 @@ CheckResults run_checks(const CheckInput &input, const CheckSettings &settings, 
     const std::span<const std::string_view> topic_files(results.checked_files);
     std::array<TextStore, 2> texts; // by thread
     run_on_two_threads(true, [&](bool second) {
-        CheckRun run(input, settings, ignored, shared, topic_files);
+        CheckRun run(input, settings, ignored, shared, topic_files, gathered);
         for (std::size_t taken; (taken = next_check++) < to_run.size();) {
             const CheckInfo &check = *to_run[taken];
             run.current = check.check;
-            const std::size_t begin = run.findings.size();
             check.find(run);
-            of_check[std::size_t(check.check)] = {second, begin, run.findings.size()};
         }
-        found[second] = std::move(run.findings);
+        run.hand_over();
         texts[second] = std::move(run.texts);
     });
     std::move(texts.begin(), texts.end(), std::back_inserter(results.texts));
@@ -984,11 +995,7 @@ CheckResults run_checks(const CheckInput &input, const CheckSettings &settings, 
     if (input.project_file.state != ProjectFile::State::absent)
         results.checked_files.push_back(input.project_file.name);
 
-    // Both threads' findings in one deque, the first thread's where they are.
-    Findings &all = found[0];
-    const std::size_t second_at = all.size();
-    std::move(found[1].begin(), found[1].end(), std::back_inserter(all));
-    found[1] = {};
+    Findings &all = gathered.findings;
 
     // Files other than topic files come after them: the table of contents,
     // the project file, then the others by name.
@@ -1014,29 +1021,27 @@ CheckResults run_checks(const CheckInput &input, const CheckSettings &settings, 
 
     // The findings' sort keys are sorted, then each finding moved once into
     // its place: sorting the findings themselves would move each many times.
+    // Findings of one check come in the order the check found them, which
+    // their places in all keep, however the threads took turns.
     struct SortKey
     {
         std::uint32_t file;
         std::uint32_t line;
         std::uint32_t column;
         Check check;
-        std::uint32_t found; // the order found: the table's order of checks
-        std::uint32_t at;    // the place in all
+        std::uint32_t at; // the place in all
 
         bool operator<(const SortKey &other) const
         {
-            return std::tie(file, line, column, check, found)
-                < std::tie(other.file, other.line, other.column, other.check, other.found);
+            return std::tie(file, line, column, check, at)
+                < std::tie(other.file, other.line, other.column, other.check, other.at);
         }
     };
     std::vector<SortKey> keys;
     keys.reserve(all.size());
-    for (const FindingsOfCheck &findings : of_check) {
-        const std::size_t offset = findings.on_second ? second_at : 0;
-        for (std::size_t at = offset + findings.begin; at < offset + findings.end; ++at)
-            keys.push_back({file_rank(all[at]), all[at].position.line, all[at].position.column, all[at].check,
-                            std::uint32_t(keys.size()), std::uint32_t(at)});
-    }
+    for (std::size_t at = 0; at < all.size(); ++at)
+        keys.push_back({file_rank(all[at]), all[at].position.line, all[at].position.column, all[at].check,
+                        std::uint32_t(at)});
     std::sort(keys.begin(), keys.end());
     move_into_order(all, [&](std::size_t place) { return std::size_t(keys[place].at); });
     results.findings = std::move(all);
