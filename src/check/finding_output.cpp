@@ -137,12 +137,15 @@ std::string finding_line(const Finding &finding)
 
 void write_text(const CheckResults &results, std::ostream &out)
 {
-    // Written in pieces of about a megabyte: one stream call per piece, not per line.
+    // Written in pieces of 64 KiB: one stream call per piece, not per line,
+    // and one buffer that stays in the cache instead of megabytes of fresh memory.
+    constexpr std::size_t piece_size = 64 * 1024;
     std::string text;
+    text.reserve(2 * piece_size);
     for (const Finding &finding : results.findings) {
         append_finding_line(text, finding);
         text += '\n';
-        if (text.size() >= (1 << 20)) {
+        if (text.size() >= piece_size) {
             out << text;
             text.clear();
         }
