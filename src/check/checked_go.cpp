@@ -60,15 +60,10 @@ CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progres
     if (!checked.ignore_read.ok && (!checked.ignore_read.missing || ignore_file))
         return checked;
 
-    TableOfContents contents = contents_read.get();
+    const TableOfContents contents = contents_read.get();
     checked.results = std::make_shared<CheckResults>(run_checks(
         {*outcome.model, *outcome.locations, outcome.paths, contents, *outcome.project_file, topic_facts}, settings,
         ignored));
-    // The findings hold copies of what they need from these.
-    checked.freeing = std::async(std::launch::async,
-                                 [doomed = std::pair(std::move(topic_facts), std::move(contents))]() mutable {
-                                     const auto freed = std::move(doomed);
-                                 });
     return checked;
 }
 

@@ -6,7 +6,6 @@
 #include "scan/file_reading.h"
 
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,9 +33,6 @@ struct CheckedGo
     // an ignore file that is there but cannot be reached must not pass for
     // one that is not, or its globs would silently stop applying.
     std::shared_ptr<CheckResults> results;
-    // Frees what the checks read, on a thread of its own while the caller
-    // goes on; a CheckedGo waits for it when it goes.
-    std::future<void> freeing;
 };
 
 using GoFunction =
