@@ -267,6 +267,41 @@ void check(benchmark::State &state, bool all_checks)
     state.counters["output_MB"] = megabytes(output_bytes);
 }
 
+double median(std::vector<double> values)
+{
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+// The GO and tavrel-report --check --all one after the other in each
+// iteration, so that both meet the machine as it is that moment: the median
+// of the pairs' ratios holds steadier than a ratio of two benchmarks' times
+// on a machine whose speed drifts from one minute to the next.
+void check_all_next_to_go(benchmark::State &state, ProjectKind kind)
+{
+    using Clock = std::chrono::steady_clock;
+    const BenchProject &project = project_of_size(state.range(0), kind);
+    warm_page_cache(project);
+    std::vector<double> go_ms, check_ms, ratios;
+    std::size_t output_bytes = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const GoRun run = run_whole_go(project.folder_text);
+        const auto between = Clock::now();
+        if (!run.error.empty() || run_check(project.folder_text, output_bytes, true) != 0) {
+            state.SkipWithError("the GO or the check failed");
+            return;
+        }
+        const std::chrono::duration<double, std::milli> go = between - start, checked = Clock::now() - between;
+        go_ms.push_back(go.count());
+        check_ms.push_back(checked.count());
+        ratios.push_back(checked / go);
+    }
+    state.counters["GO_ms"] = median(go_ms);
+    state.counters["check_ms"] = median(check_ms);
+    state.counters["check_over_GO"] = median(ratios);
+}
+
 // 100,000 ignore globs of every kind (whole names, literal starts, literal
 // ends, wildcards only in the middle) that match none of the project's
 // findings, so that each finding is tried against them all.
@@ -448,6 +483,12 @@ void register_benchmarks()
         add(benchmark::RegisterBenchmark("whole_GO_well_kept", whole_go, ProjectKind::well_kept));
         add(benchmark::RegisterBenchmark("check_all_in_process_well_kept", check_ignore_globs, false,
                                          ProjectKind::well_kept));
+        // Twelve pairs make a steady median.
+        add(benchmark::RegisterBenchmark("check_all_next_to_GO", check_all_next_to_go, ProjectKind::as_found))
+            ->Iterations(12);
+        add(benchmark::RegisterBenchmark("check_all_next_to_GO_well_kept", check_all_next_to_go,
+                                         ProjectKind::well_kept))
+            ->Iterations(12);
         add(benchmark::RegisterBenchmark("read_floor", read_floor));
         add(benchmark::RegisterBenchmark("read_floor_syscalls", read_floor_system_calls));
         add(benchmark::RegisterBenchmark("ripgrep_j1", ripgrep, rg, true));

@@ -351,11 +351,17 @@ void find_duplicate_topics(CheckRun &run)
 void find_duplicate_topics_by_case(CheckRun &run)
 {
     const TopicIdIndex &index = run.model.topic_index();
-    std::unordered_map<std::string, std::size_t> first_of_folded_id;
+    // The folded IDs stand in one store, not in a string each.
+    TextStore folded_ids;
+    std::string folded;
+    std::unordered_map<std::string_view, std::size_t> first_of_folded_id;
+    first_of_folded_id.reserve(run.model.size());
     for (std::size_t topic = 0; topic < run.model.size(); ++topic) {
         if (std::size_t(index.first_of(topic)) != topic)
             continue;
-        const auto [entry, added] = first_of_folded_id.try_emplace(fold_case(run.model.topic_id(topic)), topic);
+        folded.clear();
+        append_folded(folded, run.model.topic_id(topic));
+        const auto [entry, added] = first_of_folded_id.try_emplace(folded_ids.keep(folded), topic);
         if (added)
             continue;
         const std::size_t other = entry->second;

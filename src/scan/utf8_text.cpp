@@ -148,10 +148,23 @@ std::string fold_case(std::string_view text)
 {
     std::string folded_text;
     folded_text.reserve(text.size());
+    append_folded(folded_text, text);
+    return folded_text;
+}
+
+void append_folded(std::string &folded_text, std::string_view text)
+{
     std::size_t i = 0;
     while (i < text.size()) {
-        if (static_cast<unsigned char>(text[i]) < 0x80) {
-            folded_text += ascii_lower(text[i++]);
+        // A run of ASCII, most of any ID or file name, is appended and lowered at once.
+        std::size_t ascii_end = i;
+        while (ascii_end < text.size() && static_cast<unsigned char>(text[ascii_end]) < 0x80)
+            ++ascii_end;
+        if (ascii_end > i) {
+            const auto from = std::ptrdiff_t(folded_text.size());
+            folded_text.append(text.substr(i, ascii_end - i));
+            std::transform(folded_text.begin() + from, folded_text.end(), folded_text.begin() + from, ascii_lower);
+            i = ascii_end;
             continue;
         }
         const char32_t c = next_character(text, i);
@@ -160,7 +173,6 @@ std::string fold_case(std::string_view text)
         else
             append_utf8(folded_text, folded(c));
     }
-    return folded_text;
 }
 
 } // namespace tavrel

@@ -51,5 +51,7 @@ bool equal_ignoring_case(std::string_view a, std::string_view b);
 // The text with those letters in lower case: texts equal ignoring case fold
 // to the same text, for use as a key.
 std::string fold_case(std::string_view text);
+// The same, appended to folded: many texts folded into one buffer.
+void append_folded(std::string &folded, std::string_view text);
 
 } // namespace tavrel
