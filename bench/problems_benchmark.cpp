@@ -49,7 +49,8 @@ std::shared_ptr<const tavrel::CheckResults> generatedResults()
                                     texts.keep("Topics/" + topicName(topic) + ".xml"),
                                     std::nullopt,
                                     std::nullopt,
-                                    texts.keep("link to \"" + topicName((i * 7919) % topic_count) + "_gone\" matches no topic")};
+                                    texts.keep("link to \"" + topicName((i * 7919) % topic_count)
+                                               + "_gone\" matches no topic")};
             ++made->counts[std::size_t(finding.severity)];
             made->findings.push_back(std::move(finding));
         }

@@ -183,7 +183,7 @@ public:
         batch.clear();
     }
 
-    TextStore texts; // the findings' texts but the topic files'
+    TextStore texts; // every text of the findings but the topic files' paths
 
 private:
     ImageIndex make_image_index() const;
@@ -619,12 +619,13 @@ void find_duplicate_titles(CheckRun &run)
         if (facts.title.empty())
             return;
         const auto [entry, added] = first_with_title.try_emplace(facts.title, topic);
-        if (!added)
+        if (!added) {
+            const std::size_t other = entry->second;
             run.add_topic_finding(topic,
                                   "title " + in_quotes(facts.title) + " is also the title of topic "
-                                      + in_quotes(run.model.topic_id(entry->second)) + " (" + std::string(run.file(entry->second))
-                                      + ")",
-                                  facts.title, run.file(entry->second));
+                                      + in_quotes(run.model.topic_id(other)) + " (" + std::string(run.file(other)) + ")",
+                                  facts.title, run.file(other));
+        }
     });
 }
 
@@ -1021,8 +1022,8 @@ CheckResults run_checks(const CheckInput &input, const CheckSettings &settings, 
             return std::uint32_t(finding.topic_index);
         if (!is_other_file(finding))
             return finding.file == table_of_contents_path ? topic_count : topic_count + 1;
-        return topic_count + 2
-            + std::uint32_t(std::lower_bound(other_files.begin(), other_files.end(), finding.file) - other_files.begin());
+        const auto other_file = std::lower_bound(other_files.begin(), other_files.end(), finding.file);
+        return topic_count + 2 + std::uint32_t(other_file - other_files.begin());
     };
 
     // The findings' sort keys are sorted, then each finding moved once into
