@@ -3,6 +3,7 @@
 // --check, and how much memory GO and the check need. Projects of 1,000 to 50,000 topics are generated once and kept in
 // $TAVREL_BENCH_PROJECTS (default: <temp folder>/tavrel-bench-projects).
 #include "child_process.h"
+#include "statistics.h"
 #include "project_generator.h"
 
 #include "cli/report_command.h"
@@ -28,6 +29,7 @@
 namespace {
 
 using tavrel::bench::find_in_path;
+using tavrel::bench::median;
 using tavrel::bench::minor_page_faults;
 using tavrel::bench::ProjectKind;
 using tavrel::bench::own_executable;
@@ -265,12 +267,6 @@ void check(benchmark::State &state, bool all_checks)
     }
     set_read_counters(state, project);
     state.counters["output_MB"] = megabytes(output_bytes);
-}
-
-double median(std::vector<double> values)
-{
-    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
-    return values[values.size() / 2];
 }
 
 // The GO and tavrel-report --check --all one after the other in each

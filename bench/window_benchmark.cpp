@@ -4,6 +4,7 @@
 // One project per run, so that the peak belongs to that project alone:
 //   tavrel-window-bench PROJECT_FOLDER
 #include "child_process.h"
+#include "statistics.h"
 
 #include "app/entry_edit.h"
 #include "app/go_runner.h"
@@ -32,6 +33,8 @@
 
 namespace {
 
+using tavrel::bench::median;
+
 // Milliseconds from the action to its screen painted.
 double timed(ReportView &view, const std::function<void()> &action)
 {
@@ -41,12 +44,6 @@ double timed(ReportView &view, const std::function<void()> &action)
     QCoreApplication::processEvents();
     view.viewport()->repaint();
     return double(clock.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

@@ -16,7 +16,6 @@
 #include <atomic>
 #include <deque>
 #include <filesystem>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -101,9 +100,9 @@ class CheckRun
 {
 public:
     CheckRun(const CheckInput &input, const CheckSettings &settings, const IgnoreList &ignored, SharedFacts &shared,
-             std::span<const std::string_view> topic_files, GatheredFindings &gathered)
+             std::span<const std::string_view> topic_files, GatheredFindings &gathered, TextStore &texts)
         : input(input), model(input.model), topic_files(topic_files), settings(settings), ignored(ignored),
-          shared(shared), gathered(gathered)
+          shared(shared), gathered(gathered), texts(texts)
     {
         batch.reserve(batch_size);
     }
@@ -183,7 +182,6 @@ public:
         batch.clear();
     }
 
-    TextStore texts; // every text of the findings but the topic files' paths
 
 private:
     ImageIndex make_image_index() const;
@@ -212,6 +210,7 @@ private:
     const IgnoreList &ignored;
     SharedFacts &shared;
     GatheredFindings &gathered;
+    TextStore &texts; // every text of the findings but the topic files' paths
     std::vector<Finding> batch;
 };
 
@@ -976,7 +975,8 @@ CheckResults run_checks(const CheckInput &input, const CheckSettings &settings, 
     const LinkModel &model = input.model;
     results.topic_count = model.size();
     results.checked_files.reserve(model.size() + 2);
-    TextStore &file_texts = results.texts.emplace_back();
+    results.texts.resize(3); // the topic files' paths, then each thread's texts
+    TextStore &file_texts = results.texts[0];
     std::string path;
     for (std::size_t topic = 0; topic < model.size(); ++topic) {
         path.clear();
@@ -984,18 +984,16 @@ CheckResults run_checks(const CheckInput &input, const CheckSettings &settings, 
         results.checked_files.push_back(file_texts.keep(path));
     }
     const std::span<const std::string_view> topic_files(results.checked_files);
-    std::array<TextStore, 2> texts; // by thread
     run_on_two_threads(true, [&](bool second) {
-        CheckRun run(input, settings, ignored, shared, topic_files, gathered);
+        TextStore &texts = results.texts[1 + std::size_t(second)];
+        CheckRun run(input, settings, ignored, shared, topic_files, gathered, texts);
         for (std::size_t taken; (taken = next_check++) < to_run.size();) {
             const CheckInfo &check = *to_run[taken];
             run.current = check.check;
             check.find(run);
         }
         run.hand_over();
-        texts[second] = std::move(run.texts);
     });
-    std::move(texts.begin(), texts.end(), std::back_inserter(results.texts));
 
     if (input.contents.state != TableOfContents::State::absent)
         results.checked_files.emplace_back(table_of_contents_path);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "check/text_store.h"
 #include "scan/text_positions.h"
+#include "scan/text_store.h"
 
 #include <array>
 #include <cstddef>
@@ -124,8 +124,8 @@ struct Finding
     std::string_view message;
 };
 
-// A deque: the findings of each check thread grow without moving, and are
-// put in order in place.
+// A deque: the findings grow without moving what they hold, and are put in
+// order in place.
 using Findings = std::deque<Finding>;
 
 struct CheckResults

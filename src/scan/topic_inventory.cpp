@@ -1,32 +1,9 @@
 #include "scan/topic_inventory.h"
 
-#include <algorithm>
-#include <cstring>
 #include <stdexcept>
 #include <utility>
 
 namespace tavrel {
-
-namespace {
-
-constexpr std::size_t text_block_size = 1 << 16;
-
-} // namespace
-
-std::string_view LinkLists::store(std::string_view text)
-{
-    if (text.size() > std::size_t(free_end - free_begin)) {
-        // A target longer than a block gets a block of its own.
-        const std::size_t size = std::max(text_block_size, text.size());
-        blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
-        free_begin = blocks.back().get();
-        free_end = free_begin + size;
-    }
-    char *const at = free_begin;
-    std::memcpy(at, text.data(), text.size());
-    free_begin += text.size();
-    return {at, text.size()};
-}
 
 void LinkLists::append(std::size_t topic, std::string_view stored)
 {
@@ -41,7 +18,7 @@ void LinkLists::append(std::size_t topic, std::string_view stored)
 
 void LinkLists::add(std::size_t topic, std::string_view target)
 {
-    append(topic, target.empty() ? std::string_view() : store(target));
+    append(topic, texts.keep(target));
 }
 
 std::string_view LinkLists::keep(std::vector<char> block)

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "scan/text_store.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,7 +42,6 @@ public:
     void add_kept(std::size_t topic, std::string_view target);
 
 private:
-    std::string_view store(std::string_view text);
     void append(std::size_t topic, std::string_view stored);
 
     struct List
@@ -51,12 +51,9 @@ private:
     };
     std::vector<List> lists;
     std::vector<std::string_view> targets;
-    std::vector<std::unique_ptr<char[]>> blocks;
+    TextStore texts; // the targets added with add
     // Moving a vector leaves its bytes where they are.
     std::vector<std::vector<char>> kept_blocks;
-    // The unused end of the newest block.
-    char *free_begin = nullptr;
-    char *free_end = nullptr;
 };
 
 // What one GO run learns about a project's topics. Entry i of the parallel

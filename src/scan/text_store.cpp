@@ -1,4 +1,4 @@
-#include "check/text_store.h"
+#include "scan/text_store.h"
 
 #include <algorithm>
 
