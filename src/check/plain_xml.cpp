@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tavrel {
 
@@ -12,12 +17,14 @@ namespace {
 
 // What a byte can be in markup, looked up in one table: the scan asks it
 // for nearly every byte of a tag.
-enum CharacterClass : std::uint8_t { xml_space = 1, name_start = 2, name_character = 4 };
+enum CharacterClass : std::uint8_t { xml_space = 1, name_start = 2, name_character = 4, changed_in_value = 8 };
 
 constexpr std::array<std::uint8_t, 256> character_classes = [] {
     std::array<std::uint8_t, 256> classes{};
     for (const char c : {' ', '\t', '\r', '\n'})
         classes[std::uint8_t(c)] = xml_space;
+    for (const char c : {'&', '\t', '\r', '\n'})
+        classes[std::uint8_t(c)] |= changed_in_value;
     for (int c = 0; c < 256; ++c) {
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':')
             classes[std::size_t(c)] = name_start | name_character;
@@ -41,6 +48,61 @@ bool is_name_start(char c)
 bool is_name_character(char c)
 {
     return character_classes[std::uint8_t(c)] & name_character;
+}
+
+// Names and quoted values end where the byte loops mispredict most; on x86
+// sixteen bytes are tested at once, and the loop mostly ends after one.
+#if defined(__SSE2__)
+constexpr std::size_t block = 16;
+
+__m128i load_block(const char *at)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+}
+
+// One bit per byte that is no name character: a letter, digit, "_", ":",
+// "-" or ".". Bytes beyond ASCII compare as negative, so they are none.
+std::uint32_t non_name_bytes(__m128i bytes)
+{
+    const __m128i lower = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                         _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)));
+    // "-" "." "/" digits ":" are one run; "/" is taken out.
+    const __m128i punctuation_or_digit =
+        _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')),
+                         _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('-' - 1)),
+                                       _mm_cmplt_epi8(bytes, _mm_set1_epi8(':' + 1))));
+    const __m128i name = _mm_or_si128(_mm_or_si128(letter, punctuation_or_digit),
+                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_')));
+    return ~std::uint32_t(_mm_movemask_epi8(name)) & 0xFFFF;
+}
+#endif
+
+// The end of the name characters from at on.
+std::size_t name_end(std::string_view text, std::size_t at)
+{
+#if defined(__SSE2__)
+    for (; at + block <= text.size(); at += block)
+        if (const std::uint32_t ends = non_name_bytes(load_block(text.data() + at)))
+            return at + std::size_t(std::countr_zero(ends));
+#endif
+    while (at < text.size() && is_name_character(text[at]))
+        ++at;
+    return at;
+}
+
+// The first quote from at on, or the end of the text.
+std::size_t quote_at(std::string_view text, std::size_t at, char quote)
+{
+#if defined(__SSE2__)
+    const __m128i quotes = _mm_set1_epi8(quote);
+    for (; at + block <= text.size(); at += block)
+        if (const auto found = std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(load_block(text.data() + at), quotes))))
+            return at + std::size_t(std::countr_zero(found));
+#endif
+    while (at < text.size() && text[at] != quote)
+        ++at;
+    return at;
 }
 
 // A numeric character reference behind its "&#": the code and the length up
@@ -123,17 +185,24 @@ bool append_decoded(std::string &out, std::string_view raw, bool attribute_value
 
 } // namespace
 
-std::optional<std::string> PlainXmlTag::attribute(std::string_view wanted) const
+std::optional<std::string_view> PlainXmlTag::attribute(std::string_view wanted) const
 {
     for (const RawAttribute &attribute : raw_attributes) {
-        if (attribute.name == wanted) {
-            std::string value;
-            if (!append_decoded(value, attribute.value, true)) {
-                unsure = true;
-                return std::string();
-            }
-            return value;
+        if (attribute.name != wanted)
+            continue;
+        // Most values are their own decoding.
+        if (std::none_of(attribute.value.begin(), attribute.value.end(),
+                         [](char c) { return character_classes[std::uint8_t(c)] & changed_in_value; }))
+            return attribute.value;
+        if (decoded_count == decoded_values.size())
+            decoded_values.emplace_back();
+        std::string &value = decoded_values[decoded_count++];
+        value.clear();
+        if (!append_decoded(value, attribute.value, true)) {
+            unsure = true;
+            return std::string_view();
         }
+        return value;
     }
     return std::nullopt;
 }
@@ -183,9 +252,7 @@ private:
         const std::size_t begin = at;
         if (at_end() || !is_name_start(text[at]))
             return {};
-        std::size_t end = begin + 1;
-        while (end < text.size() && is_name_character(text[end]))
-            ++end;
+        const std::size_t end = name_end(text, begin + 1);
         at = end;
         return text.substr(begin, end - begin);
     }
@@ -260,10 +327,8 @@ private:
             skip_space();
             if (at_end() || (text[at] != '"' && text[at] != '\''))
                 return false;
-            // Values are short: a loop finds the quote sooner than a search call.
-            std::size_t value_end = at + 1;
-            while (value_end < text.size() && text[value_end] != text[at])
-                ++value_end;
+            // Values are short: a block finds the quote sooner than a search call.
+            const std::size_t value_end = quote_at(text, at + 1, text[at]);
             if (value_end == text.size())
                 return false;
             attribute.value = text.substr(at + 1, value_end - at - 1);
@@ -273,6 +338,7 @@ private:
                 return false;
         }
         tag.unsure = false;
+        tag.decoded_count = 0;
         reader.start(tag);
         if (tag.unsure)
             return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,9 +18,10 @@ public:
     std::size_t depth = 0;  // 1 for the document element
 
     // The first attribute of a name, decoded as an XML parser decodes it, or
-    // nothing when the tag has none. A value that the scan cannot decode for
-    // sure gives an empty text, and the scan gives up.
-    std::optional<std::string> attribute(std::string_view wanted) const;
+    // nothing when the tag has none; valid while the reader is at this tag.
+    // A value that the scan cannot decode for sure gives an empty text, and
+    // the scan gives up.
+    std::optional<std::string_view> attribute(std::string_view wanted) const;
 
 private:
     friend class PlainXmlScan;
@@ -29,6 +31,9 @@ private:
         std::string_view value; // as written, between its quotes
     };
     std::vector<RawAttribute> raw_attributes;
+    // Values that needed decoding; a deque, so that those given out stay put.
+    mutable std::deque<std::string> decoded_values;
+    mutable std::size_t decoded_count = 0;
     mutable bool unsure = false;
 };
 

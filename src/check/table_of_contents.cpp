@@ -37,12 +37,12 @@ public:
     void start(const PlainXmlTag &tag) override
     {
         if (tag.name == "topicref") {
-            std::string href = tag.attribute("href").value_or("");
-            const std::optional<std::string> type = tag.attribute("type");
+            const std::string_view href = tag.attribute("href").value_or(std::string_view());
+            const std::optional<std::string_view> type = tag.attribute("type");
             std::optional<std::size_t> entry;
             if (is_topic_entry(href, type)) {
                 entry = entries.size();
-                entries.push_back({std::move(href), tag.attribute("anchor").value_or(""), {},
+                entries.push_back({std::string(href), std::string(tag.attribute("anchor").value_or(std::string_view())), {},
                                    counter.position_of(tag.offset)});
             }
             topicrefs.push_back({tag.depth, entry});

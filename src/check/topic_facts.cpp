@@ -63,8 +63,8 @@ bool has_content(const pugi::xml_node &body)
 
 // What an element adds to the facts, the same for the parser's document and
 // the quick scan: attribute(name) gives a decoded value ("" when there is
-// none), position() the place of the element's "<", asked only for elements
-// that count.
+// none) that lasts while the element is read, position() the place of the
+// element's "<", asked only for elements that count.
 template <typename Attribute, typename Position>
 void add_element_facts(std::string_view name, const Attribute &attribute, const Position &position,
                        TopicFacts &facts)
@@ -73,21 +73,22 @@ void add_element_facts(std::string_view name, const Attribute &attribute, const 
     if (name.empty() || (name[0] != 'i' && name[0] != 'a' && name[0] != 'l' && name[0] != 'c'))
         return;
     if (name == "image") {
-        facts.images.push_back({attribute("src"), position()});
+        facts.images.push_back({std::string(attribute("src")), position()});
     } else if (name == "anchor") {
-        facts.anchors.push_back({attribute("id"), position()});
+        facts.anchors.push_back({std::string(attribute("id")), position()});
     } else if (name == "link") {
-        const std::string type = attribute("type");
-        std::string href = attribute("href");
+        const std::string_view type = attribute("type");
         if (type == "topiclink") {
-            std::string anchor = attribute("anchor");
+            // The link model has the links with a target and no anchor.
+            const std::string_view anchor = attribute("anchor");
+            const std::string_view href = attribute("href");
             if (href.empty() || !anchor.empty())
-                facts.topic_links.push_back({std::move(href), std::move(anchor), position()});
+                facts.topic_links.push_back({std::string(href), std::string(anchor), position()});
         } else if (type == "weblink") {
-            facts.web_links.push_back({std::move(href), position()});
+            facts.web_links.push_back({std::string(attribute("href")), position()});
         }
     } else if (name == "conditional-text") {
-        facts.conditions.push_back({attribute("type"), position()});
+        facts.conditions.push_back({std::string(attribute("type")), position()});
     }
 }
 
@@ -110,7 +111,7 @@ struct FactsWalker : pugi::xml_tree_walker
     {
         if (node.type() == pugi::node_element)
             add_element_facts(
-                node.name(), [&](const char *name) { return std::string(node.attribute(name).value()); },
+                node.name(), [&](const char *name) { return std::string_view(node.attribute(name).value()); },
                 [&] { return position_of(node); }, facts);
         return true;
     }
@@ -129,7 +130,7 @@ public:
     {
         if (tag.depth == 1) {
             facts.topic_element = counter.position_of(tag.offset);
-            facts.status = tag.attribute("status").value_or("");
+            facts.status = tag.attribute("status").value_or(std::string_view());
         } else if (tag.depth == 2 && tag.name == "title" && !title_seen) {
             title_seen = true;
             title_depth = tag.depth;
@@ -140,7 +141,7 @@ public:
         if (body_depth != 0 && tag.depth > body_depth && tag.name == "image")
             facts.body_has_content = true;
         add_element_facts(
-            tag.name, [&](std::string_view name) { return tag.attribute(name).value_or(""); },
+            tag.name, [&](std::string_view name) { return tag.attribute(name).value_or(std::string_view()); },
             [&] { return counter.position_of(tag.offset); }, facts);
     }
 

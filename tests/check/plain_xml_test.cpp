@@ -40,6 +40,10 @@ constexpr FactsCase facts_cases[] = {
     {"first title and body only",
      "<topic><title>one</title><title>two</title><body/><body>text</body><x><title>three</title></x></topic>", true},
     {"title nested in another element", "<topic><x><title>no</title></x><title >yes</title ></topic>", true},
+    {"several decoded values in one tag",
+     "<topic><link type=\"topic&#108;ink\" href=\"a&amp;b\" anchor=\"c&#233;\"/>"
+     "<link type=\"web&#108;ink\" href=\"x&#x0A;y\"/></topic>",
+     true},
     {"first of repeated attributes", "<topic status=\"a\" status=\"b\"><anchor id=\"1\" id=\"2\"/></topic>", true},
     {"spaces around equals and before the end", "<topic status = 'x' ><image src =\"a\" /></topic >", true},
     {"the topic element itself is an image", "<image src=\"a.png\" status=\"s\"><title>t</title></image>", true},
