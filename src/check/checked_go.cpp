@@ -4,11 +4,57 @@
 #include "check/topic_facts.h"
 #include "scan/text_decoding.h"
 
+#include <cstdint>
 #include <future>
+#include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
 namespace tavrel {
+
+namespace {
+
+// The facts of every topic in one block whose slots the reading threads fill
+// as they go: making them all beforehand would touch every page of the block
+// on one thread before the reading starts.
+class TopicFactsSlots
+{
+public:
+    explicit TopicFactsSlots(std::size_t count) : slots(allocator.allocate(count)), filled(count) {}
+    TopicFactsSlots(const TopicFactsSlots &) = delete;
+    TopicFactsSlots &operator=(const TopicFactsSlots &) = delete;
+    ~TopicFactsSlots()
+    {
+        for (std::size_t topic = 0; topic < filled.size(); ++topic)
+            if (filled[topic])
+                std::destroy_at(slots + topic);
+        allocator.deallocate(slots, filled.size());
+    }
+
+    // Called from the reading threads, once for each topic.
+    void fill(std::size_t topic, TopicFacts facts)
+    {
+        std::construct_at(slots + topic, std::move(facts));
+        filled[topic] = 1;
+    }
+
+    // Every slot, after the reading: a topic that was not read has no facts.
+    std::span<const TopicFacts> all()
+    {
+        for (std::size_t topic = 0; topic < filled.size(); ++topic)
+            if (!filled[topic])
+                fill(topic, {});
+        return {slots, filled.size()};
+    }
+
+private:
+    std::allocator<TopicFacts> allocator;
+    TopicFacts *slots;
+    std::vector<std::uint8_t> filled; // a byte each, so that two threads can write side by side
+};
+
+} // namespace
 
 FileReadResult add_ignore_file(const std::string &path, IgnoreList &ignored)
 {
@@ -28,17 +74,17 @@ CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progres
                          const GoBuilt &built)
 {
     // Topic files are read as XML too only for the checks that need it.
-    std::vector<TopicFacts> topic_facts;
+    std::optional<TopicFactsSlots> topic_facts;
     GoProgress checked_progress = progress;
     options.record_locations = true;
     if (topic_facts_needed(settings)) {
         checked_progress.scanned = [&](const ProjectPaths &paths, std::size_t topic_count) {
-            topic_facts.resize(topic_count);
+            topic_facts.emplace(topic_count);
             if (progress.scanned)
                 progress.scanned(paths, topic_count);
         };
         options.topic_text_read = [&](std::size_t topic, std::string_view text) {
-            topic_facts[topic] = read_topic_facts(text);
+            topic_facts->fill(topic, read_topic_facts(text));
         };
     }
     // The table of contents is read while the scan and the topic files take their threads.
@@ -62,7 +108,9 @@ CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progres
 
     const TableOfContents contents = contents_read.get();
     checked.results = std::make_shared<CheckResults>(run_checks(
-        {*outcome.model, *outcome.locations, outcome.paths, contents, *outcome.project_file, topic_facts}, settings,
+        {*outcome.model, *outcome.locations, outcome.paths, contents, *outcome.project_file,
+         topic_facts ? topic_facts->all() : std::span<const TopicFacts>()},
+        settings,
         ignored));
     return checked;
 }
