@@ -2,6 +2,7 @@
 
 #include "check/table_of_contents.h"
 #include "check/topic_facts.h"
+#include "scan/large_pages.h"
 #include "scan/text_decoding.h"
 
 #include <cstdint>
@@ -21,7 +22,10 @@ namespace {
 class TopicFactsSlots
 {
 public:
-    explicit TopicFactsSlots(std::size_t count) : slots(allocator.allocate(count)), filled(count) {}
+    explicit TopicFactsSlots(std::size_t count)
+        : memory(count * sizeof(TopicFacts)), slots(static_cast<TopicFacts *>(memory.data())), filled(count)
+    {
+    }
     TopicFactsSlots(const TopicFactsSlots &) = delete;
     TopicFactsSlots &operator=(const TopicFactsSlots &) = delete;
     ~TopicFactsSlots()
@@ -29,7 +33,6 @@ public:
         for (std::size_t topic = 0; topic < filled.size(); ++topic)
             if (filled[topic])
                 std::destroy_at(slots + topic);
-        allocator.deallocate(slots, filled.size());
     }
 
     // Called from the reading threads, once for each topic.
@@ -49,7 +52,7 @@ public:
     }
 
 private:
-    std::allocator<TopicFacts> allocator;
+    LargeBlock memory;
     TopicFacts *slots;
     std::vector<std::uint8_t> filled; // a byte each, so that two threads can write side by side
 };

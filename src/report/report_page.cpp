@@ -4,7 +4,7 @@
 
 #include "report/html_text.h"
 #include "report/page_fragments.h"
-#include "report/page_memory.h"
+#include "scan/large_pages.h"
 
 #include <algorithm>
 #include <atomic>
