@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 namespace tavrel {
 namespace {
 
@@ -34,6 +37,33 @@ TEST(TextPositionCounter, CountsLinesAtEveryLineBreakAndColumnsInCharacters)
     EXPECT_EQ(counter.position_of(3), (TextPosition{2, 1}));
     EXPECT_EQ(counter.position_of(6), (TextPosition{2, 3}));
     EXPECT_EQ(counter.position_of(8), (TextPosition{3, 1}));
+}
+
+// Long texts are counted in blocks of bytes: line breaks, CR LF pairs and
+// multi-byte characters fall on every side of a block's edge here.
+TEST(TextPositionCounter, AgreesWithAByteByByteCountOnLongTexts)
+{
+    const std::string_view pieces[] = {"a", "bc", "\r", "\n", "\r\n", "\xC3\xA4", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "<x>"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 200; ++round) {
+        std::string text;
+        const std::size_t pieces_wanted = random() % 120;
+        for (std::size_t i = 0; i < pieces_wanted; ++i)
+            text += pieces[random() % std::size(pieces)];
+        TextPositionCounter counter(text);
+        TextPosition expected{1, 1};
+        std::size_t counted = 0;
+        for (std::size_t offset = random() % 40; offset <= text.size() + 5; offset += 1 + random() % 60) {
+            for (; counted < std::min(offset, text.size()); ++counted) {
+                const char c = text[counted];
+                if (c == '\r' || (c == '\n' && (counted == 0 || text[counted - 1] != '\r')))
+                    expected = {expected.line + 1, 1};
+                else if (c != '\n' && (static_cast<unsigned char>(c) & 0xC0) != 0x80)
+                    ++expected.column;
+            }
+            ASSERT_EQ(counter.position_of(offset), expected) << "round " << round << ", offset " << offset;
+        }
+    }
 }
 
 TEST(ParseTopicText, TellsWhereTheTitleTagAndEachTargetStand)
