@@ -1,5 +1,7 @@
 #include "scan/file_reading.h"
 
+#include "scan/large_pages.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -255,8 +257,12 @@ FileReadResult read_whole_file(const std::string &utf8_path, std::string &buffer
         return too_large();
     try {
         const std::size_t expected = std::size_t(file.size()) + 1; // one more byte sees the end
-        if (buffer.size() < std::max(initial_buffer_size, expected))
+        if (buffer.size() < std::max(initial_buffer_size, expected)) {
+            // A large file (a table of contents of many topics) fills its buffer at once.
+            buffer.reserve(expected);
+            advise_large_pages(buffer.data(), buffer.capacity());
             buffer.resize(std::max(initial_buffer_size, expected));
+        }
         std::size_t size = 0;
         for (;;) {
             const std::ptrdiff_t count = file.read(buffer.data() + size, buffer.size() - size);
