@@ -80,6 +80,8 @@ struct CheckRunImageIndex
 // two threads may ask at the same time.
 struct SharedFacts
 {
+    std::once_flag entry_topics_once;
+    std::vector<std::int32_t> entry_topics;
     std::once_flag listed_once;
     std::vector<bool> listed;
     std::once_flag images_once;
@@ -145,13 +147,25 @@ public:
                 visit(topic, input.topic_facts[topic]);
     }
 
+    // Per topic entry of the table of contents: the first topic of its ID,
+    // or no_topic.
+    const std::vector<std::int32_t> &entry_topics()
+    {
+        std::call_once(shared.entry_topics_once, [&] {
+            shared.entry_topics.reserve(input.contents.topic_entries.size());
+            for (const TableOfContentsEntry &entry : input.contents.topic_entries)
+                shared.entry_topics.push_back(model.topic_index().find(entry.href));
+        });
+        return shared.entry_topics;
+    }
+
     // Per first topic of an ID: whether the table of contents lists it.
     const std::vector<bool> &listed_in_contents()
     {
         std::call_once(shared.listed_once, [&] {
             shared.listed.resize(model.size());
-            for (const TableOfContentsEntry &entry : input.contents.topic_entries)
-                if (const std::int32_t topic = model.topic_index().find(entry.href); topic != no_topic)
+            for (const std::int32_t topic : entry_topics())
+                if (topic != no_topic)
                     shared.listed[std::size_t(topic)] = true;
         });
         return shared.listed;
@@ -373,10 +387,14 @@ void find_duplicate_topics_by_case(CheckRun &run)
 
 void find_missing_toc_topics(CheckRun &run)
 {
-    for (const TableOfContentsEntry &entry : run.input.contents.topic_entries)
-        if (run.model.topic_index().find(entry.href) == no_topic)
-            run.add_in_file(std::string(table_of_contents_path), entry.position,
-                            "table of contents entry " + in_quotes(entry.href) + " names no topic", entry.href);
+    const std::vector<std::int32_t> &entry_topics = run.entry_topics();
+    for (std::size_t at = 0; at < entry_topics.size(); ++at) {
+        if (entry_topics[at] != no_topic)
+            continue;
+        const TableOfContentsEntry &entry = run.input.contents.topic_entries[at];
+        run.add_in_file(std::string(table_of_contents_path), entry.position,
+                        "table of contents entry " + in_quotes(entry.href) + " names no topic", entry.href);
+    }
 }
 
 void find_unreadable_toc(CheckRun &run)
@@ -573,9 +591,11 @@ void find_unused_anchors(CheckRun &run)
                 if (const auto target = run.link_target_topic(topic, link))
                     used.emplace_back(*target, link.anchor);
     });
-    for (const TableOfContentsEntry &entry : run.input.contents.topic_entries)
-        if (const std::int32_t topic = run.model.topic_index().find(entry.href); topic != no_topic)
-            used.emplace_back(std::size_t(topic), entry.anchor);
+    const std::vector<std::int32_t> &entry_topics = run.entry_topics();
+    for (std::size_t at = 0; at < entry_topics.size(); ++at)
+        if (const std::string_view anchor = run.input.contents.topic_entries[at].anchor;
+            entry_topics[at] != no_topic && !anchor.empty())
+            used.emplace_back(std::size_t(entry_topics[at]), anchor);
     std::sort(used.begin(), used.end());
     run.for_each_topic_facts([&](std::size_t topic, const TopicFacts &facts) {
         const auto first = std::size_t(run.model.topic_index().first_of(topic));
@@ -587,8 +607,10 @@ void find_unused_anchors(CheckRun &run)
 
 void find_differing_toc_captions(CheckRun &run)
 {
-    for (const TableOfContentsEntry &entry : run.input.contents.topic_entries) {
-        const std::int32_t topic = run.model.topic_index().find(entry.href);
+    const std::vector<std::int32_t> &entry_topics = run.entry_topics();
+    for (std::size_t at = 0; at < entry_topics.size(); ++at) {
+        const TableOfContentsEntry &entry = run.input.contents.topic_entries[at];
+        const std::int32_t topic = entry_topics[at];
         if (topic == no_topic || std::size_t(topic) >= run.input.topic_facts.size())
             continue;
         const TopicFacts &facts = run.input.topic_facts[std::size_t(topic)];
