@@ -29,9 +29,29 @@ namespace {
 
 constexpr std::array<std::string_view, 3> severity_names = {"note", "warning", "error"};
 
+// A text that a message shows in quotes.
+struct Quoted
+{
+    std::string_view text;
+};
+
+void append_piece(std::string &out, std::string_view piece)
+{
+    out += piece;
+}
+
+void append_piece(std::string &out, Quoted quoted)
+{
+    out += '"';
+    out += quoted.text;
+    out += '"';
+}
+
 std::string in_quotes(std::string_view text)
 {
-    return "\"" + std::string(text) + "\"";
+    std::string quoted;
+    append_piece(quoted, Quoted{text});
+    return quoted;
 }
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view start)
@@ -115,6 +135,19 @@ public:
     Check current = Check::broken_link; // the check whose function runs
 
     std::string_view file(std::size_t topic) const { return topic_files[topic]; }
+
+    // A message and a target joined from pieces in buffers that the next
+    // finding reuses: the checks that find thousands make no strings each.
+    template <typename... Pieces>
+    std::string_view message(const Pieces &...pieces)
+    {
+        return joined(message_buffer, pieces...);
+    }
+    template <typename... Pieces>
+    std::string_view target(const Pieces &...pieces)
+    {
+        return joined(target_buffer, pieces...);
+    }
 
     // Topic-wide findings stand at the title tag, or at the file's start without one.
     void add_topic_finding(std::size_t topic, std::string_view message,
@@ -218,6 +251,14 @@ private:
             hand_over();
     }
 
+    template <typename... Pieces>
+    static std::string_view joined(std::string &buffer, const Pieces &...pieces)
+    {
+        buffer.clear();
+        (append_piece(buffer, pieces), ...);
+        return buffer;
+    }
+
     static constexpr std::size_t batch_size = 256;
 
     const CheckSettings &settings;
@@ -226,6 +267,8 @@ private:
     GatheredFindings &gathered;
     TextStore &texts; // every text of the findings but the topic files' paths
     std::vector<Finding> batch;
+    std::string message_buffer;
+    std::string target_buffer;
 };
 
 namespace {
@@ -339,12 +382,12 @@ void find_unmatched_links(CheckRun &run)
         const Check check = unmatched_link_check(raw_target, target);
         if (check != run.current)
             continue;
-        const std::string message = check == Check::anchor_link
+        const std::string_view message = check == Check::anchor_link
             ? "link with an empty target (an anchor in the same topic)"
-            : check == Check::external_link ? "link to " + in_quotes(target) + " leads to another help file"
-                                            : "link to " + in_quotes(target) + " matches no topic";
+            : check == Check::external_link ? run.message("link to ", Quoted{target}, " leads to another help file")
+                                            : run.message("link to ", Quoted{target}, " matches no topic");
         const auto topic = std::size_t(link.topic);
-        run.add_at(topic, run.input.locations.links_of(topic)[link.link], message, std::string(target));
+        run.add_at(topic, run.input.locations.links_of(topic)[link.link], message, target);
     }
 }
 
@@ -561,11 +604,11 @@ void find_missing_anchors(CheckRun &run)
             if (std::any_of(anchors.begin(), anchors.end(),
                             [&](const PlacedText &anchor) { return anchor.text == link.anchor; }))
                 continue;
-            const std::string target_id(run.model.topic_id(*target));
+            const std::string_view target_id = run.model.topic_id(*target);
             run.add_at(topic, link.position,
-                       "link to anchor " + in_quotes(link.anchor) + " of topic " + in_quotes(target_id)
-                           + ": the topic has no such anchor",
-                       target_id + "#" + link.anchor);
+                       run.message("link to anchor ", Quoted{link.anchor}, " of topic ", Quoted{target_id},
+                                   ": the topic has no such anchor"),
+                       run.target(target_id, "#", link.anchor));
         }
     });
 }
@@ -601,7 +644,8 @@ void find_unused_anchors(CheckRun &run)
         const auto first = std::size_t(run.model.topic_index().first_of(topic));
         for (const PlacedText &anchor : facts.anchors)
             if (!anchor.text.empty() && !std::binary_search(used.begin(), used.end(), NamedAnchor{first, anchor.text}))
-                run.add_at(topic, anchor.position, "no link leads to anchor " + in_quotes(anchor.text), anchor.text);
+                run.add_at(topic, anchor.position, run.message("no link leads to anchor ", Quoted{anchor.text}),
+                           anchor.text);
     });
 }
 
