@@ -110,7 +110,8 @@ void IgnoreList::add(std::string glob)
 
 bool IgnoreList::matches(std::string_view text) const
 {
-    if (exact.find(text) != exact.end())
+    // Most runs have no ignore list: a text is not even hashed then.
+    if (!exact.empty() && exact.find(text) != exact.end())
         return true;
     const auto any_matches = [&](const LiteralIndex &index, bool at_start) {
         for (const auto &[length, globs_by_literal] : index) {
