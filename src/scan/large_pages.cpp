@@ -35,21 +35,24 @@ void advise_large_pages(char *, std::size_t) {}
 
 // Blocks below a large page gain nothing from one; larger ones are rounded
 // up to whole large pages, whose rest is never touched unless filled.
-LargeBlock::LargeBlock(std::size_t wanted)
-    : size(wanted >= large_page ? (wanted + large_page - 1) & ~(large_page - 1) : wanted),
-      aligned(wanted >= large_page),
-      block(aligned ? ::operator new(size, std::align_val_t(large_page)) : ::operator new(size))
+LargeBlock::LargeBlock(std::size_t size) : aligned(size >= large_page)
 {
-    if (aligned)
-        advise_large_pages(static_cast<char *>(block), size);
+    if (!aligned) {
+        block = ::operator new(size);
+        return;
+    }
+    const std::size_t rounded = (size + large_page - 1) & ~(large_page - 1);
+    block = ::operator new(rounded, std::align_val_t(large_page));
+    advise_large_pages(static_cast<char *>(block), rounded);
 }
 
+// Unsized: not every compiler offers sized deallocation by default.
 LargeBlock::~LargeBlock()
 {
     if (aligned)
-        ::operator delete(block, size, std::align_val_t(large_page));
+        ::operator delete(block, std::align_val_t(large_page));
     else
-        ::operator delete(block, size);
+        ::operator delete(block);
 }
 
 } // namespace tavrel

@@ -22,8 +22,7 @@ public:
     void *data() const { return block; }
 
 private:
-    std::size_t size; // as allocated
-    bool aligned;     // to a large page
+    bool aligned; // to a large page
     void *block;
 };
 
