@@ -47,13 +47,6 @@ void append_piece(std::string &out, Quoted quoted)
     out += '"';
 }
 
-std::string in_quotes(std::string_view text)
-{
-    std::string quoted;
-    append_piece(quoted, Quoted{text});
-    return quoted;
-}
-
 bool starts_with_ignoring_case(std::string_view text, std::string_view start)
 {
     return text.size() >= start.size() && equal_ignoring_ascii_case(text.substr(0, start.size()), start);
@@ -136,8 +129,9 @@ public:
 
     std::string_view file(std::size_t topic) const { return topic_files[topic]; }
 
-    // A message and a target joined from pieces in buffers that the next
-    // finding reuses: the checks that find thousands make no strings each.
+    // A finding's message and target, joined from pieces (Quoted ones in
+    // quotes) in buffers that the next finding reuses: checks that find
+    // thousands make no strings of their own.
     template <typename... Pieces>
     std::string_view message(const Pieces &...pieces)
     {
@@ -228,7 +222,6 @@ public:
         gathered.findings.insert(gathered.findings.end(), batch.begin(), batch.end());
         batch.clear();
     }
-
 
 private:
     ImageIndex make_image_index() const;
@@ -398,8 +391,8 @@ void find_duplicate_topics(CheckRun &run)
         const auto first = std::size_t(index.first_of(topic));
         if (first != topic)
             run.add_topic_finding(topic,
-                                  "topic ID " + in_quotes(run.model.topic_id(topic)) + " is also the ID of "
-                                      + std::string(run.file(first)) + "; links reach only that file",
+                                  run.message("topic ID ", Quoted{run.model.topic_id(topic)}, " is also the ID of ",
+                                              run.file(first), "; links reach only that file"),
                                   std::nullopt, run.file(first));
     }
 }
@@ -422,8 +415,9 @@ void find_duplicate_topics_by_case(CheckRun &run)
             continue;
         const std::size_t other = entry->second;
         run.add_topic_finding(topic,
-                              "topic ID " + in_quotes(run.model.topic_id(topic)) + " differs only in letter case from "
-                                  + in_quotes(run.model.topic_id(other)) + " of " + std::string(run.file(other)),
+                              run.message("topic ID ", Quoted{run.model.topic_id(topic)},
+                                          " differs only in letter case from ", Quoted{run.model.topic_id(other)},
+                                          " of ", run.file(other)),
                               std::nullopt, run.file(other));
     }
 }
@@ -436,7 +430,7 @@ void find_missing_toc_topics(CheckRun &run)
             continue;
         const TableOfContentsEntry &entry = run.input.contents.topic_entries[at];
         run.add_in_file(std::string(table_of_contents_path), entry.position,
-                        "table of contents entry " + in_quotes(entry.href) + " names no topic", entry.href);
+                        run.message("table of contents entry ", Quoted{entry.href}, " names no topic"), entry.href);
     }
 }
 
@@ -457,11 +451,12 @@ void find_orphans(CheckRun &run)
         const std::string_view id = run.model.topic_id(topic);
         if (run.model.incoming(topic).empty() && run.model.folder_prefix(topic).empty()
             && !listed[std::size_t(run.model.topic_index().first_of(topic))])
-            run.add_topic_finding(topic, has_contents
-                                             ? "topic " + in_quotes(id)
-                                                 + " is not in the table of contents and no other topic links to it"
-                                             : "no other topic links to topic " + in_quotes(id)
-                                                 + " and the project has no table of contents");
+            run.add_topic_finding(
+                topic, has_contents
+                           ? run.message("topic ", Quoted{id},
+                                         " is not in the table of contents and no other topic links to it")
+                           : run.message("no other topic links to topic ", Quoted{id},
+                                         " and the project has no table of contents"));
     }
 }
 
@@ -469,24 +464,25 @@ void find_unlinked_topics(CheckRun &run)
 {
     for (std::size_t topic = 0; topic < run.model.size(); ++topic)
         if (run.model.incoming(topic).empty())
-            run.add_topic_finding(topic, "no other topic links to topic " + in_quotes(run.model.topic_id(topic)));
+            run.add_topic_finding(topic,
+                                  run.message("no other topic links to topic ", Quoted{run.model.topic_id(topic)}));
 }
 
 void find_empty_titles(CheckRun &run)
 {
     for (std::size_t topic = 0; topic < run.model.size(); ++topic)
         if (is_blank(run.model.title(topic)))
-            run.add_topic_finding(topic, "topic " + in_quotes(run.model.topic_id(topic)) + " has no title");
+            run.add_topic_finding(topic, run.message("topic ", Quoted{run.model.topic_id(topic)}, " has no title"));
 }
 
 void find_cut_links(CheckRun &run)
 {
     for (std::size_t topic = 0; topic < run.model.size(); ++topic)
         if (run.input.locations.links_cut[topic])
-            run.add_topic_finding(topic, "topic " + in_quotes(run.model.topic_id(topic)) + " has more than "
-                                             + std::to_string(max_links_per_file)
-                                             + " topic links; the report counts only the first "
-                                             + std::to_string(max_links_per_file));
+            run.add_topic_finding(topic, run.message("topic ", Quoted{run.model.topic_id(topic)}, " has more than ",
+                                                     std::to_string(max_links_per_file),
+                                                     " topic links; the report counts only the first ",
+                                                     std::to_string(max_links_per_file)));
 }
 
 enum class ImageLookup { found, other_case, missing };
@@ -546,12 +542,12 @@ void find_images(CheckRun &run, ImageLookup wanted)
             if (look_up_image(run, image.text, &other_case) != wanted)
                 continue;
             if (wanted == ImageLookup::missing)
-                run.add_at(topic, image.position, "image " + in_quotes(image.text) + " is in no image folder",
+                run.add_at(topic, image.position, run.message("image ", Quoted{image.text}, " is in no image folder"),
                            image.text);
             else
                 run.add_at(topic, image.position,
-                           "image " + in_quotes(image.text) + " is found only as " + in_quotes(other_case)
-                               + ", in another letter case",
+                           run.message("image ", Quoted{image.text}, " is found only as ", Quoted{other_case},
+                                       ", in another letter case"),
                            image.text);
         }
     });
@@ -572,7 +568,7 @@ void find_missing_image_folders(CheckRun &run)
     for (const CheckRun::ImageFolder &folder : run.image_index().folders)
         if (!folder.exists && !folder.written.empty())
             run.add_in_file(run.input.project_file.name, run.input.project_file.image_folders_position,
-                            "image folder " + in_quotes(folder.written) + " does not exist", folder.written);
+                            run.message("image folder ", Quoted{folder.written}, " does not exist"), folder.written);
 }
 
 void find_unused_images(CheckRun &run)
@@ -586,7 +582,7 @@ void find_unused_images(CheckRun &run)
             if (shown.contains(fold_case(name)))
                 continue;
             const std::string file = folder.shown.empty() ? name : folder.shown + "/" + name;
-            run.add_in_file(file, {1, 1}, "image " + in_quotes(name) + " is shown by no topic", name);
+            run.add_in_file(file, {1, 1}, run.message("image ", Quoted{name}, " is shown by no topic"), name);
         }
     }
 }
@@ -660,8 +656,8 @@ void find_differing_toc_captions(CheckRun &run)
         const TopicFacts &facts = run.input.topic_facts[std::size_t(topic)];
         if (facts.well_formed && facts.title != entry.caption)
             run.add_in_file(std::string(table_of_contents_path), entry.position,
-                            "table of contents caption " + in_quotes(entry.caption) + " differs from the title "
-                                + in_quotes(facts.title) + " of topic " + in_quotes(entry.href),
+                            run.message("table of contents caption ", Quoted{entry.caption}, " differs from the title ",
+                                        Quoted{facts.title}, " of topic ", Quoted{entry.href}),
                             entry.href);
     }
 }
@@ -671,8 +667,9 @@ void find_unfinished_topics(CheckRun &run)
     const std::vector<bool> &listed = run.listed_in_contents();
     run.for_each_topic_facts([&](std::size_t topic, const TopicFacts &facts) {
         if (!facts.status.empty() && listed[std::size_t(run.model.topic_index().first_of(topic))])
-            run.add_topic_finding(topic, "topic " + in_quotes(run.model.topic_id(topic)) + " is marked "
-                                             + in_quotes(facts.status) + " but the table of contents lists it",
+            run.add_topic_finding(topic,
+                                  run.message("topic ", Quoted{run.model.topic_id(topic)}, " is marked ",
+                                              Quoted{facts.status}, " but the table of contents lists it"),
                                   facts.status);
     });
 }
@@ -687,8 +684,8 @@ void find_duplicate_titles(CheckRun &run)
         if (!added) {
             const std::size_t other = entry->second;
             run.add_topic_finding(topic,
-                                  "title " + in_quotes(facts.title) + " is also the title of topic "
-                                      + in_quotes(run.model.topic_id(other)) + " (" + std::string(run.file(other)) + ")",
+                                  run.message("title ", Quoted{facts.title}, " is also the title of topic ",
+                                              Quoted{run.model.topic_id(other)}, " (", run.file(other), ")"),
                                   facts.title, run.file(other));
         }
     });
@@ -710,7 +707,7 @@ void find_unused_variables(CheckRun &run)
             c = c >= 'a' && c <= 'z' ? char(c - 32) : c;
         if (!used.contains(name))
             run.add_in_file(project.name, variable.position,
-                            "variable " + in_quotes(variable.text) + " is used nowhere", variable.text);
+                            run.message("variable ", Quoted{variable.text}, " is used nowhere"), variable.text);
     }
 }
 
@@ -765,9 +762,11 @@ void find_bad_web_links(CheckRun &run)
                 run.add_at(topic, link.position, "web link with an empty URL", link.text);
             else if (is_local_host(link.text))
                 run.add_at(topic, link.position,
-                           "web link to " + in_quotes(link.text) + " leads to the author's own computer", link.text);
+                           run.message("web link to ", Quoted{link.text}, " leads to the author's own computer"),
+                           link.text);
             else if (link.text.find_first_of(" \t\r\n") != std::string::npos)
-                run.add_at(topic, link.position, "web link " + in_quotes(link.text) + " holds a space", link.text);
+                run.add_at(topic, link.position, run.message("web link ", Quoted{link.text}, " holds a space"),
+                           link.text);
         }
     });
 }
@@ -778,7 +777,7 @@ void find_plain_http_links(CheckRun &run)
         for (const PlacedText &link : facts.web_links)
             if (starts_with_ignoring_case(link.text, "http://") && !is_local_host(link.text))
                 run.add_at(topic, link.position,
-                           "web link " + in_quotes(link.text) + " uses http://, not https://", link.text);
+                           run.message("web link ", Quoted{link.text}, " uses http://, not https://"), link.text);
     });
 }
 
@@ -789,13 +788,14 @@ void find_help_context_faults(CheckRun &run)
     for (const HelpContextNumber &number : project.help_context_numbers) {
         if (run.model.topic_index().find(number.topic) == no_topic)
             run.add_in_file(project.name, number.position,
-                            "help context number " + number.value + " names no topic: " + in_quotes(number.topic),
+                            run.message("help context number ", number.value, " names no topic: ",
+                                        Quoted{number.topic}),
                             number.topic);
         const auto [entry, added] = first_with_value.try_emplace(number.value, &number);
         if (!added)
             run.add_in_file(project.name, number.position,
-                            "help context number " + number.value + " of topic " + in_quotes(number.topic)
-                                + " is also that of topic " + in_quotes(entry->second->topic),
+                            run.message("help context number ", number.value, " of topic ", Quoted{number.topic},
+                                        " is also that of topic ", Quoted{entry->second->topic}),
                             number.topic);
     }
 }
@@ -804,7 +804,8 @@ void find_empty_topics(CheckRun &run)
 {
     run.for_each_topic_facts([&](std::size_t topic, const TopicFacts &facts) {
         if (!facts.body_has_content)
-            run.add_topic_finding(topic, "topic " + in_quotes(run.model.topic_id(topic)) + " has no text and no image");
+            run.add_topic_finding(
+                topic, run.message("topic ", Quoted{run.model.topic_id(topic)}, " has no text and no image"));
     });
 }
 

@@ -42,8 +42,8 @@ public:
             std::optional<std::size_t> entry;
             if (is_topic_entry(href, type)) {
                 entry = entries.size();
-                entries.push_back({std::string(href), std::string(tag.attribute("anchor").value_or(std::string_view())), {},
-                                   counter.position_of(tag.offset)});
+                const std::string_view anchor = tag.attribute("anchor").value_or(std::string_view());
+                entries.push_back({std::string(href), std::string(anchor), {}, counter.position_of(tag.offset)});
             }
             topicrefs.push_back({tag.depth, entry});
         } else if (tag.name == "caption" && !topicrefs.empty() && topicrefs.back().depth + 1 == tag.depth
