@@ -113,8 +113,7 @@ CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progres
     checked.results = std::make_shared<CheckResults>(run_checks(
         {*outcome.model, *outcome.locations, outcome.paths, contents, *outcome.project_file,
          topic_facts ? topic_facts->all() : std::span<const TopicFacts>()},
-        settings,
-        ignored));
+        settings, ignored, [&topic_facts] { topic_facts.reset(); }));
     return checked;
 }
 

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -1027,50 +1028,14 @@ std::string topic_file_path(const LinkModel &model, std::size_t topic)
     return path;
 }
 
-CheckResults run_checks(const CheckInput &input, const CheckSettings &settings, const IgnoreList &ignored)
+namespace {
+
+// Puts the findings in report order into results: files other than topic
+// files come after them, the table of contents, the project file, then the
+// others by name.
+void put_in_order(Findings &all, const CheckInput &input, CheckResults &results)
 {
-    // Two threads take the checks in turn, each the next one not taken yet.
-    SharedFacts shared;
-    std::vector<const CheckInfo *> to_run;
-    for (const CheckInfo &check : check_table)
-        if (settings.level(check.check))
-            to_run.push_back(&check);
-    std::atomic<std::size_t> next_check = 0;
-    GatheredFindings gathered;
-
-    CheckResults results;
     const LinkModel &model = input.model;
-    results.topic_count = model.size();
-    results.checked_files.reserve(model.size() + 2);
-    results.texts.resize(3); // the topic files' paths, then each thread's texts
-    TextStore &file_texts = results.texts[0];
-    std::string path;
-    for (std::size_t topic = 0; topic < model.size(); ++topic) {
-        path.clear();
-        append_topic_file_path(path, model, topic);
-        results.checked_files.push_back(file_texts.keep(path));
-    }
-    const std::span<const std::string_view> topic_files(results.checked_files);
-    run_on_two_threads(true, [&](bool second) {
-        TextStore &texts = results.texts[1 + std::size_t(second)];
-        CheckRun run(input, settings, ignored, shared, topic_files, gathered, texts);
-        for (std::size_t taken; (taken = next_check++) < to_run.size();) {
-            const CheckInfo &check = *to_run[taken];
-            run.current = check.check;
-            check.find(run);
-        }
-        run.hand_over();
-    });
-
-    if (input.contents.state != TableOfContents::State::absent)
-        results.checked_files.emplace_back(table_of_contents_path);
-    if (input.project_file.state != ProjectFile::State::absent)
-        results.checked_files.push_back(input.project_file.name);
-
-    Findings &all = gathered.findings;
-
-    // Files other than topic files come after them: the table of contents,
-    // the project file, then the others by name.
     const auto is_other_file = [&](const Finding &finding) {
         return finding.topic_index == no_topic && finding.file != table_of_contents_path
             && finding.file != input.project_file.name;
@@ -1120,6 +1085,56 @@ CheckResults run_checks(const CheckInput &input, const CheckSettings &settings, 
     for (const Finding &finding : results.findings)
         ++results.counts[std::size_t(finding.severity)];
     results.checked_files.insert(results.checked_files.end(), other_files.begin(), other_files.end());
+}
+
+} // namespace
+
+CheckResults run_checks(const CheckInput &input, const CheckSettings &settings, const IgnoreList &ignored,
+                        const std::function<void()> &facts_done)
+{
+    // Two threads take the checks in turn, each the next one not taken yet.
+    SharedFacts shared;
+    std::vector<const CheckInfo *> to_run;
+    for (const CheckInfo &check : check_table)
+        if (settings.level(check.check))
+            to_run.push_back(&check);
+    std::atomic<std::size_t> next_check = 0;
+    GatheredFindings gathered;
+
+    CheckResults results;
+    const LinkModel &model = input.model;
+    results.topic_count = model.size();
+    results.checked_files.reserve(model.size() + 2);
+    results.texts.resize(3); // the topic files' paths, then each thread's texts
+    TextStore &file_texts = results.texts[0];
+    std::string path;
+    for (std::size_t topic = 0; topic < model.size(); ++topic) {
+        path.clear();
+        append_topic_file_path(path, model, topic);
+        results.checked_files.push_back(file_texts.keep(path));
+    }
+    const std::span<const std::string_view> topic_files(results.checked_files);
+    run_on_two_threads(true, [&](bool second) {
+        TextStore &texts = results.texts[1 + std::size_t(second)];
+        CheckRun run(input, settings, ignored, shared, topic_files, gathered, texts);
+        for (std::size_t taken; (taken = next_check++) < to_run.size();) {
+            const CheckInfo &check = *to_run[taken];
+            run.current = check.check;
+            check.find(run);
+        }
+        run.hand_over();
+    });
+
+    if (input.contents.state != TableOfContents::State::absent)
+        results.checked_files.emplace_back(table_of_contents_path);
+    if (input.project_file.state != ProjectFile::State::absent)
+        results.checked_files.push_back(input.project_file.name);
+    run_on_two_threads(bool(facts_done), [&](bool second) {
+        if (!second)
+            put_in_order(gathered.findings, input, results);
+        else if (facts_done)
+            facts_done();
+    });
     return results;
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -157,7 +158,11 @@ struct CheckInput
 };
 
 // Runs every check that settings turn on. A finding is dropped when an
-// ignore glob matches its topic ID or its target.
-CheckResults run_checks(const CheckInput &input, const CheckSettings &settings, const IgnoreList &ignored);
+// ignore glob matches its topic ID or its target. facts_done, when given,
+// runs on a thread of its own once no check reads input.topic_facts any
+// more, while the findings are put in order: freeing the facts there keeps
+// that out of the time the caller waits.
+CheckResults run_checks(const CheckInput &input, const CheckSettings &settings, const IgnoreList &ignored,
+                        const std::function<void()> &facts_done = {});
 
 } // namespace tavrel
