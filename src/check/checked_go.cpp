@@ -2,6 +2,7 @@
 
 #include "check/table_of_contents.h"
 #include "check/topic_facts.h"
+#include "links/link_model.h"
 #include "scan/large_pages.h"
 #include "scan/text_decoding.h"
 
@@ -76,6 +77,15 @@ CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progres
                          const std::optional<std::string> &ignore_file, const GoFunction &go,
                          const GoBuilt &built)
 {
+    // The ignore globs apply to the first finding: the file is read before
+    // the GO, though only a GO that built its results reports on it.
+    const std::string ignore_path =
+        ignore_file ? *ignore_file : path_in_project(make_project_paths(folder_text), ignore_file_name);
+    const FileReadResult ignore_read = add_ignore_file(ignore_path, ignored);
+    // An ignore file that is there but cannot be reached must not pass for
+    // one that is not, or its globs would silently stop applying.
+    const bool ignore_usable = ignore_read.ok || (ignore_read.missing && !ignore_file);
+
     // Topic files are read as XML too only for the checks that need it.
     std::optional<TopicFactsSlots> topic_facts;
     GoProgress checked_progress = progress;
@@ -94,6 +104,22 @@ CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progres
     std::future<TableOfContents> contents_read = std::async(std::launch::async, [folder_text] {
         return read_table_of_contents(path_in_project(make_project_paths(folder_text), table_of_contents_path));
     });
+    std::optional<TableOfContents> contents;
+    const auto read_contents = [&]() -> const TableOfContents & {
+        if (!contents)
+            contents = contents_read.get();
+        return *contents;
+    };
+    const auto facts = [&] { return topic_facts ? topic_facts->all() : std::span<const TopicFacts>(); };
+
+    // The checks that do not follow links start while the GO resolves them.
+    CheckJob checks(settings, ignored);
+    if (ignore_usable)
+        options.topics_read = [&](const GoOutcome &so_far, const TopicTable &topics, std::stop_token go_done) {
+            checks.run_early({topics, nullptr, *so_far.locations, so_far.paths, read_contents(), *so_far.project_file,
+                              facts()},
+                             go_done);
+        };
     CheckedGo checked;
     checked.outcome = go(folder_text, checked_progress, options);
     const GoOutcome &outcome = checked.outcome;
@@ -104,16 +130,15 @@ CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progres
     if (options.stop.stop_requested())
         return checked; // a run that another replaces checks nothing
 
-    checked.ignore_path = ignore_file ? *ignore_file : path_in_project(outcome.paths, ignore_file_name);
-    checked.ignore_read = add_ignore_file(checked.ignore_path, ignored);
-    if (!checked.ignore_read.ok && (!checked.ignore_read.missing || ignore_file))
+    checked.ignore_path = ignore_path;
+    checked.ignore_read = ignore_read;
+    if (!ignore_usable)
         return checked;
-
-    const TableOfContents contents = contents_read.get();
-    checked.results = std::make_shared<CheckResults>(run_checks(
-        {*outcome.model, *outcome.locations, outcome.paths, contents, *outcome.project_file,
-         topic_facts ? topic_facts->all() : std::span<const TopicFacts>()},
-        settings, ignored, [&topic_facts] { topic_facts.reset(); }));
+    const LinkModel &model = *outcome.model;
+    checked.results = std::make_shared<CheckResults>(
+        checks.finish({model.topic_table(), &model, *outcome.locations, outcome.paths, read_contents(),
+                       *outcome.project_file, facts()},
+                      [&topic_facts] { topic_facts.reset(); }));
     return checked;
 }
 

@@ -117,18 +117,20 @@ class CheckRun
 public:
     CheckRun(const CheckInput &input, const CheckSettings &settings, const IgnoreList &ignored, SharedFacts &shared,
              std::span<const std::string_view> topic_files, GatheredFindings &gathered, TextStore &texts)
-        : input(input), model(input.model), topic_files(topic_files), settings(settings), ignored(ignored),
+        : input(input), topics(input.topics), topic_files(topic_files), settings(settings), ignored(ignored),
           shared(shared), gathered(gathered), texts(texts)
     {
         batch.reserve(batch_size);
     }
 
     const CheckInput &input;
-    const LinkModel &model;
+    const TopicTable &topics;
     std::span<const std::string_view> topic_files; // kept in the results' texts
     Check current = Check::broken_link; // the check whose function runs
 
     std::string_view file(std::size_t topic) const { return topic_files[topic]; }
+    // For the checks that follow links, which run once they are resolved.
+    const LinkModel &links() const { return *input.links; }
 
     // A finding's message and target, joined from pieces (Quoted ones in
     // quotes) in buffers that the next finding reuses: checks that find
@@ -156,7 +158,7 @@ public:
     void add_at(std::size_t topic, TextPosition position, std::string_view message,
                 std::optional<std::string_view> target = {}, std::optional<std::string_view> related = {})
     {
-        add(std::int32_t(topic), model.topic_id(topic), file(topic), position, message, target, related);
+        add(std::int32_t(topic), topics.topic_id(topic), file(topic), position, message, target, related);
     }
 
     // A finding in a file that is no topic file (relative to the project folder).
@@ -182,7 +184,7 @@ public:
         std::call_once(shared.entry_topics_once, [&] {
             shared.entry_topics.reserve(input.contents.topic_entries.size());
             for (const TableOfContentsEntry &entry : input.contents.topic_entries)
-                shared.entry_topics.push_back(model.topic_index().find(entry.href));
+                shared.entry_topics.push_back(topics.topic_index().find(entry.href));
         });
         return shared.entry_topics;
     }
@@ -191,7 +193,7 @@ public:
     const std::vector<bool> &listed_in_contents()
     {
         std::call_once(shared.listed_once, [&] {
-            shared.listed.resize(model.size());
+            shared.listed.resize(topics.size());
             for (const std::int32_t topic : entry_topics())
                 if (topic != no_topic)
                     shared.listed[std::size_t(topic)] = true;
@@ -211,8 +213,8 @@ public:
     std::optional<std::size_t> link_target_topic(std::size_t topic, const PlacedTopicLink &link) const
     {
         if (link.href.empty())
-            return std::size_t(model.topic_index().first_of(topic));
-        const std::int32_t target = model.topic_index().find(link.href);
+            return std::size_t(topics.topic_index().first_of(topic));
+        const std::int32_t target = topics.topic_index().find(link.href);
         return target == no_topic ? std::nullopt : std::optional(std::size_t(target));
     }
 
@@ -369,8 +371,8 @@ Check unmatched_link_check(std::string_view raw_target, std::string_view decoded
 void find_unmatched_links(CheckRun &run)
 {
     std::string decoded;
-    for (const UnmatchedLink &link : run.model.unmatched_links()) {
-        const std::string_view raw_target = run.model.target_of(link);
+    for (const UnmatchedLink &link : run.links().unmatched_links()) {
+        const std::string_view raw_target = run.links().target_of(link);
         // Each of the three link checks goes through every unmatched link.
         const std::string_view target = decode_character_references(raw_target, decoded);
         const Check check = unmatched_link_check(raw_target, target);
@@ -387,12 +389,12 @@ void find_unmatched_links(CheckRun &run)
 
 void find_duplicate_topics(CheckRun &run)
 {
-    const TopicIdIndex &index = run.model.topic_index();
-    for (std::size_t topic = 0; topic < run.model.size(); ++topic) {
+    const TopicIdIndex &index = run.topics.topic_index();
+    for (std::size_t topic = 0; topic < run.topics.size(); ++topic) {
         const auto first = std::size_t(index.first_of(topic));
         if (first != topic)
             run.add_topic_finding(topic,
-                                  run.message("topic ID ", Quoted{run.model.topic_id(topic)}, " is also the ID of ",
+                                  run.message("topic ID ", Quoted{run.topics.topic_id(topic)}, " is also the ID of ",
                                               run.file(first), "; links reach only that file"),
                                   std::nullopt, run.file(first));
     }
@@ -400,24 +402,24 @@ void find_duplicate_topics(CheckRun &run)
 
 void find_duplicate_topics_by_case(CheckRun &run)
 {
-    const TopicIdIndex &index = run.model.topic_index();
+    const TopicIdIndex &index = run.topics.topic_index();
     // The folded IDs stand in one store, not in a string each.
     TextStore folded_ids;
     std::string folded;
     std::unordered_map<std::string_view, std::size_t> first_of_folded_id;
-    first_of_folded_id.reserve(run.model.size());
-    for (std::size_t topic = 0; topic < run.model.size(); ++topic) {
+    first_of_folded_id.reserve(run.topics.size());
+    for (std::size_t topic = 0; topic < run.topics.size(); ++topic) {
         if (std::size_t(index.first_of(topic)) != topic)
             continue;
         folded.clear();
-        append_folded(folded, run.model.topic_id(topic));
+        append_folded(folded, run.topics.topic_id(topic));
         const auto [entry, added] = first_of_folded_id.try_emplace(folded_ids.keep(folded), topic);
         if (added)
             continue;
         const std::size_t other = entry->second;
         run.add_topic_finding(topic,
-                              run.message("topic ID ", Quoted{run.model.topic_id(topic)},
-                                          " differs only in letter case from ", Quoted{run.model.topic_id(other)},
+                              run.message("topic ID ", Quoted{run.topics.topic_id(topic)},
+                                          " differs only in letter case from ", Quoted{run.topics.topic_id(other)},
                                           " of ", run.file(other)),
                               std::nullopt, run.file(other));
     }
@@ -448,10 +450,10 @@ void find_orphans(CheckRun &run)
 {
     const bool has_contents = run.input.contents.state == TableOfContents::State::read;
     const std::vector<bool> &listed = run.listed_in_contents();
-    for (std::size_t topic = 0; topic < run.model.size(); ++topic) {
-        const std::string_view id = run.model.topic_id(topic);
-        if (run.model.incoming(topic).empty() && run.model.folder_prefix(topic).empty()
-            && !listed[std::size_t(run.model.topic_index().first_of(topic))])
+    for (std::size_t topic = 0; topic < run.topics.size(); ++topic) {
+        const std::string_view id = run.topics.topic_id(topic);
+        if (run.links().incoming(topic).empty() && run.topics.folder_prefix(topic).empty()
+            && !listed[std::size_t(run.topics.topic_index().first_of(topic))])
             run.add_topic_finding(
                 topic, has_contents
                            ? run.message("topic ", Quoted{id},
@@ -463,24 +465,24 @@ void find_orphans(CheckRun &run)
 
 void find_unlinked_topics(CheckRun &run)
 {
-    for (std::size_t topic = 0; topic < run.model.size(); ++topic)
-        if (run.model.incoming(topic).empty())
+    for (std::size_t topic = 0; topic < run.topics.size(); ++topic)
+        if (run.links().incoming(topic).empty())
             run.add_topic_finding(topic,
-                                  run.message("no other topic links to topic ", Quoted{run.model.topic_id(topic)}));
+                                  run.message("no other topic links to topic ", Quoted{run.topics.topic_id(topic)}));
 }
 
 void find_empty_titles(CheckRun &run)
 {
-    for (std::size_t topic = 0; topic < run.model.size(); ++topic)
-        if (is_blank(run.model.title(topic)))
-            run.add_topic_finding(topic, run.message("topic ", Quoted{run.model.topic_id(topic)}, " has no title"));
+    for (std::size_t topic = 0; topic < run.topics.size(); ++topic)
+        if (is_blank(run.topics.title(topic)))
+            run.add_topic_finding(topic, run.message("topic ", Quoted{run.topics.topic_id(topic)}, " has no title"));
 }
 
 void find_cut_links(CheckRun &run)
 {
-    for (std::size_t topic = 0; topic < run.model.size(); ++topic)
+    for (std::size_t topic = 0; topic < run.topics.size(); ++topic)
         if (run.input.locations.links_cut[topic])
-            run.add_topic_finding(topic, run.message("topic ", Quoted{run.model.topic_id(topic)}, " has more than ",
+            run.add_topic_finding(topic, run.message("topic ", Quoted{run.topics.topic_id(topic)}, " has more than ",
                                                      std::to_string(max_links_per_file),
                                                      " topic links; the report counts only the first ",
                                                      std::to_string(max_links_per_file)));
@@ -601,7 +603,7 @@ void find_missing_anchors(CheckRun &run)
             if (std::any_of(anchors.begin(), anchors.end(),
                             [&](const PlacedText &anchor) { return anchor.text == link.anchor; }))
                 continue;
-            const std::string_view target_id = run.model.topic_id(*target);
+            const std::string_view target_id = run.topics.topic_id(*target);
             run.add_at(topic, link.position,
                        run.message("link to anchor ", Quoted{link.anchor}, " of topic ", Quoted{target_id},
                                    ": the topic has no such anchor"),
@@ -638,7 +640,7 @@ void find_unused_anchors(CheckRun &run)
             used.emplace_back(std::size_t(entry_topics[at]), anchor);
     std::sort(used.begin(), used.end());
     run.for_each_topic_facts([&](std::size_t topic, const TopicFacts &facts) {
-        const auto first = std::size_t(run.model.topic_index().first_of(topic));
+        const auto first = std::size_t(run.topics.topic_index().first_of(topic));
         for (const PlacedText &anchor : facts.anchors)
             if (!anchor.text.empty() && !std::binary_search(used.begin(), used.end(), NamedAnchor{first, anchor.text}))
                 run.add_at(topic, anchor.position, run.message("no link leads to anchor ", Quoted{anchor.text}),
@@ -667,9 +669,9 @@ void find_unfinished_topics(CheckRun &run)
 {
     const std::vector<bool> &listed = run.listed_in_contents();
     run.for_each_topic_facts([&](std::size_t topic, const TopicFacts &facts) {
-        if (!facts.status.empty() && listed[std::size_t(run.model.topic_index().first_of(topic))])
+        if (!facts.status.empty() && listed[std::size_t(run.topics.topic_index().first_of(topic))])
             run.add_topic_finding(topic,
-                                  run.message("topic ", Quoted{run.model.topic_id(topic)}, " is marked ",
+                                  run.message("topic ", Quoted{run.topics.topic_id(topic)}, " is marked ",
                                               Quoted{facts.status}, " but the table of contents lists it"),
                                   facts.status);
     });
@@ -686,7 +688,7 @@ void find_duplicate_titles(CheckRun &run)
             const std::size_t other = entry->second;
             run.add_topic_finding(topic,
                                   run.message("title ", Quoted{facts.title}, " is also the title of topic ",
-                                              Quoted{run.model.topic_id(other)}, " (", run.file(other), ")"),
+                                              Quoted{run.topics.topic_id(other)}, " (", run.file(other), ")"),
                                   facts.title, run.file(other));
         }
     });
@@ -787,7 +789,7 @@ void find_help_context_faults(CheckRun &run)
     const ProjectFile &project = run.input.project_file;
     std::unordered_map<std::string_view, const HelpContextNumber *> first_with_value;
     for (const HelpContextNumber &number : project.help_context_numbers) {
-        if (run.model.topic_index().find(number.topic) == no_topic)
+        if (run.topics.topic_index().find(number.topic) == no_topic)
             run.add_in_file(project.name, number.position,
                             run.message("help context number ", number.value, " names no topic: ",
                                         Quoted{number.topic}),
@@ -806,7 +808,7 @@ void find_empty_topics(CheckRun &run)
     run.for_each_topic_facts([&](std::size_t topic, const TopicFacts &facts) {
         if (!facts.body_has_content)
             run.add_topic_finding(
-                topic, run.message("topic ", Quoted{run.model.topic_id(topic)}, " has no text and no image"));
+                topic, run.message("topic ", Quoted{run.topics.topic_id(topic)}, " has no text and no image"));
     });
 }
 
@@ -836,15 +838,15 @@ void move_into_order(Items &items, const SourceOf &source_of)
 constexpr std::array<CheckInfo, check_count> check_table = {{
     {Check::broken_link, "broken-link", Severity::error, true, "A topic link whose target names no topic.",
      "Change the target to the topic ID of an existing topic (letter case counts), or add the missing topic.",
-     find_unmatched_links},
+     find_unmatched_links, false, true},
     {Check::anchor_link, "anchor-link", Severity::note, false,
      "A topic link with an empty target: an anchor in the same topic.",
      "An empty target stays in the same topic; give the topic ID if another topic was meant.",
-     find_unmatched_links},
+     find_unmatched_links, false, true},
     {Check::external_link, "external-link", Severity::note, false,
      "A topic link to a topic of another help file (\"::\" or a help file's extension).",
      "Links into other help files cannot be checked here; make sure that help file ships with this one.",
-     find_unmatched_links},
+     find_unmatched_links, false, true},
     {Check::duplicate_topic, "duplicate-topic", Severity::error, true,
      "Two topic files with the same topic ID; links reach only the first.",
      "Rename one of the two topic files so that every topic ID is unique.",
@@ -864,10 +866,10 @@ constexpr std::array<CheckInfo, check_count> check_table = {{
     {Check::orphan_topic, "orphan-topic", Severity::warning, true,
      "A topic of the Topics folder itself that the table of contents does not list and no other topic links to.",
      "Add the topic to the table of contents or link to it from another topic, or remove it when it is no longer needed.",
-     find_orphans},
+     find_orphans, false, true},
     {Check::unlinked_topic, "unlinked-topic", Severity::note, true, "A topic that no other topic links to.",
      "Link to the topic from another topic when readers should reach it other than through the table of contents.",
-     find_unlinked_topics},
+     find_unlinked_topics, false, true},
     {Check::empty_title, "empty-title", Severity::warning, true, "A topic file with no title.",
      "Give the topic a title in HM7.",
      find_empty_titles},
@@ -1013,18 +1015,18 @@ bool names_other_help_file(std::string_view target)
                        [&](std::string_view extension) { return ends_with_ignoring_ascii_case(target, extension); });
 }
 
-void append_topic_file_path(std::string &path, const LinkModel &model, std::size_t topic)
+void append_topic_file_path(std::string &path, const TopicTable &topics, std::size_t topic)
 {
     path += "Topics/";
-    for (const char c : model.folder_prefix(topic))
+    for (const char c : topics.folder_prefix(topic))
         path += c == '\\' ? '/' : c;
-    path.append(model.file_name(topic));
+    path.append(topics.file_name(topic));
 }
 
-std::string topic_file_path(const LinkModel &model, std::size_t topic)
+std::string topic_file_path(const TopicTable &topics, std::size_t topic)
 {
     std::string path;
-    append_topic_file_path(path, model, topic);
+    append_topic_file_path(path, topics, topic);
     return path;
 }
 
@@ -1035,7 +1037,6 @@ namespace {
 // others by name.
 void put_in_order(Findings &all, const CheckInput &input, CheckResults &results)
 {
-    const LinkModel &model = input.model;
     const auto is_other_file = [&](const Finding &finding) {
         return finding.topic_index == no_topic && finding.file != table_of_contents_path
             && finding.file != input.project_file.name;
@@ -1047,7 +1048,7 @@ void put_in_order(Findings &all, const CheckInput &input, CheckResults &results)
     std::sort(other_files.begin(), other_files.end());
     other_files.erase(std::unique(other_files.begin(), other_files.end()), other_files.end());
     const auto file_rank = [&](const Finding &finding) -> std::uint32_t {
-        const auto topic_count = std::uint32_t(model.size());
+        const auto topic_count = std::uint32_t(input.topics.size());
         if (finding.topic_index != no_topic)
             return std::uint32_t(finding.topic_index);
         if (!is_other_file(finding))
@@ -1089,53 +1090,99 @@ void put_in_order(Findings &all, const CheckInput &input, CheckResults &results)
 
 } // namespace
 
-CheckResults run_checks(const CheckInput &input, const CheckSettings &settings, const IgnoreList &ignored,
-                        const std::function<void()> &facts_done)
+struct CheckJob::State
 {
-    // Two threads take the checks in turn, each the next one not taken yet.
+    const CheckSettings &settings;
+    const IgnoreList &ignored;
     SharedFacts shared;
-    std::vector<const CheckInfo *> to_run;
-    for (const CheckInfo &check : check_table)
-        if (settings.level(check.check))
-            to_run.push_back(&check);
-    std::atomic<std::size_t> next_check = 0;
     GatheredFindings gathered;
-
     CheckResults results;
-    const LinkModel &model = input.model;
-    results.topic_count = model.size();
-    results.checked_files.reserve(model.size() + 2);
-    results.texts.resize(3); // the topic files' paths, then each thread's texts
-    TextStore &file_texts = results.texts[0];
-    std::string path;
-    for (std::size_t topic = 0; topic < model.size(); ++topic) {
-        path.clear();
-        append_topic_file_path(path, model, topic);
-        results.checked_files.push_back(file_texts.keep(path));
+    bool files_listed = false;
+    // The checks that do not follow links, in table order, and how many of
+    // them have been taken; those that do follow links.
+    std::vector<const CheckInfo *> early;
+    std::size_t early_taken = 0;
+    std::vector<const CheckInfo *> following_links;
+
+    State(const CheckSettings &settings, const IgnoreList &ignored) : settings(settings), ignored(ignored)
+    {
+        for (const CheckInfo &check : check_table)
+            if (settings.level(check.check))
+                (check.follows_links ? following_links : early).push_back(&check);
+        results.texts.resize(3); // the topic files' paths, then each thread's texts
     }
-    const std::span<const std::string_view> topic_files(results.checked_files);
+
+    // The topic files' paths, which every finding in a topic file names.
+    std::span<const std::string_view> topic_files(const TopicTable &topics)
+    {
+        if (!files_listed) {
+            files_listed = true;
+            results.topic_count = topics.size();
+            // Room for the table of contents and the project file too: the
+            // checks keep views of this list.
+            results.checked_files.reserve(topics.size() + 2);
+            std::string path;
+            for (std::size_t topic = 0; topic < topics.size(); ++topic) {
+                path.clear();
+                append_topic_file_path(path, topics, topic);
+                results.checked_files.push_back(results.texts[0].keep(path));
+            }
+        }
+        return std::span(results.checked_files).first(topics.size());
+    }
+};
+
+CheckJob::CheckJob(const CheckSettings &settings, const IgnoreList &ignored)
+    : state(std::make_unique<State>(settings, ignored))
+{
+}
+
+CheckJob::~CheckJob() = default;
+
+void CheckJob::run_early(const CheckInput &input, std::stop_token stop)
+{
+    State &job = *state;
+    CheckRun run(input, job.settings, job.ignored, job.shared, job.topic_files(input.topics), job.gathered,
+                 job.results.texts[1]);
+    for (; job.early_taken < job.early.size() && !stop.stop_requested(); ++job.early_taken) {
+        run.current = job.early[job.early_taken]->check;
+        job.early[job.early_taken]->find(run);
+    }
+    run.hand_over();
+}
+
+CheckResults CheckJob::finish(const CheckInput &input, const std::function<void()> &facts_done)
+{
+    State &job = *state;
+    // The checks that follow links go first: most of them take long, and
+    // the short ones left over keep the two threads' ends close.
+    std::vector<const CheckInfo *> to_run = job.following_links;
+    to_run.insert(to_run.end(), job.early.begin() + std::ptrdiff_t(job.early_taken), job.early.end());
+    const std::span<const std::string_view> topic_files = job.topic_files(input.topics);
+    // Two threads take the checks in turn, each the next one not taken yet.
+    std::atomic<std::size_t> next_check = 0;
     run_on_two_threads(true, [&](bool second) {
-        TextStore &texts = results.texts[1 + std::size_t(second)];
-        CheckRun run(input, settings, ignored, shared, topic_files, gathered, texts);
+        CheckRun run(input, job.settings, job.ignored, job.shared, topic_files, job.gathered,
+                     job.results.texts[1 + std::size_t(second)]);
         for (std::size_t taken; (taken = next_check++) < to_run.size();) {
-            const CheckInfo &check = *to_run[taken];
-            run.current = check.check;
-            check.find(run);
+            run.current = to_run[taken]->check;
+            to_run[taken]->find(run);
         }
         run.hand_over();
     });
 
+    CheckResults &results = job.results;
     if (input.contents.state != TableOfContents::State::absent)
         results.checked_files.emplace_back(table_of_contents_path);
     if (input.project_file.state != ProjectFile::State::absent)
         results.checked_files.push_back(input.project_file.name);
     run_on_two_threads(bool(facts_done), [&](bool second) {
         if (!second)
-            put_in_order(gathered.findings, input, results);
+            put_in_order(job.gathered.findings, input, results);
         else if (facts_done)
             facts_done();
     });
-    return results;
+    return std::move(results);
 }
 
 } // namespace tavrel

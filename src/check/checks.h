@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,7 @@
 namespace tavrel {
 
 class LinkModel;
+class TopicTable;
 struct TopicLocations;
 struct TableOfContents;
 struct ProjectFile;
@@ -73,6 +76,7 @@ struct CheckInfo
     std::string_view help;        // what an author does about a finding
     void (*find)(CheckRun &run);  // adds the check's findings to the run
     bool reads_topic_xml = false; // needs CheckInput::topic_facts
+    bool follows_links = false;   // needs CheckInput::links
 };
 
 // Whether a check that settings turn on needs the topic files read as XML.
@@ -142,13 +146,16 @@ struct CheckResults
 };
 
 // The project-relative path of a topic file: "Topics/Snippets/abc.xml".
-std::string topic_file_path(const LinkModel &model, std::size_t topic);
-void append_topic_file_path(std::string &path, const LinkModel &model, std::size_t topic);
+std::string topic_file_path(const TopicTable &topics, std::size_t topic);
+void append_topic_file_path(std::string &path, const TopicTable &topics, std::size_t topic);
 
 // What the checks look at: one GO's results and the project's other files.
 struct CheckInput
 {
-    const LinkModel &model;
+    const TopicTable &topics;
+    // Missing while the GO still resolves the links: only the checks that do
+    // not follow links can run then.
+    const LinkModel *links;
     const TopicLocations &locations;
     const ProjectPaths &paths;
     const TableOfContents &contents;
@@ -157,12 +164,34 @@ struct CheckInput
     std::span<const TopicFacts> topic_facts;
 };
 
-// Runs every check that settings turn on. A finding is dropped when an
-// ignore glob matches its topic ID or its target. facts_done, when given,
-// runs on a thread of its own once no check reads input.topic_facts any
-// more, while the findings are put in order: freeing the facts there keeps
-// that out of the time the caller waits.
-CheckResults run_checks(const CheckInput &input, const CheckSettings &settings, const IgnoreList &ignored,
-                        const std::function<void()> &facts_done = {});
+// The checks that settings turn on over what one GO read. Those that do not
+// follow links can start early, on a thread of their own while the GO still
+// resolves the links; the others follow, and then the findings are put in
+// order. A finding is dropped when an ignore glob matches its topic ID or its
+// target. Both parts must see the same input, bar the links; settings and
+// ignored must outlive the job.
+class CheckJob
+{
+public:
+    CheckJob(const CheckSettings &settings, const IgnoreList &ignored);
+    CheckJob(const CheckJob &) = delete;
+    CheckJob &operator=(const CheckJob &) = delete;
+    ~CheckJob();
+
+    // Runs checks that do not follow links, one after another, until none
+    // is left or stop is requested.
+    void run_early(const CheckInput &input, std::stop_token stop);
+    // Runs the checks not run yet, on two threads, and gives every finding in
+    // report order. facts_done, when given, runs on a thread of its own once
+    // no check reads input.topic_facts any more, while the findings are put
+    // in order: freeing the facts there keeps that out of the time the
+    // caller waits.
+    CheckResults finish(const CheckInput &input, const std::function<void()> &facts_done = {});
+
+private:
+    struct State;
+    std::unique_ptr<State> state;
+};
+
 
 } // namespace tavrel

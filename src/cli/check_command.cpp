@@ -245,7 +245,7 @@ int run_check_command(std::span<const std::string> arguments, std::ostream &out,
         return report_built;
     }
 
-    CheckedGo checked = run_checked_go(command.folder, {}, GoOptions{.build_page = false, .topic_text_read = {}},
+    CheckedGo checked = run_checked_go(command.folder, {}, GoOptions{.build_page = false},
                                        command.settings, std::move(command.ignored), command.ignore_file);
     const GoOutcome &outcome = checked.outcome;
     if (outcome.status != GoStatus::report_built)

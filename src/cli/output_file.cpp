@@ -40,7 +40,7 @@ std::vector<std::string> files_read(const GoOutcome &outcome, const std::optiona
 {
     std::vector<std::string> files;
     for (std::size_t topic = 0; topic < outcome.model->size(); ++topic)
-        files.push_back(path_in_project(outcome.paths, topic_file_path(*outcome.model, topic)));
+        files.push_back(path_in_project(outcome.paths, topic_file_path(outcome.model->topic_table(), topic)));
     files.push_back(path_in_project(outcome.paths, table_of_contents_path));
     const std::string project_folder = path_in_project(outcome.paths, "");
     list_folder(project_folder, [&](std::string_view name) {

@@ -4,8 +4,10 @@
 #include "report/page_fragments.h"
 #include "scan/topic_inventory.h"
 #include "scan/topic_scan.h"
+#include "scan/two_threads.h"
 
 #include <atomic>
+#include <stop_token>
 #include <utility>
 
 namespace tavrel {
@@ -15,6 +17,13 @@ namespace {
 // Ends the report writing when the run is asked to stop.
 struct StopWriting
 {};
+
+// Stops a stop source however the scope ends.
+struct StopAtEnd
+{
+    std::stop_source &source;
+    ~StopAtEnd() { source.request_stop(); }
+};
 
 } // namespace
 
@@ -74,8 +83,21 @@ GoOutcome run_go(std::string_view folder_text, const GoProgress &progress, const
         return outcome;
     outcome.locations = std::move(locations);
 
-    auto model = std::make_shared<const LinkModel>(std::move(inventory));
-    if (options.build_page) {
+    const auto topics = std::make_shared<const TopicTable>(std::move(inventory));
+    std::shared_ptr<const LinkModel> model;
+    std::shared_ptr<const ReportPage> page;
+    bool page_stopped = false;
+    std::stop_source go_done;
+    run_on_two_threads(bool(options.topics_read), [&](bool second) {
+        if (second) {
+            if (options.topics_read)
+                options.topics_read(outcome, *topics, go_done.get_token());
+            return;
+        }
+        const StopAtEnd done_at_end{go_done};
+        model = std::make_shared<const LinkModel>(topics);
+        if (!options.build_page)
+            return;
         const TopicProgress on_topic = [&](std::size_t row) {
             if (options.stop.stop_requested())
                 throw StopWriting{};
@@ -83,13 +105,16 @@ GoOutcome run_go(std::string_view folder_text, const GoProgress &progress, const
                 progress.topic_reported(row);
         };
         try {
-            outcome.page = std::make_shared<const ReportPage>(
-                build_report(*model, outcome.paths.project_path_text, on_topic));
+            page = std::make_shared<const ReportPage>(build_report(*model, outcome.paths.project_path_text, on_topic));
         } catch (const StopWriting &) {
-            outcome.status = GoStatus::stopped;
-            return outcome;
+            page_stopped = true;
         }
+    });
+    if (page_stopped) {
+        outcome.status = GoStatus::stopped;
+        return outcome;
     }
+    outcome.page = std::move(page);
     outcome.model = std::move(model);
     outcome.status = GoStatus::report_built;
     return outcome;

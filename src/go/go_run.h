@@ -16,6 +16,8 @@
 namespace tavrel {
 
 class LinkModel;
+class TopicTable;
+struct GoOutcome;
 
 // How a GO run ended.
 enum class GoStatus {
@@ -47,7 +49,13 @@ struct GoOptions
     // another has replaced ends early.
     std::stop_token stop{};
     // Sees each topic file's decoded text as it is read (checks).
-    TopicTextVisitor topic_text_read;
+    TopicTextVisitor topic_text_read{};
+    // Called once every topic file is read, on a thread of its own while the
+    // GO goes on to the link model and the page, with the outcome so far
+    // (paths, project file, locations) and the topics (checks that need no
+    // resolved links start here). go_done stops when the GO has nothing left
+    // to do; the GO ends once the call has returned.
+    std::function<void(const GoOutcome &so_far, const TopicTable &topics, std::stop_token go_done)> topics_read{};
 };
 
 struct GoOutcome

@@ -30,16 +30,20 @@ private:
 
 } // namespace
 
-LinkModel::LinkModel(TopicInventory inventory)
-    : topics(std::move(inventory)), index(topics.topic_list)
+LinkModel::LinkModel(TopicInventory inventory) : LinkModel(std::make_shared<const TopicTable>(std::move(inventory)))
 {
-    const std::size_t count = topics.size();
+}
+
+LinkModel::LinkModel(std::shared_ptr<const TopicTable> table) : topics(std::move(table))
+{
+    const std::size_t count = size();
+    const TopicIdIndex &index = topic_index();
 
     // The topic each link's decoded target equals, or no_topic. An empty
     // target equals the ID of a topic whose file is named ".xml": it counts
     // on the incoming side, which compares targets with IDs as they are.
     std::vector<std::int32_t> equal_id_topic;
-    equal_id_topic.reserve(std::size_t(topics.links_found));
+    equal_id_topic.reserve(std::size_t(inventory().links_found));
     std::vector<std::size_t> links_begin(count + 1);
     std::string decoded;
     for (std::size_t s = 0; s < count; ++s) {
@@ -114,7 +118,7 @@ LinkModel::LinkModel(TopicInventory inventory)
 
 std::span<const std::int32_t> LinkModel::incoming(std::size_t topic) const
 {
-    const auto id = std::size_t(index.first_of(topic));
+    const auto id = std::size_t(topic_index().first_of(topic));
     return std::span(incoming_topics).subspan(incoming_begin[id], incoming_begin[id + 1] - incoming_begin[id]);
 }
 

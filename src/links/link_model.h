@@ -4,6 +4,7 @@
 #include "scan/topic_inventory.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,9 +27,39 @@ struct UnmatchedLink
     std::uint32_t link = 0;
 };
 
+// The topics of a read project and their look-up by ID: what a link model
+// is made from, there before the links are resolved.
+class TopicTable
+{
+public:
+    explicit TopicTable(TopicInventory inventory) : topics(std::move(inventory)), index(topics.topic_list) {}
+    // The index points into the inventory's lists.
+    TopicTable(const TopicTable &) = delete;
+    TopicTable &operator=(const TopicTable &) = delete;
+
+    const TopicInventory &inventory() const { return topics; }
+    std::size_t size() const { return topics.size(); }
+    std::string_view topic_id(std::size_t topic) const { return topics.topic_list[topic]; }
+    std::string_view title(std::size_t topic) const { return topics.title_list[topic]; }
+    // Where the topic's file was read from, below the project's Topics folder.
+    std::string_view folder_prefix(std::size_t topic) const { return topics.folder_list[topic]; }
+    // The topic file's name as the scan listed it.
+    std::string_view file_name(std::size_t topic) const { return topics.file_list[topic]; }
+    std::string file_path(std::size_t topic, std::string_view topics_root) const
+    {
+        return topics.file_path(topic, topics_root);
+    }
+    std::span<const std::string_view> links(std::size_t topic) const { return topics.link_lists[topic]; }
+    const TopicIdIndex &topic_index() const { return index; }
+
+private:
+    TopicInventory topics;
+    TopicIdIndex index;
+};
+
 // Who links to whom in a read project, resolved once per GO: for every topic
 // the entries its row lists as outgoing and incoming, every link that names
-// no topic, and the totals. It owns the inventory it was made from; views
+// no topic, and the totals. It shares the topic table it was made from; views
 // into it live as long as the model. Every writer (the report page, plain
 // text, checks) works from this model alone.
 //
@@ -47,23 +78,22 @@ class LinkModel
 {
 public:
     explicit LinkModel(TopicInventory inventory);
-    // The topic index points into the inventory's lists.
+    explicit LinkModel(std::shared_ptr<const TopicTable> table);
     LinkModel(const LinkModel &) = delete;
     LinkModel &operator=(const LinkModel &) = delete;
 
-    const TopicInventory &inventory() const { return topics; }
-    std::size_t size() const { return topics.size(); }
-    std::string_view topic_id(std::size_t topic) const { return topics.topic_list[topic]; }
-    std::string_view title(std::size_t topic) const { return topics.title_list[topic]; }
-    std::string_view folder_prefix(std::size_t topic) const { return topics.folder_list[topic]; }
-    // Where the topic's file was read from, below the project's Topics folder.
-    // The topic file's name as the scan listed it.
-    std::string_view file_name(std::size_t topic) const { return topics.file_list[topic]; }
+    const TopicTable &topic_table() const { return *topics; }
+    const TopicInventory &inventory() const { return topics->inventory(); }
+    std::size_t size() const { return topics->size(); }
+    std::string_view topic_id(std::size_t topic) const { return topics->topic_id(topic); }
+    std::string_view title(std::size_t topic) const { return topics->title(topic); }
+    std::string_view folder_prefix(std::size_t topic) const { return topics->folder_prefix(topic); }
+    std::string_view file_name(std::size_t topic) const { return topics->file_name(topic); }
     std::string file_path(std::size_t topic, std::string_view topics_root) const
     {
-        return topics.file_path(topic, topics_root);
+        return topics->file_path(topic, topics_root);
     }
-    std::span<const std::string_view> links(std::size_t topic) const { return topics.link_lists[topic]; }
+    std::span<const std::string_view> links(std::size_t topic) const { return topics->links(topic); }
 
     std::span<const OutgoingEntry> outgoing(std::size_t topic) const
     {
@@ -80,13 +110,12 @@ public:
     std::uint64_t outgoing_total() const { return outgoing_entries.size(); }
     // Every row's incoming entries: topics that share an ID each count theirs.
     std::uint64_t incoming_total() const { return incoming_row_total; }
-    std::uint64_t links_found() const { return std::uint64_t(topics.links_found); }
+    std::uint64_t links_found() const { return std::uint64_t(inventory().links_found); }
 
-    const TopicIdIndex &topic_index() const { return index; }
+    const TopicIdIndex &topic_index() const { return topics->topic_index(); }
 
 private:
-    TopicInventory topics;
-    TopicIdIndex index;
+    std::shared_ptr<const TopicTable> topics;
     std::vector<std::size_t> outgoing_begin;
     std::vector<OutgoingEntry> outgoing_entries;
     // Incoming lists of first-of-ID topics, as compressed rows.

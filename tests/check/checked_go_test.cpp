@@ -126,7 +126,7 @@ TEST(CheckedGo, TheIgnoreFile)
             c.ignore_file ? std::optional(testing::native(project.folder_text() + "/" + *c.ignore_file))
                           : std::nullopt;
         const CheckedGo checked =
-            run_checked_go(project.folder_text(), {}, GoOptions{.build_page = false, .topic_text_read = {}}, CheckSettings(), {}, ignore_file);
+            run_checked_go(project.folder_text(), {}, GoOptions{.build_page = false}, CheckSettings(), {}, ignore_file);
         EXPECT_EQ(checked.outcome.status, GoStatus::report_built) << c.name;
         EXPECT_EQ(checked.results != nullptr, c.checked) << c.name;
         if (checked.results)
