@@ -17,6 +17,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -102,12 +103,37 @@ struct SharedFacts
     std::optional<CheckRunImageIndex> images;
 };
 
+// Where a finding goes in report order: by file, then position, then
+// check; findings of one check keep the order the check found them in, which
+// their places in the gathered findings keep, however the threads took turns.
+struct FindingOrder
+{
+    // The topic's place in the inventory; other files come after every topic
+    // and are ranked once all findings are in (unranked_file until then).
+    std::uint32_t file;
+    std::uint32_t line;
+    std::uint32_t column;
+    Check check;
+    std::uint32_t at; // the place in the gathered findings
+
+    static constexpr std::uint32_t unranked_file = std::numeric_limits<std::uint32_t>::max();
+
+    bool operator<(const FindingOrder &other) const
+    {
+        return std::tie(file, line, column, check, at)
+            < std::tie(other.file, other.line, other.column, other.check, other.at);
+    }
+};
+
 // The findings of both check threads, handed over in batches: one deque
-// that grows without moving what it holds.
+// that grows without moving what it holds, their order keys and their counts
+// by severity.
 struct GatheredFindings
 {
     std::mutex lock;
     Findings findings;
+    std::vector<FindingOrder> order;
+    std::array<std::size_t, 3> counts{};
 };
 
 // Collects findings, dropping those the settings turn off or the ignore list
@@ -222,7 +248,16 @@ public:
     void hand_over()
     {
         const std::lock_guard lock(gathered.lock);
+        const auto first = std::uint32_t(gathered.findings.size());
         gathered.findings.insert(gathered.findings.end(), batch.begin(), batch.end());
+        for (std::size_t at = 0; at < batch.size(); ++at) {
+            const Finding &finding = batch[at];
+            const std::uint32_t file =
+                finding.topic_index == no_topic ? FindingOrder::unranked_file : std::uint32_t(finding.topic_index);
+            gathered.order.push_back(
+                {file, finding.position.line, finding.position.column, finding.check, first + std::uint32_t(at)});
+            ++gathered.counts[std::size_t(finding.severity)];
+        }
         batch.clear();
     }
 
@@ -1035,56 +1070,37 @@ namespace {
 // Puts the findings in report order into results: files other than topic
 // files come after them, the table of contents, the project file, then the
 // others by name.
-void put_in_order(Findings &all, const CheckInput &input, CheckResults &results)
+void put_in_order(GatheredFindings &gathered, const CheckInput &input, CheckResults &results)
 {
+    Findings &all = gathered.findings;
     const auto is_other_file = [&](const Finding &finding) {
         return finding.topic_index == no_topic && finding.file != table_of_contents_path
             && finding.file != input.project_file.name;
     };
     std::vector<std::string_view> other_files;
-    for (const Finding &finding : all)
-        if (is_other_file(finding))
-            other_files.push_back(finding.file);
+    for (const FindingOrder &order : gathered.order)
+        if (order.file == FindingOrder::unranked_file && is_other_file(all[order.at]))
+            other_files.push_back(all[order.at].file);
     std::sort(other_files.begin(), other_files.end());
     other_files.erase(std::unique(other_files.begin(), other_files.end()), other_files.end());
-    const auto file_rank = [&](const Finding &finding) -> std::uint32_t {
-        const auto topic_count = std::uint32_t(input.topics.size());
-        if (finding.topic_index != no_topic)
-            return std::uint32_t(finding.topic_index);
-        if (!is_other_file(finding))
-            return finding.file == table_of_contents_path ? topic_count : topic_count + 1;
-        const auto other_file = std::lower_bound(other_files.begin(), other_files.end(), finding.file);
-        return topic_count + 2 + std::uint32_t(other_file - other_files.begin());
-    };
-
-    // The findings' sort keys are sorted, then each finding moved once into
-    // its place: sorting the findings themselves would move each many times.
-    // Findings of one check come in the order the check found them, which
-    // their places in all keep, however the threads took turns.
-    struct SortKey
-    {
-        std::uint32_t file;
-        std::uint32_t line;
-        std::uint32_t column;
-        Check check;
-        std::uint32_t at; // the place in all
-
-        bool operator<(const SortKey &other) const
-        {
-            return std::tie(file, line, column, check, at)
-                < std::tie(other.file, other.line, other.column, other.check, other.at);
+    const auto topic_count = std::uint32_t(input.topics.size());
+    for (FindingOrder &order : gathered.order) {
+        if (order.file != FindingOrder::unranked_file)
+            continue;
+        const Finding &finding = all[order.at];
+        if (!is_other_file(finding)) {
+            order.file = finding.file == table_of_contents_path ? topic_count : topic_count + 1;
+        } else {
+            const auto other_file = std::lower_bound(other_files.begin(), other_files.end(), finding.file);
+            order.file = topic_count + 2 + std::uint32_t(other_file - other_files.begin());
         }
-    };
-    std::vector<SortKey> keys;
-    keys.reserve(all.size());
-    for (std::size_t at = 0; at < all.size(); ++at)
-        keys.push_back({file_rank(all[at]), all[at].position.line, all[at].position.column, all[at].check,
-                        std::uint32_t(at)});
-    std::sort(keys.begin(), keys.end());
-    move_into_order(all, [&](std::size_t place) { return std::size_t(keys[place].at); });
+    }
+    // The keys are sorted, then each finding moved once into its place:
+    // sorting the findings themselves would move each many times.
+    std::sort(gathered.order.begin(), gathered.order.end());
+    move_into_order(all, [&](std::size_t place) { return std::size_t(gathered.order[place].at); });
     results.findings = std::move(all);
-    for (const Finding &finding : results.findings)
-        ++results.counts[std::size_t(finding.severity)];
+    results.counts = gathered.counts;
     results.checked_files.insert(results.checked_files.end(), other_files.begin(), other_files.end());
 }
 
@@ -1178,7 +1194,7 @@ CheckResults CheckJob::finish(const CheckInput &input, const std::function<void(
         results.checked_files.push_back(input.project_file.name);
     run_on_two_threads(bool(facts_done), [&](bool second) {
         if (!second)
-            put_in_order(job.gathered.findings, input, results);
+            put_in_order(job.gathered, input, results);
         else if (facts_done)
             facts_done();
     });
