@@ -715,6 +715,7 @@ void find_unfinished_topics(CheckRun &run)
 void find_duplicate_titles(CheckRun &run)
 {
     std::unordered_map<std::string_view, std::size_t> first_with_title;
+    first_with_title.reserve(run.input.topic_facts.size());
     run.for_each_topic_facts([&](std::size_t topic, const TopicFacts &facts) {
         if (facts.title.empty())
             return;

@@ -9,6 +9,8 @@
 
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -59,6 +61,33 @@ std::string hex(unsigned value, int digits)
 
 enum class BadBytes { escaped, replaced };
 
+bool is_printable_ascii(char c)
+{
+    return c >= 0x20 && c < 0x7F;
+}
+
+// How many bytes from the start are printable ASCII, looked at eight at a
+// time: findings are megabytes of little else.
+std::size_t printable_ascii_length(std::string_view text)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t high_bits = 0x8080808080808080ull;
+    std::size_t length = 0;
+    for (; text.size() - length >= sizeof(std::uint64_t); length += sizeof(std::uint64_t)) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, text.data() + length, sizeof bytes);
+        // A high bit for a byte below 0x20 (a borrow only starts at one),
+        // and for one at 0x7F or above.
+        const std::uint64_t below_space = (bytes - 0x20 * ones) & ~bytes & high_bits;
+        const std::uint64_t delete_or_above = (((bytes & ~high_bits) + ones) | bytes) & high_bits;
+        if (below_space | delete_or_above)
+            break;
+    }
+    while (length < text.size() && is_printable_ascii(text[length]))
+        ++length;
+    return length;
+}
+
 // Appends text on one line that neither a terminal nor an XML parser acts
 // on: line breaks and control characters as visible escapes ("\n", "\x1B",
 // "\u0085"); bytes that are no UTF-8 as "\xFF", or as U+FFFD.
@@ -66,9 +95,7 @@ void append_visible(std::string &result, std::string_view text, BadBytes bad_byt
 {
     while (!text.empty()) {
         // Printable ASCII, most of any text, goes on as it is.
-        std::size_t plain = 0;
-        while (plain < text.size() && text[plain] >= 0x20 && text[plain] < 0x7F)
-            ++plain;
+        const std::size_t plain = printable_ascii_length(text);
         result.append(text.substr(0, plain));
         text.remove_prefix(plain);
         if (text.empty())

@@ -56,6 +56,26 @@ TEST(FindingOutput, TextHasOneVisibleLinePerFinding)
         EXPECT_NE(text.find(escaped), std::string::npos) << escaped << "\n" << text;
 }
 
+TEST(FindingOutput, TextEscapesAByteWhereverItStandsInALongName)
+{
+    // Plain text is passed on eight bytes at a time: a byte to escape (or to
+    // keep) must be seen in every place of such a block and behind it.
+    const std::pair<std::string_view, std::string_view> bytes[] = {
+        {"\x01", "\\x01"}, {"\x1F", "\\x1F"}, {"\x7F", "\\x7F"}, {"\xFF", "\\xFF"},
+        {"\xC2\x85", "\\u0085"}, {"\xC3\xA9", "\xC3\xA9"}, {" ", " "}, {"~", "~"}};
+    for (std::size_t before = 0; before < 18; ++before) {
+        for (const auto &[byte, shown] : bytes) {
+            const std::string name = "Topics/" + std::string(before, 'a') + std::string(byte) + "bcdefghijklmnop.xml";
+            CheckResults results;
+            results.findings.push_back({Check::broken_link, Severity::error, 0, {1, 1}, "topic", name, std::nullopt,
+                                        std::nullopt, "message"});
+            const std::string expected =
+                "Topics/" + std::string(before, 'a') + std::string(shown) + "bcdefghijklmnop.xml:1:1: error: message";
+            EXPECT_TRUE(written(OutputFormat::text, results).starts_with(expected)) << before << " " << shown;
+        }
+    }
+}
+
 TEST(FindingOutput, JUnitIsWellFormedWithVisibleEscapes)
 {
     const std::string junit = written(OutputFormat::junit, hostile_results());
