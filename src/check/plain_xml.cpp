@@ -194,9 +194,11 @@ std::optional<std::string_view> PlainXmlTag::attribute(std::string_view wanted) 
         if (std::none_of(attribute.value.begin(), attribute.value.end(),
                          [](char c) { return character_classes[std::uint8_t(c)] & changed_in_value; }))
             return attribute.value;
-        if (decoded_count == decoded_values.size())
-            decoded_values.emplace_back();
-        std::string &value = decoded_values[decoded_count++];
+        if (!decoded_values)
+            decoded_values.emplace();
+        if (decoded_count == decoded_values->size())
+            decoded_values->emplace_back();
+        std::string &value = (*decoded_values)[decoded_count++];
         value.clear();
         if (!append_decoded(value, attribute.value, true)) {
             unsure = true;
@@ -210,7 +212,12 @@ std::optional<std::string_view> PlainXmlTag::attribute(std::string_view wanted) 
 class PlainXmlScan
 {
 public:
-    PlainXmlScan(std::string_view text, PlainXmlReader &reader) : text(text), reader(reader) {}
+    PlainXmlScan(std::string_view text, PlainXmlReader &reader) : text(text), reader(reader)
+    {
+        // Room for the tags of most files, made once instead of growing.
+        tag.raw_attributes.reserve(16);
+        open.reserve(16);
+    }
 
     bool scan()
     {

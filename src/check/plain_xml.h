@@ -31,8 +31,9 @@ private:
         std::string_view value; // as written, between its quotes
     };
     std::vector<RawAttribute> raw_attributes;
-    // Values that needed decoding; a deque, so that those given out stay put.
-    mutable std::deque<std::string> decoded_values;
+    // Values that needed decoding; a deque, so that those given out stay put,
+    // made only for a text that has such values.
+    mutable std::optional<std::deque<std::string>> decoded_values;
     mutable std::size_t decoded_count = 0;
     mutable bool unsure = false;
 };

@@ -2,8 +2,13 @@
 
 #include "scan/utf8_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tavrel {
 
@@ -18,6 +23,42 @@ void for_each_byte(std::string_view text, std::size_t from, std::size_t to, char
          at < begin + to && (at = static_cast<const char *>(std::memchr(at, c, std::size_t(begin + to - at))));
          ++at)
         visit(std::size_t(at - begin));
+}
+
+// Continuation bytes (top bits 10) belong to the character before: a text's
+// characters are its bytes less these. Counted sixteen bytes at a time with
+// SSE2, as signed bytes below -64, each lane up to 255 before the lanes are
+// summed; eight at a time elsewhere.
+std::size_t continuation_bytes(std::string_view text)
+{
+    std::size_t total = 0;
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i below = _mm_set1_epi8(-64);
+    const __m128i zero = _mm_setzero_si128();
+    while (text.size() - at >= 16) {
+        __m128i lanes = zero;
+        const std::size_t blocks = std::min<std::size_t>((text.size() - at) / 16, 255);
+        for (std::size_t block = 0; block < blocks; ++block, at += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.data() + at));
+            lanes = _mm_sub_epi8(lanes, _mm_cmplt_epi8(bytes, below));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, zero);
+        total += std::size_t(_mm_cvtsi128_si32(sums)) + std::size_t(_mm_extract_epi16(sums, 4));
+    }
+#else
+    for (; text.size() - at >= 8; at += 8) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, text.data() + at, 8);
+        // One bit per continuation byte, summed by a multiplication into
+        // the top byte (std::popcount is a library call without POPCNT).
+        const std::uint64_t continuations = (chunk & ~(chunk << 1) & 0x8080808080808080ull) >> 7;
+        total += std::size_t((continuations * 0x0101010101010101ull) >> 56);
+    }
+#endif
+    for (; at < text.size(); ++at)
+        total += is_utf8_continuation(text[at]) ? 1 : 0;
+    return total;
 }
 
 } // namespace
@@ -47,20 +88,8 @@ TextPosition TextPositionCounter::position_of(std::size_t offset)
     });
     if (new_line)
         at.column = 1;
-    // Continuation bytes belong to the character before; they are counted
-    // eight at a time (top bits 10) and taken off.
-    std::size_t i = line_start;
-    for (; offset - i >= 8; i += 8) {
-        std::uint64_t chunk;
-        std::memcpy(&chunk, text.data() + i, 8);
-        // One bit per continuation byte, summed by a multiplication into
-        // the top byte (std::popcount is a library call without POPCNT).
-        const std::uint64_t continuations = (chunk & ~(chunk << 1) & 0x8080808080808080ull) >> 7;
-        at.column += std::uint32_t(8 - ((continuations * 0x0101010101010101ull) >> 56));
-    }
-    for (; i < offset; ++i)
-        if (!is_utf8_continuation(text[i]))
-            ++at.column;
+    const std::string_view last_line = text.substr(line_start, offset - line_start);
+    at.column += std::uint32_t(last_line.size() - continuation_bytes(last_line));
     counted = offset;
     return at;
 }

@@ -40,10 +40,15 @@ TEST(TextPositionCounter, CountsLinesAtEveryLineBreakAndColumnsInCharacters)
 }
 
 // Long texts are counted in blocks of bytes: line breaks, CR LF pairs and
-// multi-byte characters fall on every side of a block's edge here.
+// multi-byte characters fall on every side of a block's edge here, and lines
+// run longer than a block's counts hold (255 blocks of sixteen bytes).
 TEST(TextPositionCounter, AgreesWithAByteByByteCountOnLongTexts)
 {
-    const std::string_view pieces[] = {"a", "bc", "\r", "\n", "\r\n", "\xC3\xA4", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "<x>"};
+    std::string long_run; // a continuation byte in the same lanes of every block
+    for (int i = 0; i < 1100; ++i)
+        long_run += "\xF0\x9F\x98\x80";
+    const std::string_view pieces[] = {"a", "bc", "\r", "\n", "\r\n", "\xC3\xA4", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "<x>",
+                                       long_run};
     std::mt19937 random(7);
     for (int round = 0; round < 200; ++round) {
         std::string text;
@@ -53,7 +58,7 @@ TEST(TextPositionCounter, AgreesWithAByteByByteCountOnLongTexts)
         TextPositionCounter counter(text);
         TextPosition expected{1, 1};
         std::size_t counted = 0;
-        for (std::size_t offset = random() % 40; offset <= text.size() + 5; offset += 1 + random() % 60) {
+        for (std::size_t offset = random() % 40; offset <= text.size() + 5; offset += 1 + random() % (random() % 8 == 0 ? 6000 : 60)) {
             for (; counted < std::min(offset, text.size()); ++counted) {
                 const char c = text[counted];
                 if (c == '\r' || (c == '\n' && (counted == 0 || text[counted - 1] != '\r')))
