@@ -378,7 +378,12 @@ private:
                     return false;
             } else if (after == '/') {
                 at += 2;
-                if (name() != open.back())
+                // The name of the element open, and no more name behind it.
+                const std::string_view open_name = open.back();
+                if (text.substr(at, open_name.size()) != open_name)
+                    return false;
+                at += open_name.size();
+                if (!at_end() && is_name_character(text[at]))
                     return false;
                 skip_space();
                 if (!next_is('>'))
