@@ -848,18 +848,37 @@ void find_empty_topics(CheckRun &run)
     });
 }
 
+// Asks the processor to bring an object into the cache, where the compiler
+// offers a way to.
+template <typename T>
+void fetch_soon(const T *object)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(object);
+    __builtin_prefetch(reinterpret_cast<const char *>(object) + sizeof(T) - 1);
+#endif
+}
+
 // Puts items in a new order in place: the item at source_of(place) goes to
-// place. Follows each cycle of the order, so every item moves once.
+// place. Follows each cycle of the order, so every item moves once. Each
+// move reads an item from anywhere in memory: the one a few moves on is
+// fetched meanwhile.
 template <typename Items, typename SourceOf>
 void move_into_order(Items &items, const SourceOf &source_of)
 {
+    constexpr int fetched_ahead = 4;
     std::vector<bool> placed(items.size());
     for (std::size_t start = 0; start < items.size(); ++start) {
         if (placed[start])
             continue;
+        std::size_t ahead = start;
+        for (int step = 0; step < fetched_ahead; ++step)
+            ahead = source_of(ahead);
         auto held = std::move(items[start]);
         for (std::size_t place = start;;) {
             placed[place] = true;
+            ahead = source_of(ahead);
+            fetch_soon(&items[ahead]);
             const std::size_t source = source_of(place);
             if (source == start) {
                 items[place] = std::move(held);
@@ -1109,6 +1128,8 @@ void put_in_order(GatheredFindings &gathered, const CheckInput &input, CheckResu
 
 struct CheckJob::State
 {
+    static constexpr std::size_t other_files_expected = 1024;
+
     const CheckSettings &settings;
     const IgnoreList &ignored;
     SharedFacts shared;
@@ -1135,9 +1156,11 @@ struct CheckJob::State
         if (!files_listed) {
             files_listed = true;
             results.topic_count = topics.size();
-            // Room for the table of contents and the project file too: the
-            // checks keep views of this list.
-            results.checked_files.reserve(topics.size() + 2);
+            // Room for the table of contents, the project file and the other
+            // files that findings name (images and their folders): growing a
+            // list of every topic file once the checks are done costs its
+            // copy in fresh memory.
+            results.checked_files.reserve(topics.size() + 2 + other_files_expected);
             std::string path;
             for (std::size_t topic = 0; topic < topics.size(); ++topic) {
                 path.clear();
