@@ -101,6 +101,8 @@ struct SharedFacts
     std::vector<bool> listed;
     std::once_flag images_once;
     std::optional<CheckRunImageIndex> images;
+    std::once_flag unmatched_once;
+    std::vector<Check> unmatched_checks;
 };
 
 // Where a finding goes in report order: by file, then position, then
@@ -227,6 +229,14 @@ public:
         return shared.listed;
     }
 
+    // Per unmatched link of the link model: which of the three link checks
+    // it is for.
+    const std::vector<Check> &unmatched_link_checks()
+    {
+        std::call_once(shared.unmatched_once, [&] { shared.unmatched_checks = classify_unmatched_links(); });
+        return shared.unmatched_checks;
+    }
+
     using ImageFolder = CheckRunImageFolder;
     using ImageIndex = CheckRunImageIndex;
     const ImageIndex &image_index()
@@ -263,6 +273,7 @@ public:
 
 private:
     ImageIndex make_image_index() const;
+    std::vector<Check> classify_unmatched_links() const;
 
     // Drops a finding that the ignore list names by its topic ID or target;
     // keeps the texts of the others.
@@ -403,16 +414,33 @@ Check unmatched_link_check(std::string_view raw_target, std::string_view decoded
     return names_other_help_file(decoded_target) ? Check::external_link : Check::broken_link;
 }
 
+} // namespace
+
+std::vector<Check> CheckRun::classify_unmatched_links() const
+{
+    std::vector<Check> checks;
+    checks.reserve(links().unmatched_links().size());
+    std::string decoded;
+    for (const UnmatchedLink &link : links().unmatched_links()) {
+        const std::string_view raw_target = links().target_of(link);
+        checks.push_back(unmatched_link_check(raw_target, decode_character_references(raw_target, decoded)));
+    }
+    return checks;
+}
+
+namespace {
+
 void find_unmatched_links(CheckRun &run)
 {
+    const std::vector<Check> &checks = run.unmatched_link_checks();
+    const std::span<const UnmatchedLink> unmatched = run.links().unmatched_links();
     std::string decoded;
-    for (const UnmatchedLink &link : run.links().unmatched_links()) {
-        const std::string_view raw_target = run.links().target_of(link);
-        // Each of the three link checks goes through every unmatched link.
-        const std::string_view target = decode_character_references(raw_target, decoded);
-        const Check check = unmatched_link_check(raw_target, target);
+    for (std::size_t at = 0; at < unmatched.size(); ++at) {
+        const Check check = checks[at];
         if (check != run.current)
             continue;
+        const UnmatchedLink &link = unmatched[at];
+        const std::string_view target = decode_character_references(run.links().target_of(link), decoded);
         const std::string_view message = check == Check::anchor_link
             ? "link with an empty target (an anchor in the same topic)"
             : check == Check::external_link ? run.message("link to ", Quoted{target}, " leads to another help file")
