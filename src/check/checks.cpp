@@ -17,6 +17,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -136,6 +137,7 @@ struct GatheredFindings
     Findings findings;
     std::vector<FindingOrder> order;
     std::array<std::size_t, 3> counts{};
+    std::vector<TextStore> texts; // of every run that has ended
 };
 
 // Collects findings, dropping those the settings turn off or the ignore list
@@ -144,9 +146,9 @@ class CheckRun
 {
 public:
     CheckRun(const CheckInput &input, const CheckSettings &settings, const IgnoreList &ignored, SharedFacts &shared,
-             std::span<const std::string_view> topic_files, GatheredFindings &gathered, TextStore &texts)
+             std::span<const std::string_view> topic_files, GatheredFindings &gathered)
         : input(input), topics(input.topics), topic_files(topic_files), settings(settings), ignored(ignored),
-          shared(shared), gathered(gathered), texts(texts)
+          shared(shared), gathered(gathered)
     {
         batch.reserve(batch_size);
     }
@@ -254,6 +256,18 @@ public:
         return target == no_topic ? std::nullopt : std::optional(std::size_t(target));
     }
 
+    // Hands over the last findings and, the run being over, their texts.
+    void end()
+    {
+        hand_over();
+        const std::lock_guard lock(gathered.lock);
+        gathered.texts.push_back(std::move(texts));
+    }
+
+private:
+    ImageIndex make_image_index() const;
+    std::vector<Check> classify_unmatched_links() const;
+
     // Hands the findings made since the last time to the ones gathered.
     void hand_over()
     {
@@ -270,10 +284,6 @@ public:
         }
         batch.clear();
     }
-
-private:
-    ImageIndex make_image_index() const;
-    std::vector<Check> classify_unmatched_links() const;
 
     // Drops a finding that the ignore list names by its topic ID or target;
     // keeps the texts of the others.
@@ -307,7 +317,10 @@ private:
     const IgnoreList &ignored;
     SharedFacts &shared;
     GatheredFindings &gathered;
-    TextStore &texts; // every text of the findings but the topic files' paths
+    // Every text of this run's findings but the topic files' paths: a store
+    // of its own, as one beside the other thread's would share a cache line
+    // with it that both write at every finding.
+    TextStore texts;
     std::vector<Finding> batch;
     std::string message_buffer;
     std::string target_buffer;
@@ -1175,7 +1188,7 @@ struct CheckJob::State
         for (const CheckInfo &check : check_table)
             if (settings.level(check.check))
                 (check.follows_links ? following_links : early).push_back(&check);
-        results.texts.resize(3); // the topic files' paths, then each thread's texts
+        results.texts.resize(1); // the topic files' paths; each run's texts follow
     }
 
     // The topic files' paths, which every finding in a topic file names.
@@ -1210,13 +1223,12 @@ CheckJob::~CheckJob() = default;
 void CheckJob::run_early(const CheckInput &input, std::stop_token stop)
 {
     State &job = *state;
-    CheckRun run(input, job.settings, job.ignored, job.shared, job.topic_files(input.topics), job.gathered,
-                 job.results.texts[1]);
+    CheckRun run(input, job.settings, job.ignored, job.shared, job.topic_files(input.topics), job.gathered);
     for (; job.early_taken < job.early.size() && !stop.stop_requested(); ++job.early_taken) {
         run.current = job.early[job.early_taken]->check;
         job.early[job.early_taken]->find(run);
     }
-    run.hand_over();
+    run.end();
 }
 
 CheckResults CheckJob::finish(const CheckInput &input, const std::function<void()> &facts_done)
@@ -1229,17 +1241,17 @@ CheckResults CheckJob::finish(const CheckInput &input, const std::function<void(
     const std::span<const std::string_view> topic_files = job.topic_files(input.topics);
     // Two threads take the checks in turn, each the next one not taken yet.
     std::atomic<std::size_t> next_check = 0;
-    run_on_two_threads(true, [&](bool second) {
-        CheckRun run(input, job.settings, job.ignored, job.shared, topic_files, job.gathered,
-                     job.results.texts[1 + std::size_t(second)]);
+    run_on_two_threads(true, [&](bool) {
+        CheckRun run(input, job.settings, job.ignored, job.shared, topic_files, job.gathered);
         for (std::size_t taken; (taken = next_check++) < to_run.size();) {
             run.current = to_run[taken]->check;
             to_run[taken]->find(run);
         }
-        run.hand_over();
+        run.end();
     });
 
     CheckResults &results = job.results;
+    std::move(job.gathered.texts.begin(), job.gathered.texts.end(), std::back_inserter(results.texts));
     if (input.contents.state != TableOfContents::State::absent)
         results.checked_files.emplace_back(table_of_contents_path);
     if (input.project_file.state != ProjectFile::State::absent)
