@@ -32,7 +32,10 @@ bool is_topic_entry(const pugi::xml_node &node)
 class EntriesReader : public PlainXmlReader
 {
 public:
-    EntriesReader(std::string_view text, std::vector<TableOfContentsEntry> &entries) : counter(text), entries(entries) {}
+    EntriesReader(std::string_view text, TableOfContents &contents)
+        : counter(text), entries(contents.topic_entries), texts(contents.texts)
+    {
+    }
 
     void start(const PlainXmlTag &tag) override
     {
@@ -43,7 +46,7 @@ public:
             if (is_topic_entry(href, type)) {
                 entry = entries.size();
                 const std::string_view anchor = tag.attribute("anchor").value_or(std::string_view());
-                entries.push_back({std::string(href), std::string(anchor), {}, counter.position_of(tag.offset)});
+                entries.push_back({texts.keep(href), texts.keep(anchor), {}, counter.position_of(tag.offset)});
             }
             topicrefs.push_back({tag.depth, entry});
         } else if (tag.name == "caption" && !topicrefs.empty() && topicrefs.back().depth + 1 == tag.depth
@@ -67,7 +70,7 @@ public:
     void text(std::string_view decoded) override
     {
         if (caption.entry)
-            entries[*caption.entry].caption = displayed_text(decoded);
+            entries[*caption.entry].caption = texts.keep(displayed_text(decoded));
         caption = {};
     }
 
@@ -85,6 +88,7 @@ private:
     };
     TextPositionCounter counter;
     std::vector<TableOfContentsEntry> &entries;
+    TextStore &texts;
     std::vector<OpenTopicref> topicrefs;
     OpenCaption caption;
 };
@@ -100,7 +104,7 @@ std::optional<TableOfContents> scan_table_of_contents(std::string_view text)
     for (std::size_t at = text.find("<topicref"); at != std::string_view::npos; at = text.find("<topicref", at + 1))
         ++topicrefs;
     contents.topic_entries.reserve(topicrefs);
-    EntriesReader reader(text, contents.topic_entries);
+    EntriesReader reader(text, contents);
     if (!scan_plain_xml(text, reader))
         return std::nullopt;
     contents.state = TableOfContents::State::read;
@@ -133,8 +137,10 @@ TableOfContents parse_table_of_contents(std::string_view text)
             if (is_topic_entry(node)) {
                 // The offset is that of the element's name, behind its "<".
                 const std::ptrdiff_t name = node.offset_debug();
-                contents.topic_entries.push_back({node.attribute("href").value(), node.attribute("anchor").value(),
-                                                  displayed_text(node.child("caption").child_value()),
+                TextStore &texts = contents.texts;
+                contents.topic_entries.push_back({texts.keep(node.attribute("href").value()),
+                                                  texts.keep(node.attribute("anchor").value()),
+                                                  texts.keep(displayed_text(node.child("caption").child_value())),
                                                   counter.position_of(name > 0 ? std::size_t(name - 1) : 0)});
             }
             return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scan/text_positions.h"
+#include "scan/text_store.h"
 
 #include <optional>
 #include <string>
@@ -12,11 +13,12 @@ namespace tavrel {
 // Where a project keeps its table of contents, relative to the project folder.
 inline constexpr std::string_view table_of_contents_path = "Maps/table_of_contents.xml";
 
+// Its texts are kept by the table of contents it belongs to.
 struct TableOfContentsEntry
 {
-    std::string href; // the topic ID it names, its character references decoded
-    std::string anchor; // the anchor it names in the topic, if any
-    std::string caption; // as displayed: decoded, trimmed
+    std::string_view href; // the topic ID it names, its character references decoded
+    std::string_view anchor; // the anchor it names in the topic, if any
+    std::string_view caption; // as displayed: decoded, trimmed
     TextPosition position; // the entry's "<"
 
     friend bool operator==(const TableOfContentsEntry &, const TableOfContentsEntry &) = default;
@@ -33,8 +35,15 @@ struct TableOfContents
     std::string error;          // why it is unreadable
     TextPosition error_position; // where, when the XML is broken
     std::vector<std::string> variable_uses; // as collect_variable_uses gives them
+    // The entries' texts, in blocks: tens of thousands of strings of their
+    // own would take as many allocations to make and to free.
+    TextStore texts;
 
-    friend bool operator==(const TableOfContents &, const TableOfContents &) = default;
+    friend bool operator==(const TableOfContents &one, const TableOfContents &other)
+    {
+        return one.state == other.state && one.topic_entries == other.topic_entries && one.error == other.error
+            && one.error_position == other.error_position && one.variable_uses == other.variable_uses;
+    }
 };
 
 TableOfContents read_table_of_contents(const std::string &utf8_path);
