@@ -185,28 +185,23 @@ bool append_decoded(std::string &out, std::string_view raw, bool attribute_value
 
 } // namespace
 
-std::optional<std::string_view> PlainXmlTag::attribute(std::string_view wanted) const
+std::string_view PlainXmlTag::decoded(std::string_view raw_value) const
 {
-    for (const RawAttribute &attribute : raw_attributes) {
-        if (attribute.name != wanted)
-            continue;
-        // Most values are their own decoding.
-        if (std::none_of(attribute.value.begin(), attribute.value.end(),
-                         [](char c) { return character_classes[std::uint8_t(c)] & changed_in_value; }))
-            return attribute.value;
-        if (!decoded_values)
-            decoded_values.emplace();
-        if (decoded_count == decoded_values->size())
-            decoded_values->emplace_back();
-        std::string &value = (*decoded_values)[decoded_count++];
-        value.clear();
-        if (!append_decoded(value, attribute.value, true)) {
-            unsure = true;
-            return std::string_view();
-        }
-        return value;
+    // Most values are their own decoding.
+    if (std::none_of(raw_value.begin(), raw_value.end(),
+                     [](char c) { return character_classes[std::uint8_t(c)] & changed_in_value; }))
+        return raw_value;
+    if (!decoded_values)
+        decoded_values.emplace();
+    if (decoded_count == decoded_values->size())
+        decoded_values->emplace_back();
+    std::string &value = (*decoded_values)[decoded_count++];
+    value.clear();
+    if (!append_decoded(value, raw_value, true)) {
+        unsure = true;
+        return std::string_view();
     }
-    return std::nullopt;
+    return value;
 }
 
 class PlainXmlScan

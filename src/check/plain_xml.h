@@ -21,7 +21,14 @@ public:
     // nothing when the tag has none; valid while the reader is at this tag.
     // A value that the scan cannot decode for sure gives an empty text, and
     // the scan gives up.
-    std::optional<std::string_view> attribute(std::string_view wanted) const;
+    std::optional<std::string_view> attribute(std::string_view wanted) const
+    {
+        // Here, so that a name the caller writes out is compared as such.
+        for (const RawAttribute &attribute : raw_attributes)
+            if (attribute.name == wanted)
+                return decoded(attribute.value);
+        return std::nullopt;
+    }
 
 private:
     friend class PlainXmlScan;
@@ -31,6 +38,7 @@ private:
         std::string_view value; // as written, between its quotes
     };
     std::vector<RawAttribute> raw_attributes;
+    std::string_view decoded(std::string_view raw_value) const;
     // Values that needed decoding; a deque, so that those given out stay put,
     // made only for a text that has such values.
     mutable std::optional<std::deque<std::string>> decoded_values;
