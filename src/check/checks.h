@@ -193,5 +193,4 @@ private:
     std::unique_ptr<State> state;
 };
 
-
 } // namespace tavrel

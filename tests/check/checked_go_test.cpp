@@ -1,4 +1,5 @@
 #include "check/check_run.h"
+#include "check/checks.h"
 #include "check/checked_go.h"
 #include "check/finding_output.h"
 #include "fixture_project.h"
@@ -96,6 +97,42 @@ TEST(CheckedGo, TheReportComesFirstAndAStopLeavesTheChecksOut)
         EXPECT_EQ(checked.results == nullptr, stop);
         EXPECT_EQ(checked.ignore_path.empty(), stop);
     }
+}
+
+// The checks that follow no links may run while the GO resolves them, all,
+// some or none of them: the findings are the same, in the same order.
+TEST(CheckedGo, ChecksRunEarlyOrLateFindTheSame)
+{
+    testing::FixtureProject project;
+    write_checked_project(project);
+    project.write_file("Topics/c.xml", testing::topic_xml("C", {"b", "gone", "b"}));
+    CheckSettings every_check;
+    for (const CheckInfo &check : all_checks())
+        every_check.turn_on(check.check);
+    const auto output = [&](std::optional<bool> stop_at_once) {
+        // Hands the early checks a stop token that is stopped from the start,
+        // or one that never stops, or the GO's own.
+        const GoFunction go = [&](std::string_view folder, const GoProgress &progress, const GoOptions &options) {
+            GoOptions early = options;
+            if (stop_at_once)
+                early.topics_read = [&, seen = options.topics_read](const GoOutcome &so_far, const TopicTable &topics,
+                                                                    std::stop_token) {
+                    std::stop_source stopped;
+                    if (*stop_at_once)
+                        stopped.request_stop();
+                    seen(so_far, topics, *stop_at_once ? stopped.get_token() : std::stop_token());
+                };
+            return run_go(folder, progress, early);
+        };
+        const CheckedGo checked = run_checked_go(project.folder_text(), {}, GoOptions{.build_page = false},
+                                                 every_check, {}, std::nullopt, go);
+        return checked.results ? text_output(*checked.results, project.folder_text()) : std::string();
+    };
+    const std::string late = output(true);
+    EXPECT_NE(late.find("[broken-link]"), std::string::npos) << late;
+    EXPECT_NE(late.find("[missing-image]"), std::string::npos) << late;
+    EXPECT_EQ(output(false), late);
+    EXPECT_EQ(output(std::nullopt), late);
 }
 
 TEST(CheckedGo, TheIgnoreFile)
