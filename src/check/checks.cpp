@@ -256,6 +256,13 @@ public:
         return target == no_topic ? std::nullopt : std::optional(std::size_t(target));
     }
 
+    // Runs one check, its findings marked as its own.
+    void run(const CheckInfo &check)
+    {
+        current = check.check;
+        check.find(*this);
+    }
+
     // Hands over the last findings and, the run being over, their texts.
     void end()
     {
@@ -1224,10 +1231,8 @@ void CheckJob::run_early(const CheckInput &input, std::stop_token stop)
 {
     State &job = *state;
     CheckRun run(input, job.settings, job.ignored, job.shared, job.topic_files(input.topics), job.gathered);
-    for (; job.early_taken < job.early.size() && !stop.stop_requested(); ++job.early_taken) {
-        run.current = job.early[job.early_taken]->check;
-        job.early[job.early_taken]->find(run);
-    }
+    for (; job.early_taken < job.early.size() && !stop.stop_requested(); ++job.early_taken)
+        run.run(*job.early[job.early_taken]);
     run.end();
 }
 
@@ -1243,10 +1248,8 @@ CheckResults CheckJob::finish(const CheckInput &input, const std::function<void(
     std::atomic<std::size_t> next_check = 0;
     run_on_two_threads(true, [&](bool) {
         CheckRun run(input, job.settings, job.ignored, job.shared, topic_files, job.gathered);
-        for (std::size_t taken; (taken = next_check++) < to_run.size();) {
-            run.current = to_run[taken]->check;
-            to_run[taken]->find(run);
-        }
+        for (std::size_t taken; (taken = next_check++) < to_run.size();)
+            run.run(*to_run[taken]);
         run.end();
     });
 

@@ -17,36 +17,15 @@ bool is_name_character(char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
+bool is_blank(std::string_view text)
+{
+    return displayed_text(text).empty();
+}
+
 bool is_ascii_space(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
-
-// A decoded text without the white space (no-break spaces too) at its ends.
-std::string_view trimmed(std::string_view decoded)
-{
-    const auto blank_at_front = [&]() -> std::size_t {
-        if (!decoded.empty() && is_ascii_space(decoded.front()))
-            return 1;
-        return decoded.starts_with(no_break_space) ? no_break_space.size() : 0;
-    };
-    const auto blank_at_back = [&]() -> std::size_t {
-        if (!decoded.empty() && is_ascii_space(decoded.back()))
-            return 1;
-        return decoded.ends_with(no_break_space) ? no_break_space.size() : 0;
-    };
-    for (std::size_t blank; (blank = blank_at_front()) != 0;)
-        decoded.remove_prefix(blank);
-    for (std::size_t blank; (blank = blank_at_back()) != 0;)
-        decoded.remove_suffix(blank);
-    return decoded;
-}
-
-bool is_blank(std::string_view text)
-{
-    return trimmed(text).empty();
-}
-
 
 // Every text of an element and its descendants, joined.
 void append_text_of(const pugi::xml_node &element, std::string &text)
@@ -198,9 +177,23 @@ private:
 
 } // namespace
 
-std::string displayed_text(std::string_view decoded)
+std::string_view displayed_text(std::string_view decoded)
 {
-    return std::string(trimmed(decoded));
+    const auto blank_at_front = [&]() -> std::size_t {
+        if (!decoded.empty() && is_ascii_space(decoded.front()))
+            return 1;
+        return decoded.starts_with(no_break_space) ? no_break_space.size() : 0;
+    };
+    const auto blank_at_back = [&]() -> std::size_t {
+        if (!decoded.empty() && is_ascii_space(decoded.back()))
+            return 1;
+        return decoded.ends_with(no_break_space) ? no_break_space.size() : 0;
+    };
+    for (std::size_t blank; (blank = blank_at_front()) != 0;)
+        decoded.remove_prefix(blank);
+    for (std::size_t blank; (blank = blank_at_back()) != 0;)
+        decoded.remove_suffix(blank);
+    return decoded;
 }
 
 void collect_variable_uses(std::string_view text, std::vector<std::string> &names)

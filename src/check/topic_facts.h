@@ -62,7 +62,7 @@ TopicFacts parse_topic_facts(std::string_view text);
 void collect_variable_uses(std::string_view text, std::vector<std::string> &names);
 
 // Decoded text as a reader sees it: white space at both ends (no-break
-// spaces too) removed.
-std::string displayed_text(std::string_view decoded);
+// spaces too) removed; a view of decoded.
+std::string_view displayed_text(std::string_view decoded);
 
 } // namespace tavrel
