@@ -1,4 +1,4 @@
-# Cross-builds the core, tavrel-report and the core tests for 64-bit Windows
+# Cross-builds Qt, the core, tavrel-report and the tests for 64-bit Windows
 # with Debian's mingw-w64 (GCC with POSIX threads):
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DTAVREL_BUILD_GUI=OFF
 set(CMAKE_SYSTEM_NAME Windows)
@@ -14,6 +14,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The GCC runtime and the C++ library linked in: without them a program needs
-# DLLs that a Windows machine does not have.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# Programs link the GCC runtime and the C++ library as DLLs unless they ask for
+# them built in (tavrel_self_contained in the top CMakeLists.txt); Qt's DLLs
+# share those DLLs with the window.

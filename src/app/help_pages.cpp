@@ -92,10 +92,12 @@ QString aboutText()
 {
     return QStringLiteral("<b>Tavrel</b> " TAVREL_VERSION
                           "<p>Shows how the topics of an HM7 help project link to each other.</p>"
-                          "<p>\u00A9 2026 the Tavrel authors. Supplied without warranty of any kind.</p>"
+                          "<p>\u00A9 2026 the Tavrel authors. Free software under the MIT License; "
+                          "supplied without warranty of any kind.</p>"
                           "<p>Built with Qt ")
            + QString::fromLatin1(qVersion())
-           + QStringLiteral(", used under the GNU Lesser General Public License version 3.</p>");
+           + QStringLiteral(", used under the GNU Lesser General Public License version 3, and with pugixml "
+                            "and JSON for Modern C++, both under the MIT License.</p>");
 }
 
 QMessageBox *makeAboutBox(QWidget *parent)

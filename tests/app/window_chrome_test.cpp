@@ -414,7 +414,8 @@ TEST_F(WindowChromeTest, F1OpensTheHelpAndAboutTellsTheVersion)
     const QString about = window.aboutBox()->text();
     EXPECT_TRUE(about.contains(QStringLiteral("Tavrel</b> 1.0.0"))) << about.toStdString();
     EXPECT_TRUE(about.contains(QStringLiteral("Qt ") + QString::fromLatin1(qVersion())));
-    EXPECT_TRUE(about.contains(QStringLiteral("License")));
+    EXPECT_TRUE(about.contains(QStringLiteral("MIT License")));
+    EXPECT_TRUE(about.contains(QStringLiteral("Lesser General Public License")));
     window.aboutBox()->accept();
     EXPECT_FALSE(window.aboutBox()->isVisible());
 }
