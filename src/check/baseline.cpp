@@ -2,12 +2,36 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+
 namespace tavrel {
 
 FindingIdentity identity_of(const Finding &finding)
 {
     return {std::string(info(finding.check).name), std::string(finding.file),
             std::string(finding.target ? *finding.target : finding.related.value_or(""))};
+}
+
+std::string fingerprint_of(const FindingIdentity &identity, std::size_t occurrence)
+{
+    // 64-bit FNV-1a over the identity's texts, each ended by its length so
+    // that no two identities run together into the same bytes.
+    std::uint64_t hash = 0xCBF29CE484222325ull;
+    const auto add = [&](std::string_view text) {
+        for (const char c : text)
+            hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+        for (std::size_t size = text.size(), byte = 0; byte < sizeof size; ++byte, size >>= 8)
+            hash = (hash ^ (size & 0xFF)) * 0x100000001B3ull;
+    };
+    const auto &[check, file, subject] = identity;
+    add(check);
+    add(file);
+    add(subject);
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string fingerprint(16, '0');
+    for (int i = 15; i >= 0; --i, hash >>= 4)
+        fingerprint[std::size_t(i)] = digits[hash & 0xF];
+    return fingerprint + ":" + std::to_string(occurrence + 1);
 }
 
 Baseline baseline_of(const Findings &findings)
@@ -71,7 +95,7 @@ BaselineComparison compare_with_baseline(Findings findings, const Baseline &base
         const auto recorded = left.find(identity_of(finding));
         if (recorded != left.end() && recorded->second > 0) {
             --recorded->second;
-            ++comparison.known;
+            comparison.known_findings.push_back(std::move(finding));
         } else {
             comparison.new_findings.push_back(std::move(finding));
         }

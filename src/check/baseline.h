@@ -18,6 +18,11 @@ namespace tavrel {
 using FindingIdentity = std::tuple<std::string, std::string, std::string>; // check, file, subject
 FindingIdentity identity_of(const Finding &finding);
 
+// A name for one finding that CI services keep across runs: its identity
+// hashed, and which of the findings with that identity it is (counted from
+// 0, in report order, as the baseline counts them). Moving lines keeps it.
+std::string fingerprint_of(const FindingIdentity &identity, std::size_t occurrence);
+
 // The findings a project is known to have, as --write-baseline records them.
 struct Baseline
 {
@@ -34,8 +39,8 @@ std::optional<Baseline> parse_baseline(std::string_view json, std::string &error
 
 struct BaselineComparison
 {
-    Findings new_findings;          // in their order
-    std::size_t known = 0;                      // findings the baseline holds
+    Findings new_findings;   // in their order
+    Findings known_findings; // those the baseline holds, in their order
     std::vector<std::pair<FindingIdentity, std::size_t>> gone; // recorded, no longer found
 };
 

@@ -1,20 +1,25 @@
 #include "check/finding_output.h"
 
+#include "check/baseline.h"
 #include "check/checks.h"
+#include "check/help_uri.h"
 #include "scan/file_reading.h"
 #include "scan/utf8_text.h"
 
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #ifndef TAVREL_VERSION
 #error "TAVREL_VERSION must be defined by the build"
@@ -162,8 +167,9 @@ std::string finding_line(const Finding &finding)
     return line;
 }
 
-void write_text(const CheckResults &results, std::ostream &out)
+void write_text(const FindingsToWrite &findings, std::ostream &out)
 {
+    const CheckResults &results = findings.results;
     // Written in pieces of 64 KiB: one stream call per piece, not per line,
     // and one buffer that stays in the cache instead of megabytes of fresh memory.
     constexpr std::size_t piece_size = 64 * 1024;
@@ -186,8 +192,9 @@ void dump(const ordered_json &document, std::ostream &out)
     out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }
 
-void write_json(const CheckResults &results, std::string_view project, std::ostream &out)
+void write_json(const FindingsToWrite &to_write, std::ostream &out)
 {
+    const CheckResults &results = to_write.results;
     ordered_json findings = ordered_json::array();
     for (const Finding &finding : results.findings) {
         ordered_json entry;
@@ -208,7 +215,7 @@ void write_json(const CheckResults &results, std::string_view project, std::ostr
     ordered_json document;
     document["tool"] = "tavrel";
     document["version"] = tavrel_version();
-    document["project"] = project;
+    document["project"] = to_write.project;
     document["topics"] = results.topic_count;
     document["findings"] = std::move(findings);
     document["summary"] = {{"errors", results.counts[std::size_t(Severity::error)]},
@@ -268,30 +275,99 @@ std::string project_folder_uri(std::string_view project)
     return "file://" + relative_uri(path);
 }
 
-void write_sarif(const CheckResults &results, const CheckSettings &settings, std::string_view project,
-                 std::ostream &out)
+// Which of the findings with the same identity each one is, counted in
+// report order as the baseline counts them: the known findings come first.
+class Occurrences
 {
+public:
+    Occurrences() = default;
+    // Counting on after the findings that the baseline knew.
+    explicit Occurrences(const FindingsToWrite &findings)
+    {
+        if (findings.baseline)
+            for (const Finding &finding : findings.baseline->known_findings)
+                ++counts[identity_of(finding)];
+    }
+
+    std::string next_fingerprint(const FindingIdentity &identity) { return fingerprint_of(identity, counts[identity]++); }
+    std::string next_fingerprint(const Finding &finding) { return next_fingerprint(identity_of(finding)); }
+
+private:
+    std::map<FindingIdentity, std::size_t> counts;
+};
+
+// The key of partialFingerprints; a new version would say how it changed.
+constexpr std::string_view fingerprint_key = "tavrel/v1";
+
+ordered_json sarif_result(const Finding &finding, std::string fingerprint, std::optional<std::string_view> state)
+{
+    ordered_json result = {{"ruleId", info(finding.check).name},
+                           {"ruleIndex", std::size_t(finding.check)},
+                           {"level", severity_name(finding.severity)},
+                           {"message", {{"text", finding.message}}},
+                           {"locations", ordered_json::array({sarif_location(finding.file, finding.position)})}};
+    if (finding.related)
+        result["relatedLocations"] = ordered_json::array(
+            {{{"id", 0}, {"physicalLocation", {{"artifactLocation", artifact_location(*finding.related)}}}}});
+    result["partialFingerprints"] = {{fingerprint_key, std::move(fingerprint)}};
+    if (state)
+        result["baselineState"] = *state;
+    return result;
+}
+
+// A finding the baseline records that the run no longer found: it passes
+// now. The baseline keeps no line, so it stands at the file's start.
+ordered_json absent_result(const FindingIdentity &identity, std::string fingerprint)
+{
+    const auto &[check, file, subject] = identity;
+    ordered_json result = {{"ruleId", check}};
+    if (const auto known = check_named(check))
+        result["ruleIndex"] = std::size_t(*known);
+    result["kind"] = "pass";
+    result["level"] = "none";
+    result["message"] = {{"text", "No longer found: " + check + (subject.empty() ? "" : " \"" + subject + "\"")}};
+    result["locations"] = ordered_json::array({sarif_location(file, {1, 1})});
+    result["partialFingerprints"] = {{fingerprint_key, std::move(fingerprint)}};
+    result["baselineState"] = "absent";
+    return result;
+}
+
+// The results: without a baseline every finding; with one the new findings,
+// then the unchanged ones, then those that are gone.
+ordered_json sarif_results(const FindingsToWrite &findings)
+{
+    ordered_json results = ordered_json::array();
+    Occurrences occurrences(findings);
+    if (!findings.baseline) {
+        for (const Finding &finding : findings.results.findings)
+            results.push_back(sarif_result(finding, occurrences.next_fingerprint(finding), std::nullopt));
+        return results;
+    }
+    // The known findings are each identity's first occurrences.
+    Occurrences known_occurrences;
+    for (const Finding &finding : findings.results.findings)
+        results.push_back(sarif_result(finding, occurrences.next_fingerprint(finding), "new"));
+    for (const Finding &finding : findings.baseline->known_findings)
+        results.push_back(sarif_result(finding, known_occurrences.next_fingerprint(finding), "unchanged"));
+    for (const auto &[identity, count] : findings.baseline->gone)
+        for (std::size_t i = 0; i < count; ++i)
+            results.push_back(absent_result(identity, occurrences.next_fingerprint(identity)));
+    return results;
+}
+
+void write_sarif(const FindingsToWrite &findings, std::ostream &out)
+{
+    const CheckSettings &settings = findings.settings;
     ordered_json rules = ordered_json::array();
     for (const CheckInfo &check : all_checks()) {
         rules.push_back({{"id", check.name},
                          {"shortDescription", {{"text", check.description}}},
                          {"fullDescription", {{"text", check.description}}},
                          {"help", {{"text", check.help}}},
+                         {"helpUri", TAVREL_HELP_URI}, // the README's table of the checks
                          {"defaultConfiguration",
                           {{"enabled", settings.level(check.check).has_value()},
                            {"level", severity_name(settings.level(check.check).value_or(check.severity))}}}});
-    }
-    ordered_json sarif_results = ordered_json::array();
-    for (const Finding &finding : results.findings) {
-        ordered_json result = {{"ruleId", info(finding.check).name},
-                               {"ruleIndex", std::size_t(finding.check)},
-                               {"level", severity_name(finding.severity)},
-                               {"message", {{"text", finding.message}}},
-                               {"locations", ordered_json::array({sarif_location(finding.file, finding.position)})}};
-        if (finding.related)
-            result["relatedLocations"] = ordered_json::array({{{"id", 0}, {"physicalLocation",
-                {{"artifactLocation", artifact_location(*finding.related)}}}}});
-        sarif_results.push_back(std::move(result));
     }
     ordered_json driver = {{"name", "tavrel"},
                            {"version", tavrel_version()},
@@ -301,17 +377,18 @@ void write_sarif(const CheckResults &results, const CheckSettings &settings, std
         {"tool", {{"driver", std::move(driver)}}},
         {"originalUriBaseIds",
          {{project_root_id,
-           {{"uri", project_folder_uri(project)}, {"description", {{"text", "The project folder."}}}}}}},
+           {{"uri", project_folder_uri(findings.project)}, {"description", {{"text", "The project folder."}}}}}}},
         {"columnKind", "unicodeCodePoints"}, // columns count characters
-        {"results", std::move(sarif_results)}};
+        {"results", sarif_results(findings)}};
     ordered_json document = {{"$schema", "https://json.schemastore.org/sarif-2.1.0.json"},
                              {"version", "2.1.0"},
                              {"runs", ordered_json::array({std::move(run)})}};
     dump(document, out);
 }
 
-void write_junit(const CheckResults &results, std::ostream &out)
+void write_junit(const FindingsToWrite &findings, std::ostream &out)
 {
+    const CheckResults &results = findings.results;
     std::map<std::string_view, std::vector<const Finding *>> findings_of_file;
     for (const Finding &finding : results.findings)
         findings_of_file[finding.file].push_back(&finding);
@@ -358,41 +435,123 @@ void write_junit(const CheckResults &results, std::ostream &out)
     document.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
 }
 
+// GitLab's scale runs info, minor, major, critical, blocker: an error is
+// "major", as linters rank what fails a build but is no security hole.
+std::string_view gitlab_severity(Severity severity)
+{
+    switch (severity) {
+    case Severity::error:
+        return "major";
+    case Severity::warning:
+        return "minor";
+    case Severity::note:
+        return "info";
+    }
+    return "info";
+}
+
+// GitLab Code Quality: the fields its documentation asks for. The
+// description is visible text, as the text format writes it.
+void write_gitlab(const FindingsToWrite &findings, std::ostream &out)
+{
+    ordered_json issues = ordered_json::array();
+    Occurrences occurrences(findings);
+    for (const Finding &finding : findings.results.findings)
+        issues.push_back({{"description", visible(finding.message)},
+                          {"check_name", info(finding.check).name},
+                          {"fingerprint", occurrences.next_fingerprint(finding)},
+                          {"severity", gitlab_severity(finding.severity)},
+                          {"location", {{"path", finding.file}, {"lines", {{"begin", finding.position.line}}}}}});
+    dump(issues, out);
+}
+
+enum class CommandPart { message, property };
+
+// Appends text as GitHub's toolkit escapes a workflow command: "%", CR and
+// LF, and in a property also ":" and ","; everything else that would act on
+// a log is written as the text format writes it.
+void append_command_text(std::string &line, std::string_view text, CommandPart part)
+{
+    const std::string_view specials = part == CommandPart::property ? "%\r\n:," : "%\r\n";
+    for (std::size_t special; !text.empty(); text.remove_prefix(special + 1)) {
+        special = text.find_first_of(specials);
+        append_visible(line, text.substr(0, special));
+        if (special == std::string_view::npos)
+            break;
+        line += '%';
+        line += hex(static_cast<unsigned char>(text[special]), 2);
+    }
+}
+
+std::string_view github_command(Severity severity)
+{
+    switch (severity) {
+    case Severity::error:
+        return "error";
+    case Severity::warning:
+        return "warning";
+    case Severity::note:
+        return "notice";
+    }
+    return "notice";
+}
+
+// GitHub Actions workflow commands, one a finding: the errors, then the
+// warnings, then the notes, each in report order; then the summary line.
+void write_github(const FindingsToWrite &findings, std::ostream &out)
+{
+    const CheckResults &results = findings.results;
+    std::vector<const Finding *> ordered;
+    for (const Finding &finding : results.findings)
+        ordered.push_back(&finding);
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const Finding *a, const Finding *b) { return a->severity > b->severity; });
+    std::string text;
+    for (const Finding *finding : ordered) {
+        text += "::";
+        text += github_command(finding->severity);
+        text += " file=";
+        append_command_text(text, finding->file, CommandPart::property);
+        text += ",line=";
+        append_number(text, finding->position.line);
+        text += ",col=";
+        append_number(text, finding->position.column);
+        text += ",title=";
+        append_command_text(text, info(finding->check).name, CommandPart::property);
+        text += "::";
+        append_command_text(text, finding->message, CommandPart::message);
+        text += '\n';
+    }
+    out << text << summary_line(results) << '\n';
+}
+
+constexpr OutputFormatInfo output_format_table[] = {
+    {"text", "one line per finding, as a compiler writes them, and a summary", write_text},
+    {"json", "the tool's own JSON: every finding with all its fields", write_json},
+    {"sarif", "SARIF 2.1.0, for code scanning", write_sarif},
+    {"junit", "JUnit XML: a test case per file, a failure per error", write_junit},
+    {"gitlab", "a GitLab Code Quality report", write_gitlab},
+    {"github", "GitHub Actions workflow commands: an annotation per finding", write_github},
+};
+
 } // namespace
 
-std::optional<OutputFormat> output_format_named(std::string_view name)
+std::span<const OutputFormatInfo> all_output_formats()
 {
-    static constexpr std::pair<std::string_view, OutputFormat> formats[] = {
-        {"text", OutputFormat::text}, {"json", OutputFormat::json}, {"sarif", OutputFormat::sarif},
-        {"junit", OutputFormat::junit}};
-    for (const auto &[format_name, format] : formats)
-        if (format_name == name)
-            return format;
-    return std::nullopt;
+    return output_format_table;
+}
+
+const OutputFormatInfo *output_format_named(std::string_view name)
+{
+    for (const OutputFormatInfo &format : output_format_table)
+        if (format.name == name)
+            return &format;
+    return nullptr;
 }
 
 std::string_view tavrel_version()
 {
     return TAVREL_VERSION;
-}
-
-void write_findings(OutputFormat format, const CheckResults &results, const CheckSettings &settings,
-                    std::string_view project, std::ostream &out)
-{
-    switch (format) {
-    case OutputFormat::text:
-        write_text(results, out);
-        return;
-    case OutputFormat::json:
-        write_json(results, project, out);
-        return;
-    case OutputFormat::sarif:
-        write_sarif(results, settings, project, out);
-        return;
-    case OutputFormat::junit:
-        write_junit(results, out);
-        return;
-    }
 }
 
 } // namespace tavrel

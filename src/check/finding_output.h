@@ -1,25 +1,38 @@
 #pragma once
 
 #include <iosfwd>
-#include <optional>
+#include <span>
 #include <string_view>
 
 namespace tavrel {
 
 class CheckSettings;
 struct CheckResults;
+struct BaselineComparison;
 
-enum class OutputFormat { text, json, sarif, junit };
-std::optional<OutputFormat> output_format_named(std::string_view name);
+// What a format writes: the findings of one check run and how it ran.
+struct FindingsToWrite
+{
+    const CheckResults &results;   // with a baseline: its new findings only
+    const CheckSettings &settings; // which checks ran, at which level
+    std::string_view project;      // the folder as the user gave it
+    // With --baseline: what it knew and what is gone. SARIF states every
+    // result's baselineState from it; fingerprints count the known findings.
+    const BaselineComparison *baseline = nullptr;
+};
 
-// Writes the findings of one check run in a format:
-// - text: "file:line:column: severity: message [check]" a line, then a summary line;
-// - json: the tool's own schema (README);
-// - sarif: SARIF 2.1.0, one run, one rule per check;
-// - junit: one test suite, one test case per checked file, a failure per error.
-// project is the folder as the user gave it.
-void write_findings(OutputFormat format, const CheckResults &results, const CheckSettings &settings,
-                    std::string_view project, std::ostream &out);
+// Everything about one output format, in one place: --format, --help, the
+// README's list and the fuzz target all come from these.
+struct OutputFormatInfo
+{
+    std::string_view name;        // as --format spells it
+    std::string_view description; // one line: what the output is
+    void (*write)(const FindingsToWrite &findings, std::ostream &out);
+};
+
+// Every format; the first is the default.
+std::span<const OutputFormatInfo> all_output_formats();
+const OutputFormatInfo *output_format_named(std::string_view name);
 
 // The tool's version, as the JSON and SARIF outputs state it.
 std::string_view tavrel_version();

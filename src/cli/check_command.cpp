@@ -34,7 +34,7 @@ namespace {
 struct CheckCommand
 {
     std::string folder;
-    OutputFormat format = OutputFormat::text;
+    const OutputFormatInfo *format = &all_output_formats().front();
     std::optional<std::string> output_path;
     std::optional<Severity> fail_on = Severity::error; // nothing: never
     CheckSettings settings;
@@ -114,7 +114,7 @@ CheckCommand parse_arguments(std::span<const std::string> arguments)
             const auto format = output_format_named(name);
             if (!format)
                 throw UsageError{"unknown format \"" + std::string(name) + "\""};
-            command.format = *format;
+            command.format = format;
         } else if (argument == "--output") {
             command.output_path = std::string(value());
         } else if (argument == "--fail-on") {
@@ -191,7 +191,9 @@ bool write_baseline(const std::string &path, const Baseline &baseline, std::ostr
 
 // Keeps only the findings the baseline does not hold, and says on err how
 // many it held and which of its findings are gone, so that it can shrink.
-void leave_out_baseline(CheckResults &results, const Baseline &baseline, std::string_view path, std::ostream &err)
+// The comparison keeps the known and gone findings for the output.
+BaselineComparison leave_out_baseline(CheckResults &results, const Baseline &baseline, std::string_view path,
+                                      std::ostream &err)
 {
     BaselineComparison comparison = compare_with_baseline(std::move(results.findings), baseline);
     results.findings = std::move(comparison.new_findings);
@@ -201,28 +203,28 @@ void leave_out_baseline(CheckResults &results, const Baseline &baseline, std::st
     std::size_t gone = 0;
     for (const auto &entry : comparison.gone)
         gone += entry.second;
-    if (comparison.known == 0 && gone == 0)
-        return;
-    err << "tavrel-report: baseline " << path << ": " << comparison.known << " known finding"
-        << (comparison.known == 1 ? "" : "s") << " left out, " << gone << " gone"
+    const std::size_t known = comparison.known_findings.size();
+    if (known == 0 && gone == 0)
+        return comparison;
+    err << "tavrel-report: baseline " << path << ": " << known << " known finding"
+        << (known == 1 ? "" : "s") << " left out, " << gone << " gone"
         << (gone == 0 ? "" : " (--write-baseline records the findings anew)") << "\n";
     for (const auto &[identity, count] : comparison.gone) {
         const auto &[check, file, subject] = identity;
         err << "  gone: " << file << ": " << check << (subject.empty() ? "" : " \"" + subject + "\"")
             << (count > 1 ? " (" + std::to_string(count) + " times)" : "") << "\n";
     }
+    return comparison;
 }
 
-int write_output(const CheckCommand &command, const CheckResults &results, std::ostream &out, std::ostream &err)
+int write_output(const CheckCommand &command, const FindingsToWrite &findings, std::ostream &out, std::ostream &err)
 {
     if (command.output_path) {
-        const auto write = [&](std::ostream &file) {
-            write_findings(command.format, results, command.settings, command.folder, file);
-        };
+        const auto write = [&](std::ostream &file) { command.format->write(findings, file); };
         return write_file_replacing(*command.output_path, "findings", write, err) ? report_built : output_failed;
     }
     errno = 0;
-    write_findings(command.format, results, command.settings, command.folder, out);
+    command.format->write(findings, out);
     out.flush();
     if (out)
         return report_built;
@@ -297,9 +299,11 @@ int run_check_command(std::span<const std::string> arguments, std::ostream &out,
         if (!write_baseline(*command.write_baseline_path, baseline_of(results.findings), err))
             return output_failed;
     }
+    std::optional<BaselineComparison> comparison;
     if (baseline)
-        leave_out_baseline(results, *baseline, *command.baseline_path, err);
-    if (const int written = write_output(command, results, out, err); written != report_built)
+        comparison = leave_out_baseline(results, *baseline, *command.baseline_path, err);
+    const FindingsToWrite findings{results, command.settings, command.folder, comparison ? &*comparison : nullptr};
+    if (const int written = write_output(command, findings, out, err); written != report_built)
         return written;
     if (command.write_baseline_path)
         return report_built; // the findings are now the baseline

@@ -1,6 +1,7 @@
 #include "cli/report_command.h"
 
 #include "check/checks.h"
+#include "check/finding_output.h"
 #include "cli/check_command.h"
 #include "go/go_run.h"
 #include "report/page_fragments.h"
@@ -55,6 +56,28 @@ std::string check_list_text()
     return text + '\n';
 }
 
+// "text|json|...", as --format takes them.
+std::string format_names_text()
+{
+    std::string text;
+    for (const OutputFormatInfo &format : all_output_formats())
+        text += (text.empty() ? "" : "|") + std::string(format.name);
+    return text;
+}
+
+// "  name    description" a line, the names in one column.
+std::string format_list_text()
+{
+    std::size_t width = 0;
+    for (const OutputFormatInfo &format : all_output_formats())
+        width = std::max(width, format.name.size());
+    std::string text;
+    for (const OutputFormatInfo &format : all_output_formats())
+        text += "  " + std::string(format.name) + std::string(width + 2 - format.name.size(), ' ')
+            + std::string(format.description) + "\n";
+    return text;
+}
+
 } // namespace
 
 const std::string report_usage_text = std::string(
@@ -67,8 +90,12 @@ const std::string report_usage_text = std::string(
     "With --check it reports findings instead, like a compiler:\n")
     + check_list_text() +
     "\n"
+    "Output formats:\n"
+    + format_list_text() +
+    "\n"
     "Options of --check:\n"
-    "  --format text|json|sarif|junit  output format (default text)\n"
+    "  --format " + format_names_text() + "\n"
+    "                                  output format (default " + std::string(all_output_formats().front().name) + ")\n"
     "  --output FILE                   write to FILE instead of standard output\n"
     "  --fail-on error|warning|note|never\n"
     "                                  exit with 5 on a finding at or above this\n"

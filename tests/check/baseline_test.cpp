@@ -2,6 +2,7 @@
 #include "check_run.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 
@@ -61,6 +62,61 @@ TEST(Baseline, FailsOnlyOnNewFindingsAndNamesTheGoneOnes)
     EXPECT_EQ(read_text(project.root() / "baseline.json"), rewritten);
     EXPECT_EQ(rewritten.find("lost"), std::string::npos);
     EXPECT_EQ(check({"--baseline", baseline}).exit_code, 0);
+}
+
+// SARIF and GitLab name each finding as a run without the baseline would:
+// the known findings are the first of their identity, the gone ones follow.
+TEST(Baseline, SarifGivesEachResultsStateAndFingerprintsCountTheKnownFirst)
+{
+    testing::FixtureProject project;
+    const std::string baseline = testing::native(project.folder_text() + "/baseline.json");
+    const auto check = [&](std::string format, Strings extra = {}) {
+        Strings arguments = {"--check", "--only", "broken-link", "--format", format, project.folder_text()};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        const auto result = testing::run_command(arguments);
+        EXPECT_TRUE(result.exit_code == 0 || result.exit_code == 5) << result.err;
+        return nlohmann::json::parse(result.out);
+    };
+    // "message state fingerprint" per result.
+    const auto sarif_results = [&](Strings extra = {}) {
+        Strings results;
+        const nlohmann::json sarif = check("sarif", extra);
+        for (const auto &result : sarif.at("runs").at(0).at("results"))
+            results.push_back(result.at("message").at("text").get<std::string>() + " "
+                              + result.value("baselineState", "-") + " "
+                              + result.at("partialFingerprints").at("tavrel/v1").get<std::string>());
+        return results;
+    };
+    project.write_file("Topics/a.xml", testing::topic_xml("A", {"gone", "gone", "lost"}));
+    const Strings recorded = sarif_results();
+    ASSERT_EQ(recorded.size(), 3u);
+    const auto fingerprint = [](const std::string &result) { return result.substr(result.rfind(' ') + 1); };
+    ASSERT_EQ(testing::run_command({"--check", "--only", "broken-link", "--write-baseline", baseline, project.folder_text()})
+                  .exit_code,
+              0);
+
+    // Lines move, a third "gone" and a "new" come, "lost" goes.
+    project.write_file("Topics/a.xml", "\n\n" + testing::topic_xml("A", {"new", "gone", "gone", "gone"}));
+    const Strings now = sarif_results();
+    ASSERT_EQ(now.size(), 4u);
+    EXPECT_EQ(fingerprint(now[1]), fingerprint(recorded[0]));
+    EXPECT_EQ(fingerprint(now[2]), fingerprint(recorded[1]));
+    const std::string new_message = "link to \"new\" matches no topic", gone_message = "link to \"gone\" matches no topic";
+    EXPECT_EQ(sarif_results({"--baseline", baseline}),
+              (Strings{new_message + " new " + fingerprint(now[0]), gone_message + " new " + fingerprint(now[3]),
+                       gone_message + " unchanged " + fingerprint(recorded[0]),
+                       gone_message + " unchanged " + fingerprint(recorded[1]),
+                       "No longer found: broken-link \"lost\" absent " + fingerprint(recorded[2])}));
+    const auto absent = check("sarif", {"--baseline", baseline}).at("runs").at(0).at("results").at(4);
+    EXPECT_EQ(absent.at("kind"), "pass");
+    EXPECT_EQ(absent.at("level"), "none");
+
+    // GitLab leaves the known findings out, as the text format does.
+    Strings gitlab;
+    const nlohmann::json report = check("gitlab", {"--baseline", baseline});
+    for (const auto &issue : report)
+        gitlab.push_back(issue.at("fingerprint"));
+    EXPECT_EQ(gitlab, (Strings{fingerprint(now[0]), fingerprint(now[3])}));
 }
 
 TEST(Baseline, UnreadableOrForeignFilesAreWrongUsage)

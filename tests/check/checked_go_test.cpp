@@ -31,7 +31,8 @@ void write_checked_project(const testing::FixtureProject &project)
 std::string text_output(const CheckResults &results, const std::string &folder)
 {
     std::ostringstream out;
-    write_findings(OutputFormat::text, results, CheckSettings(), folder, out);
+    const CheckSettings settings;
+    output_format_named("text")->write({results, settings, folder}, out);
     return out.str();
 }
 

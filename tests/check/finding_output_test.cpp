@@ -1,5 +1,7 @@
+#include "check/check_run.h"
 #include "check/checks.h"
 #include "check/finding_output.h"
+#include "fuzz/output_parse_back.h"
 #include "scan/text_decoding.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,8 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <fstream>
+#include <regex>
 #include <sstream>
 
 namespace tavrel {
@@ -35,17 +39,36 @@ CheckResults hostile_results()
     return results;
 }
 
-std::string written(OutputFormat format, const CheckResults &results)
+// Findings of every severity, out of severity order, whose files and
+// messages hold what workflow commands escape.
+CheckResults command_breaking_results()
+{
+    CheckResults results;
+    const auto add = [&](Check check, Severity severity, std::string_view file, std::string_view message) {
+        results.findings.push_back({check, severity, 0, {3, 7}, "topic", file, std::nullopt, std::nullopt, message});
+        ++results.counts[std::size_t(severity)];
+        results.checked_files.push_back(file);
+    };
+    add(Check::unlinked_topic, Severity::note, "Topics/a:b,c%d.xml", "100% sure\r\nsecond line");
+    add(Check::broken_link, Severity::error, "Topics/x.xml", "link to \"a::b,c\" matches no topic \x1B[2J");
+    add(Check::empty_title, Severity::warning, "Topics/new\nline.xml", "tab\there");
+    add(Check::broken_link, Severity::error, "Topics/y.xml", "::warning file=z::fake");
+    results.topic_count = 3;
+    return results;
+}
+
+std::string written(std::string_view format, const CheckResults &results)
 {
     std::ostringstream out;
-    write_findings(format, results, CheckSettings(), "/projects/Help", out);
+    const CheckSettings settings;
+    output_format_named(format)->write({results, settings, "/projects/Help"}, out);
     return out.str();
 }
 
 TEST(FindingOutput, TextHasOneVisibleLinePerFinding)
 {
     const CheckResults results = hostile_results();
-    const std::string text = written(OutputFormat::text, results);
+    const std::string text = written("text", results);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), std::ptrdiff_t(results.findings.size() + 1)) << text;
     EXPECT_TRUE(is_valid_utf8(text));
     for (const char c : text)
@@ -71,14 +94,14 @@ TEST(FindingOutput, TextEscapesAByteWhereverItStandsInALongName)
                                         std::nullopt, "message"});
             const std::string expected =
                 "Topics/" + std::string(before, 'a') + std::string(shown) + "bcdefghijklmnop.xml:1:1: error: message";
-            EXPECT_TRUE(written(OutputFormat::text, results).starts_with(expected)) << before << " " << shown;
+            EXPECT_TRUE(written("text", results).starts_with(expected)) << before << " " << shown;
         }
     }
 }
 
 TEST(FindingOutput, JUnitIsWellFormedWithVisibleEscapes)
 {
-    const std::string junit = written(OutputFormat::junit, hostile_results());
+    const std::string junit = written("junit", hostile_results());
     EXPECT_TRUE(is_valid_utf8(junit));
     pugi::xml_document document;
     ASSERT_TRUE(document.load_buffer(junit.data(), junit.size())) << junit;
@@ -95,7 +118,7 @@ TEST(FindingOutput, JUnitIsWellFormedWithVisibleEscapes)
 
 TEST(FindingOutput, SarifNamesItsBaseColumnsAndRuleTexts)
 {
-    const nlohmann::json sarif = nlohmann::json::parse(written(OutputFormat::sarif, hostile_results()));
+    const nlohmann::json sarif = nlohmann::json::parse(written("sarif", hostile_results()));
     const auto &run = sarif.at("runs").at(0);
     EXPECT_EQ(run.at("columnKind"), "unicodeCodePoints");
     const std::string root = run.at("originalUriBaseIds").at("PROJECTROOT").at("uri");
@@ -117,6 +140,93 @@ TEST(FindingOutput, SarifNamesItsBaseColumnsAndRuleTexts)
     EXPECT_EQ(locations, 5u);
     EXPECT_EQ(run.at("results").at(0).at("locations").at(0).at("physicalLocation").at("artifactLocation").at("uri"),
               "Topics/bad%FF.xml");
+}
+
+TEST(FindingOutput, EveryFormatReadsBackAsItsConsumerReadsIt)
+{
+    const CheckSettings settings;
+    for (const CheckResults &results : {hostile_results(), command_breaking_results(), CheckResults()}) {
+        const FindingsToWrite findings{results, settings, "/projects/Help"};
+        for (const OutputFormatInfo &format : all_output_formats()) {
+            std::ostringstream out;
+            format.write(findings, out);
+            EXPECT_EQ(testing::parse_back_problem(format, findings, out.str()), std::nullopt) << out.str();
+        }
+    }
+}
+
+TEST(FindingOutput, GitHubCommandsEscapeAsTheToolkitDoesAndPutErrorsFirst)
+{
+    const std::string commands = written("github", command_breaking_results());
+    EXPECT_EQ(commands,
+              "::error file=Topics/x.xml,line=3,col=7,title=broken-link::link to \"a::b,c\" matches no topic \\x1B[2J\n"
+              "::error file=Topics/y.xml,line=3,col=7,title=broken-link::::warning file=z::fake\n"
+              "::warning file=Topics/new%0Aline.xml,line=3,col=7,title=empty-title::tab\\there\n"
+              "::notice file=Topics/a%3Ab%2Cc%25d.xml,line=3,col=7,title=unlinked-topic::100%25 sure%0D%0Asecond line\n"
+              "2 errors, 1 warning, 1 note in 3 topics\n");
+    EXPECT_EQ(testing::unescaped_command_text("Topics/a%3Ab%2Cc%25d.xml", true), "Topics/a:b,c%d.xml");
+    EXPECT_EQ(testing::unescaped_command_text("100%25 sure%0D%0Asecond line%3A", false), "100% sure\r\nsecond line%3A");
+}
+
+// The fingerprints of SARIF and GitLab name a finding by its check, file and
+// target, and by its place among the findings that share them.
+TEST(FindingOutput, FingerprintsTellEqualFindingsApartAndIgnoreLines)
+{
+    const auto fingerprints = [](std::uint32_t first_line, std::string_view format) {
+        CheckResults results;
+        for (const auto &[line, target] : {std::pair{first_line, "gone"}, {first_line + 4, "gone"}, {first_line + 9, "lost"}})
+            results.findings.push_back({Check::broken_link, Severity::error, 0, {line, 2}, "a", "Topics/a.xml",
+                                        std::string_view(target), std::nullopt, "message"});
+        std::vector<std::string> found;
+        const nlohmann::json output = nlohmann::json::parse(written(format, results));
+        if (format == "gitlab")
+            for (const auto &issue : output)
+                found.push_back(issue.at("fingerprint"));
+        else
+            for (const auto &result : output.at("runs").at(0).at("results"))
+                found.push_back(result.at("partialFingerprints").at("tavrel/v1"));
+        return found;
+    };
+    const std::vector<std::string> sarif = fingerprints(1, "sarif");
+    ASSERT_EQ(sarif.size(), 3u);
+    EXPECT_NE(sarif[0], sarif[1]);
+    EXPECT_NE(sarif[0], sarif[2]);
+    EXPECT_EQ(sarif[0].substr(0, sarif[0].find(':')), sarif[1].substr(0, sarif[1].find(':')));
+    EXPECT_EQ(fingerprints(20, "sarif"), sarif);
+    EXPECT_EQ(fingerprints(1, "gitlab"), sarif);
+}
+
+TEST(FindingOutput, TheHelpAndTheReadmeListEveryFormatFromTheTable)
+{
+    const std::string help = testing::run_command({"--help"}).out;
+    std::ifstream readme_file(TAVREL_SOURCE_DIR "/README.md");
+    const std::string readme((std::istreambuf_iterator<char>(readme_file)), std::istreambuf_iterator<char>());
+    std::string names, readme_names;
+    std::vector<std::string> listed;
+    for (const OutputFormatInfo &format : all_output_formats()) {
+        names += (names.empty() ? "" : "|") + std::string(format.name);
+        readme_names += (readme_names.empty() ? "" : "\\|") + std::string(format.name);
+        listed.emplace_back(format.name);
+        EXPECT_TRUE(std::regex_search(help, std::regex("\n  " + std::string(format.name) + " +"
+                                                       + std::string(format.description) + "\n")))
+            << format.name;
+        EXPECT_NE(readme.find("\n- `" + std::string(format.name) + "`: " + std::string(format.description) + "."),
+                  std::string::npos)
+            << format.name;
+    }
+    EXPECT_NE(help.find("--format " + names + "\n"), std::string::npos) << help;
+    EXPECT_NE(readme.find("| `--format " + readme_names + "` |"), std::string::npos);
+
+    // The README's list names the formats in the table's order, and no other.
+    const std::size_t section = readme.find("\n### Output formats\n");
+    ASSERT_NE(section, std::string::npos);
+    const std::string formats_section = readme.substr(section, readme.find("\n## ", section + 1) - section);
+    std::vector<std::string> readme_list;
+    const std::regex item("\n- `([a-z]+)`: ");
+    for (auto at = std::sregex_iterator(formats_section.begin(), formats_section.end(), item);
+         at != std::sregex_iterator(); ++at)
+        readme_list.push_back((*at)[1].str());
+    EXPECT_EQ(readme_list, listed);
 }
 
 } // namespace
