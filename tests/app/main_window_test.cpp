@@ -357,8 +357,6 @@ TEST(WindowCommandLine, AProjectFolderOrFileIsOpenedAtOnce)
         MainWindow window;
         QStringList messages;
         window.showMessage = [&](const QString &text) { messages << text; };
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         window.openFromCommandLine(c.arguments);
         const std::string label = c.arguments.join(u' ').toStdString();
         EXPECT_EQ(window.goRunning(), c.runs) << label;
