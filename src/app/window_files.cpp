@@ -195,14 +195,5 @@ void MainWindow::acceptProjectDrops()
     for (QWidget *control : findChildren<QWidget *>())
         if (control->acceptDrops() && control->window() == this)
             drop->watch(control);
-    connect(drop, &ProjectDrop::dropped, this, [this](const QString &path) {
-        if (QFileInfo(path).isDir()) {
-            QString folder = QDir::cleanPath(path);
-            if (!folder.endsWith(u'/'))
-                folder += u'/';
-            enterFolder(QDir::toNativeSeparators(folder));
-        } else {
-            enterFolderOfProjectFile(path);
-        }
-    });
+    connect(drop, &ProjectDrop::dropped, this, &MainWindow::enterProjectPath);
 }
