@@ -109,6 +109,18 @@ TEST(TopicScan, LinkToNothingOrFileOnTheWayIsNoMissingFolder)
         EXPECT_EQ(failure->path, project.folder_text() + native("/") + native(linked));
         EXPECT_EQ(failure->reason, "a link to something that is not there");
     }
+    // A link loop is there too.
+    {
+        testing::FixtureProject project;
+        project.write_file("Topics/a.xml", "x");
+        std::error_code error;
+        std::filesystem::create_directory_symlink("Dummy", project.root() / "Topics" / "Dummy", error);
+        ASSERT_FALSE(error);
+        TopicInventory inventory;
+        const auto failure = scan_project(inventory, make_project_paths(project.folder_text()));
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->path, project.folder_text() + native("/Topics/Dummy"));
+    }
 #ifndef _WIN32 // Windows reports a file on the way as a path that is not there
     testing::FixtureProject project;
     project.write_file("Topics/a.xml", "x");
