@@ -5,6 +5,7 @@
 #include "check/topic_facts.h"
 #include "links/link_model.h"
 #include "scan/file_reading.h"
+#include "scan/folder_case.h"
 #include "scan/project_file.h"
 #include "scan/project_paths.h"
 #include "scan/topic_locations.h"
@@ -341,39 +342,30 @@ bool is_absolute_path(std::string_view path)
         || (path.size() >= 2 && path[1] == ':' && ((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z'));
 }
 
-bool is_folder(const std::string &path)
+bool is_image_file(const std::string &path)
 {
     std::error_code error;
-    return std::filesystem::is_directory(path_from_utf8(path), error);
+    return std::filesystem::is_regular_file(path_from_utf8(path), error);
 }
 
-// The folder a path names below a folder, each folder's name matched ignoring
-// letter case where it does not match exactly (the help is built on Windows).
-// Both given and found without a trailing separator.
-std::optional<std::string> find_folder_ignoring_case(std::string folder, std::string_view below)
+// How many folders below the top a relative path ends that starts depth
+// folders below it, its ".." counted back; nothing when a ".." climbs above
+// the top.
+std::optional<std::size_t> depth_below_top(std::string_view path, std::size_t depth = 0)
 {
-    while (!below.empty()) {
-        const std::size_t end = std::min(below.find_first_of("/\\"), below.size());
-        const std::string part(below.substr(0, end));
-        below.remove_prefix(std::min(end + 1, below.size()));
-        if (part.empty() || part == ".")
-            continue;
-        const std::string exact = folder + path_separator + part;
-        if (is_folder(exact)) {
-            folder = exact;
-            continue;
+    while (!path.empty()) {
+        const std::size_t end = std::min(path.find_first_of("/\\"), path.size());
+        const std::string_view part = path.substr(0, end);
+        path.remove_prefix(std::min(end + 1, path.size()));
+        if (part == "..") {
+            if (depth == 0)
+                return std::nullopt;
+            --depth;
+        } else if (!part.empty() && part != ".") {
+            ++depth;
         }
-        std::optional<std::string> match;
-        const std::string folded = fold_case(part);
-        list_folder(folder, [&](std::string_view name) {
-            if (!match && fold_case(name) == folded)
-                match = std::string(name);
-        });
-        if (!match || !is_folder(folder + path_separator + *match))
-            return std::nullopt;
-        folder += path_separator + *match;
     }
-    return folder;
+    return depth;
 }
 
 } // namespace
@@ -390,7 +382,7 @@ CheckRun::ImageIndex CheckRun::make_image_index() const
         // A folder outside the project is taken as written.
         const bool absolute = is_absolute_path(written);
         const auto found = absolute ? (is_folder(written) ? std::optional(written) : std::nullopt)
-                                    : find_folder_ignoring_case(project_folder, written);
+                                    : FolderCaseLookup().find(project_folder, written);
         folder.written = from_search_path ? written : std::string();
         folder.exists = found.has_value();
         if (found) {
@@ -408,6 +400,8 @@ CheckRun::ImageIndex CheckRun::make_image_index() const
                    .insert(fold_case(utf8_from_path(std::filesystem::weakly_canonical(path_from_utf8(folder.path), error))))
                    .second) {
             list_folder(folder.path, [&](std::string_view name) {
+                if (!is_image_file(folder.path + path_separator + std::string(name)))
+                    return; // a folder is no image, whatever its name
                 index.names[fold_case(name)].emplace_back(name);
                 if (is_image_file_name(name))
                     folder.image_names.emplace_back(name);
@@ -574,7 +568,8 @@ void find_cut_links(CheckRun &run)
 enum class ImageLookup { found, other_case, missing };
 
 // An image is looked for in every image folder, letter case ignored; a
-// name with folders in it below each of them.
+// name with folders in it below each of them, never outside the project
+// folder (nor, for a folder outside it, above that folder).
 ImageLookup look_up_image(CheckRun &run, std::string_view src, std::string *other_case)
 {
     const CheckRun::ImageIndex &index = run.image_index();
@@ -589,23 +584,27 @@ ImageLookup look_up_image(CheckRun &run, std::string_view src, std::string *othe
     }
     std::optional<std::string> case_match;
     const std::size_t name_begin = src.find_last_of("/\\") + 1;
+    FolderCaseLookup folders_ignoring_case;
     for (const CheckRun::ImageFolder &folder : index.folders) {
         if (!folder.exists)
+            continue;
+        // The project folder is the top; a folder outside it is its own.
+        const std::size_t folder_depth = is_absolute_path(folder.shown) ? 0 : depth_below_top(folder.shown).value_or(0);
+        if (!depth_below_top(src, folder_depth))
             continue;
         std::string path = folder.path + path_separator;
         for (const char c : src)
             path += c == '/' || c == '\\' ? path_separator : c;
-        std::error_code error;
-        if (std::filesystem::is_regular_file(path_from_utf8(path), error))
+        if (is_image_file(path))
             return ImageLookup::found;
         if (case_match)
             continue;
-        const auto parent = find_folder_ignoring_case(folder.path, src.substr(0, name_begin));
+        const auto parent = folders_ignoring_case.find(folder.path, src.substr(0, name_begin));
         if (!parent)
             continue;
         const std::string folded = fold_case(src.substr(name_begin));
         list_folder(*parent, [&](std::string_view name) {
-            if (!case_match && fold_case(name) == folded) {
+            if (!case_match && fold_case(name) == folded && is_image_file(*parent + path_separator + std::string(name))) {
                 std::string shown = (folder.shown.empty() ? "" : folder.shown + "/")
                     + parent->substr(std::min(parent->size(), folder.path.size() + 1));
                 for (char &c : shown)

@@ -6,6 +6,7 @@
 #include "check/finding_output.h"
 #include "check/ignore_list.h"
 #include "check/table_of_contents.h"
+#include "check/visible_escapes.h"
 #include "report/page_fragments.h"
 #include "cli/output_file.h"
 #include "cli/report_command.h"
@@ -169,7 +170,7 @@ CheckCommand parse_arguments(std::span<const std::string> arguments)
 
 void say_read_failure(std::string_view path, std::string_view reason, std::ostream &err)
 {
-    err << file_failure_message << '\n' << path << "\n(" << reason << ")\n";
+    err << file_failure_message << '\n' << visible(path) << "\n(" << visible(reason) << ")\n";
 }
 
 std::optional<Baseline> read_baseline(const std::string &path, std::string &error)
@@ -211,7 +212,7 @@ BaselineComparison leave_out_baseline(CheckResults &results, const Baseline &bas
         << (gone == 0 ? "" : " (--write-baseline records the findings anew)") << "\n";
     for (const auto &[identity, count] : comparison.gone) {
         const auto &[check, file, subject] = identity;
-        err << "  gone: " << file << ": " << check << (subject.empty() ? "" : " \"" + subject + "\"")
+        err << "  gone: " << visible(file) << ": " << check << (subject.empty() ? "" : " \"" + visible(subject) + "\"")
             << (count > 1 ? " (" + std::to_string(count) + " times)" : "") << "\n";
     }
     return comparison;
@@ -260,7 +261,8 @@ int run_check_command(std::span<const std::string> arguments, std::ostream &out,
         return topic_file_unreadable;
     }
     if (!ignore_read.ok && command.ignore_file) {
-        err << "tavrel-report: cannot read the ignore file \"" << ignore_path << "\" (" << ignore_read.error << ")\n";
+        err << "tavrel-report: cannot read the ignore file \"" << visible(ignore_path) << "\" (" << ignore_read.error
+            << ")\n";
         return wrong_usage;
     }
     // Neither output may replace a file the run reads; the baseline that

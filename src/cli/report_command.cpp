@@ -2,6 +2,7 @@
 
 #include "check/checks.h"
 #include "check/finding_output.h"
+#include "check/visible_escapes.h"
 #include "cli/check_command.h"
 #include "go/go_run.h"
 #include "report/page_fragments.h"
@@ -113,8 +114,8 @@ const std::string report_usage_text = std::string(
     "  --write-baseline FILE           record the findings in FILE (JSON) and exit 0\n"
     "\n"
     "Exit codes: 0 report written or no finding at or above --fail-on; 1 wrong\n"
-    "usage; 2 no topic files; 3 a topic file or folder, or the ignore file, could\n"
-    "not be read; 4 the output could not be written;\n"
+    "usage; 2 no topic files; 3 a topic file or folder, the project file or the\n"
+    "ignore file could not be read; 4 the output could not be written;\n"
     "5 findings at or above --fail-on; 6 the run failed otherwise (memory ran out).\n";
 
 int report_go_failure(const GoOutcome &outcome, std::ostream &err)
@@ -127,7 +128,9 @@ int report_go_failure(const GoOutcome &outcome, std::ostream &err)
         return no_topic_files;
     case GoStatus::file_unreadable:
     case GoStatus::folder_unreadable:
-        err << outcome.failure_message() << '\n' << outcome.failure->path << "\n(" << outcome.failure->reason << ")\n";
+        // The path holds the project's names, which may hold anything.
+        err << outcome.failure_message() << '\n' << visible(outcome.failure->path) << "\n("
+            << visible(outcome.failure->reason) << ")\n";
         return topic_file_unreadable;
     case GoStatus::stopped: // the command gives its run no stop token
         break;

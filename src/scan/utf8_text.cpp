@@ -80,6 +80,25 @@ bool is_valid_utf8(std::string_view bytes)
     return true;
 }
 
+std::string with_bad_bytes_replaced(std::string_view bytes)
+{
+    if (is_valid_utf8(bytes))
+        return std::string(bytes);
+    std::string text;
+    text.reserve(bytes.size() + 8);
+    while (!bytes.empty()) {
+        const std::size_t length = first_utf8_character(bytes).length;
+        if (length == 0) {
+            append_utf8(text, 0xFFFD);
+            bytes.remove_prefix(1);
+        } else {
+            text.append(bytes.substr(0, length));
+            bytes.remove_prefix(length);
+        }
+    }
+    return text;
+}
+
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),

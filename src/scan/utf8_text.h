@@ -21,6 +21,9 @@ struct Utf8Character
 Utf8Character first_utf8_character(std::string_view text);
 
 bool is_valid_utf8(std::string_view bytes);
+// The text with every byte that starts no well-formed character replaced by
+// U+FFFD: the form of a name where only UTF-8 may stand (JSON, XML).
+std::string with_bad_bytes_replaced(std::string_view bytes);
 
 // A byte that continues a UTF-8 character rather than starting one.
 inline bool is_utf8_continuation(char byte)

@@ -190,6 +190,27 @@ TEST(ProjectChecks, ImageFoldersOutsideTheProject)
               (Strings{"missing-image Topics/a.xml -> gone.png", "unused-image ../Shared/unused.png -> unused.png"}));
 }
 
+// An image is a file of the project: a path that climbs out of the project
+// folder is never looked up there, and a folder is no image, whatever its name.
+TEST(ProjectChecks, ImagesAreFilesInsideTheProjectFolder)
+{
+    testing::FixtureProject root;
+    root.write_file("secret.png", "png");
+    root.write_file("Proj/Graphics/a.png", "png");
+    root.write_file("Proj/Baggage/folder.png/inner.png", "png");
+    root.write_file("Proj/P.hmxp", search_path(".\\Graphics\\"));
+    root.write_file("Proj/Topics/a.xml",
+                    topic("A", "<image src=\"../secret.png\"/><image src=\"../SECRET.PNG\"/>"
+                               "<image src=\"../../Proj/Graphics/a.png\"/><image src=\"Topics\"/>"
+                               "<image src=\"folder.png\"/><image src=\"../Graphics/a.png\"/>"));
+    const auto result = testing::run_command({"--check", "--only", "missing-image,image-case,unused-image", "--format",
+                                              "json", testing::native(root.folder_text() + "/Proj")});
+    EXPECT_EQ(testing::findings_of(result.out),
+              (Strings{"missing-image Topics/a.xml -> ../secret.png", "missing-image Topics/a.xml -> ../SECRET.PNG",
+                       "missing-image Topics/a.xml -> ../../Proj/Graphics/a.png", "missing-image Topics/a.xml -> Topics",
+                       "missing-image Topics/a.xml -> folder.png"}));
+}
+
 TEST(ProjectChecks, TheHelpAndTheReadmeListEveryCheckFromTheTable)
 {
     const std::string help = testing::run_command({"--help"}).out;

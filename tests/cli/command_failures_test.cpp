@@ -7,7 +7,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+
+#ifndef _WIN32
+#include <sys/stat.h> // POSIX only: mkfifo
+#endif
 
 namespace tavrel {
 namespace {
@@ -145,6 +150,79 @@ TEST(CommandFailures, OutputFileIsReplacedWholeOrLeftAlone)
     EXPECT_EQ(no_folder.exit_code, 4);
     EXPECT_TRUE(contains(no_folder.err, "No such file or directory")) << no_folder.err;
 }
+
+// A project file that is there must be read: its topic folders would be
+// missing, and their topics' links shown as broken.
+TEST(CommandFailures, ProjectFileThatCannotBeReadEndsTheRun)
+{
+    const struct
+    {
+        const char *name;
+        std::function<bool(const testing::FixtureProject &, const std::filesystem::path &)> make;
+        const char *reason;
+    } cases[] = {
+        {"no closing tag",
+         [](const testing::FixtureProject &project, const std::filesystem::path &) {
+             project.write_file("Help.hmxp", "<helpproject>\n  <file href=\"Topics/Extra/*.xml\" filetype=\"topic\"/>");
+             return true;
+         },
+         "not well-formed XML"},
+        {"a folder of that name",
+         [](const testing::FixtureProject &project, const std::filesystem::path &) {
+             project.make_folder("Help.hmxp");
+             return true;
+         },
+         "not a regular file"},
+#ifndef _WIN32
+        {"a FIFO",
+         [](const testing::FixtureProject &, const std::filesystem::path &path) {
+             return ::mkfifo(path.c_str(), 0600) == 0;
+         },
+         "not a regular file"},
+#endif
+        {"a link to nothing",
+         [](const testing::FixtureProject &project, const std::filesystem::path &path) {
+             std::error_code error;
+             std::filesystem::create_symlink(project.root() / "nowhere.hmxp", path, error);
+             return !error;
+         },
+         ""},
+        {"a link loop", [](const testing::FixtureProject &, const std::filesystem::path &path) { return make_link_loop(path); },
+         ""},
+    };
+    for (const auto &c : cases) {
+        testing::FixtureProject project;
+        project.write_file("Topics/a.xml", testing::topic_xml("A", {"x"}));
+        project.write_file("Topics/Extra/x.xml", testing::topic_xml("X", {}));
+        const std::filesystem::path path = project.root() / "Help.hmxp";
+        if (!c.make(project, path))
+            GTEST_SKIP() << c.name << ": this system cannot make it here"; // the links come last
+        const std::string expected = "Sorry, failed to read file.\n" + testing::native(project.folder_text() + "/Help.hmxp")
+            + "\n(" + c.reason;
+        for (const bool check : {false, true}) {
+            const CommandResult result =
+                check ? run({"--check", project.folder_text()}) : run({project.folder_text()});
+            EXPECT_EQ(result.exit_code, 3) << c.name << (check ? " --check" : "");
+            EXPECT_TRUE(result.err.starts_with(expected)) << c.name << ":\n" << result.err;
+            EXPECT_EQ(result.out, "") << c.name;
+        }
+    }
+}
+
+#ifndef _WIN32 // Windows file names cannot hold control characters
+TEST(CommandFailures, PathThatCannotBeReadIsPrintedWithVisibleEscapes)
+{
+    testing::FixtureProject project;
+    project.write_file("Topics/a.xml", testing::topic_xml("A", {}));
+    project.make_folder("Topics/b\x1B]0;PWNED\x07\xE2\x80\xAE.xml");
+    for (const bool check : {false, true}) {
+        const CommandResult result = check ? run({"--check", project.folder_text()}) : run({project.folder_text()});
+        EXPECT_EQ(result.exit_code, 3);
+        EXPECT_TRUE(contains(result.err, "/Topics/b\\x1B]0;PWNED\\x07\\u202E.xml\n(")) << result.err;
+        EXPECT_EQ(result.err.find('\x1B'), std::string::npos);
+    }
+}
+#endif
 
 std::vector<std::string> checks_found(const std::string &json_text)
 {
