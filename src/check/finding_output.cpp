@@ -390,8 +390,11 @@ void append_command_text(std::string &line, std::string_view text, CommandPart p
         append_visible(line, text.substr(0, special));
         if (special == std::string_view::npos)
             break;
+        static constexpr char digits[] = "0123456789ABCDEF";
+        const auto byte = static_cast<unsigned char>(text[special]);
         line += '%';
-        line += hex(static_cast<unsigned char>(text[special]), 2);
+        line += digits[byte >> 4];
+        line += digits[byte & 0xF];
     }
 }
 
