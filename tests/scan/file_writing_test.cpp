@@ -40,7 +40,7 @@ std::vector<fs::path> new_files_in(const fs::path &folder)
 
 #ifndef _WIN32
 
-TEST(FileWriting, NewFileHasTheOldFilesModeWhileTheTextIsWritten)
+TEST(FileWriting, NewFileHasTheOldFilesModeAndOwnerWhileTheTextIsWritten)
 {
     const mode_t umask_before = ::umask(022);
     for (const fs::perms mode : {fs::perms(0600), fs::perms(0640), fs::perms(0666)}) {
@@ -61,6 +61,16 @@ TEST(FileWriting, NewFileHasTheOldFilesModeWhileTheTextIsWritten)
         EXPECT_EQ(seen, std::vector<fs::perms>{mode}) << int(mode);
         EXPECT_EQ(fs::status(target).permissions(), mode);
         EXPECT_EQ(contents_of(target), "new");
+        // Root, replacing a user's file, leaves it the user's.
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(target.c_str(), 1234, 1234), 0);
+            EXPECT_TRUE(write_file_replacing(target.string(), "findings", [](std::ostream &out) { out << "again"; }, err));
+            struct stat facts {};
+            ASSERT_EQ(::stat(target.c_str(), &facts), 0);
+            EXPECT_EQ(facts.st_uid, 1234u);
+            EXPECT_EQ(facts.st_gid, 1234u);
+            EXPECT_EQ(contents_of(target), "again");
+        }
     }
     ::umask(umask_before);
 }
