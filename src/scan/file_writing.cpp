@@ -183,15 +183,16 @@ int make_new_file(const fs::path &path, const std::optional<OldFile> &old)
     (void)old;
     return 0;
 #else
-    const auto mode = old ? mode_t(old->permissions & fs::perms::mask) : mode_t(0666);
-    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777);
+    // The read, write and run bits: a set-user-ID bit does not pass to new text.
+    const auto mode = old ? mode_t(old->permissions & fs::perms::all) : mode_t(0666);
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (file < 0)
         return errno;
     if (old) {
-        // Only root may give a file away; others keep their own, as a
-        // replacing write always did.
-        if ((old->owner != ::geteuid() || old->group != ::getegid()) && ::fchown(file, old->owner, old->group) != 0) {
-            // Not root: the new file is the user's, as a replacing write always made it.
+        // Only root may give the new file the old one's owner; anyone else's
+        // new file stays their own, as a replacing write always made it.
+        if (old->owner != ::geteuid() || old->group != ::getegid()) {
+            [[maybe_unused]] const int given = ::fchown(file, old->owner, old->group);
         }
         // The umask narrowed the mode at creation; the old mode is given whole.
         ::fchmod(file, mode);
