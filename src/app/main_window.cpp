@@ -13,6 +13,7 @@
 #include "go/go_run.h"
 #include "links/link_model.h"
 #include "report/page_fragments.h"
+#include "scan/file_writing.h"
 #include "scan/project_paths.h"
 #include "view/page_copy.h"
 #include "view/page_printer.h"
@@ -53,6 +54,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -542,6 +544,22 @@ void MainWindow::printShownPage(QPrinter &printer)
 {
     if (m_printing)
         return;
+    // A PDF file is written as every file Tavrel writes: never over a file
+    // of the project, and through a new file that takes its place once the
+    // job is done.
+    const QString outputFile = printer.outputFileName();
+    std::optional<tavrel::FileReplacement> replacement;
+    if (!outputFile.isEmpty()) {
+        if (!mayWriteOutside(outputFile, QStringLiteral("printed")))
+            return;
+        replacement.emplace(outputFile.toStdString());
+        if (!replacement->failure().empty()) {
+            showMessage(printingFailedMessage(printer) + QStringLiteral("\r\r")
+                        + QString::fromStdString(replacement->failure()));
+            return;
+        }
+        printer.setOutputFileName(QString::fromStdString(replacement->path_to_write()));
+    }
     PrintOutcome outcome = PrintOutcome::failed;
     {
         WaitCursor busy(Qt::BusyCursor);
@@ -569,8 +587,16 @@ void MainWindow::printShownPage(QPrinter &printer)
         if (focused && focused->isEnabled() && focused->isVisible())
             focused->setFocus(Qt::OtherFocusReason);
     }
+    QString failure;
+    if (replacement) {
+        printer.setOutputFileName(outputFile);
+        if (outcome == PrintOutcome::printed && !replacement->finish()) {
+            outcome = PrintOutcome::failed;
+            failure = QStringLiteral("\r\r") + QString::fromStdString(replacement->failure());
+        }
+    }
     if (outcome == PrintOutcome::failed)
-        showMessage(printingFailedMessage(printer));
+        showMessage(printingFailedMessage(printer) + failure);
     if (m_closeAfterPrint) {
         m_closeAfterPrint = false;
         close();

@@ -201,6 +201,9 @@ private:
     // Prints the page on show, with the sheets' progress in the caption and
     // the print panel.
     void printShownPage(QPrinter &printer);
+    // window_files.cpp: false, and says why, when path is a file of a
+    // project the window reads; done tells what was not done ("saved").
+    bool mayWriteOutside(const QString &path, const QString &done);
     void showPrintProgress(int sheet, double printedShare);
     void setPrinting(bool on);
     void setZoomEnabled(bool on);

@@ -61,14 +61,6 @@ bool is_blank(std::string_view text)
     return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
-// The file types that count as images for unused-image.
-bool is_image_file_name(std::string_view name)
-{
-    static constexpr std::array<std::string_view, 6> extensions = {".png", ".jpg", ".jpeg", ".gif", ".bmp", ".svg"};
-    return std::any_of(extensions.begin(), extensions.end(),
-                       [&](std::string_view extension) { return ends_with_ignoring_ascii_case(name, extension); });
-}
-
 // The part of a path behind its last "/" or "\".
 std::string_view bare_file_name(std::string_view path)
 {
@@ -77,6 +69,13 @@ std::string_view bare_file_name(std::string_view path)
 }
 
 } // namespace
+
+bool is_image_file_name(std::string_view name)
+{
+    static constexpr std::array<std::string_view, 6> extensions = {".png", ".jpg", ".jpeg", ".gif", ".bmp", ".svg"};
+    return std::any_of(extensions.begin(), extensions.end(),
+                       [&](std::string_view extension) { return ends_with_ignoring_ascii_case(name, extension); });
+}
 
 struct CheckRunImageFolder
 {
@@ -368,21 +367,52 @@ std::optional<std::size_t> depth_below_top(std::string_view path, std::size_t de
     return depth;
 }
 
+// The folders searched for images beside those of the searchpath.
+constexpr std::array<std::string_view, 2> folders_searched_for_images = {".", "Baggage"};
+
+std::string project_folder_of(const ProjectPaths &paths)
+{
+    std::string project_folder = path_in_project(paths, "");
+    if (project_folder.ends_with(path_separator) && project_folder.size() > 1)
+        project_folder.pop_back();
+    return project_folder;
+}
+
+// The image folder a searchpath entry names, when it exists; a folder
+// outside the project is taken as written.
+std::optional<std::string> find_image_folder(const std::string &project_folder, const std::string &written)
+{
+    if (is_absolute_path(written))
+        return is_folder(written) ? std::optional(written) : std::nullopt;
+    return FolderCaseLookup().find(project_folder, written);
+}
+
 } // namespace
+
+std::vector<std::string> image_folders_found(const ProjectPaths &paths, const ProjectFile &project)
+{
+    const std::string project_folder = project_folder_of(paths);
+    std::vector<std::string> folders;
+    const auto add_folder = [&](const std::string &written) {
+        if (auto found = find_image_folder(project_folder, written))
+            folders.push_back(std::move(*found));
+    };
+    for (const std::string &written : project.image_folders)
+        add_folder(written);
+    for (const std::string_view written : folders_searched_for_images)
+        add_folder(std::string(written));
+    return folders;
+}
 
 CheckRun::ImageIndex CheckRun::make_image_index() const
 {
     ImageIndex index;
-    std::string project_folder = path_in_project(input.paths, "");
-    if (project_folder.ends_with(path_separator) && project_folder.size() > 1)
-        project_folder.pop_back();
+    const std::string project_folder = project_folder_of(input.paths);
     std::unordered_set<std::string> listed_folders;
     const auto add_folder = [&](const std::string &written, bool from_search_path) {
         ImageFolder folder;
-        // A folder outside the project is taken as written.
         const bool absolute = is_absolute_path(written);
-        const auto found = absolute ? (is_folder(written) ? std::optional(written) : std::nullopt)
-                                    : FolderCaseLookup().find(project_folder, written);
+        const auto found = find_image_folder(project_folder, written);
         folder.written = from_search_path ? written : std::string();
         folder.exists = found.has_value();
         if (found) {
@@ -413,8 +443,8 @@ CheckRun::ImageIndex CheckRun::make_image_index() const
     };
     for (const std::string &written : input.project_file.image_folders)
         add_folder(written, true);
-    add_folder(".", false);
-    add_folder("Baggage", false);
+    for (const std::string_view written : folders_searched_for_images)
+        add_folder(std::string(written), false);
     return index;
 }
 

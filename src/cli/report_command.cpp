@@ -6,13 +6,13 @@
 #include "cli/check_command.h"
 #include "go/go_run.h"
 #include "report/page_fragments.h"
+#include "scan/file_writing.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <new>
 #include <ostream>
-#include <system_error>
 
 namespace tavrel {
 
@@ -25,15 +25,22 @@ int write_page(const ReportPage &page, std::ostream &out, std::ostream &err)
     out.flush();
     if (out)
         return report_built;
-    const int error = errno;
-    err << "Sorry, failed to write the report to standard output";
-    if (error != 0)
-        err << ": " << std::generic_category().message(error);
-    err << ".\n";
+    err << described_failure("report", "standard output", error_text(errno));
     return output_failed;
 }
 
 } // namespace
+
+int write_usage(std::ostream &out, std::ostream &err)
+{
+    errno = 0;
+    out << report_usage_text;
+    out.flush();
+    if (out)
+        return report_built;
+    err << described_failure("usage", "standard output", error_text(errno));
+    return output_failed;
+}
 
 namespace {
 
@@ -142,10 +149,8 @@ namespace {
 
 int run_command(std::span<const std::string> arguments, std::ostream &out, std::ostream &err)
 {
-    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
-        out << report_usage_text;
-        return report_built;
-    }
+    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h"))
+        return write_usage(out, err);
     if (std::find(arguments.begin(), arguments.end(), "--check") != arguments.end())
         return run_check_command(arguments, out, err);
     if (arguments.size() != 1) {

@@ -8,8 +8,9 @@
 #include <new>
 #include <stdexcept>
 
-// Platform-specific: the file system calls of the program (opening, checking
-// and reading a file; listing a folder) are all in this file.
+// Platform-specific: the file system calls of the program that read
+// (opening, checking and reading a file; listing a folder) are all in this
+// file; those that write are in file_writing.cpp.
 #ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
