@@ -1,8 +1,11 @@
 #include "scan/utf8_text.h"
 
+#include "scan/case_folding_table.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace tavrel {
 
@@ -107,40 +110,35 @@ char32_t next_character(std::string_view text, std::size_t &at)
     return character.code;
 }
 
-// Upper-case letters of Latin, Greek and Cyrillic to their lower case.
-char32_t folded(char32_t c)
+// The character at text[at], folded, and at moved behind it.
+char32_t next_folded_character(std::string_view text, std::size_t &at)
 {
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2)
-        || (c >= 0x410 && c <= 0x42F))
-        return c + 32;
-    if (c >= 0x400 && c <= 0x40F)
-        return c + 80;
-    if (c == 0x178)
-        return 0xFF;
-    // Latin Extended-A and parts of Cyrillic pair each capital with the small
-    // letter right behind it.
-    const bool even_capital = (c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177) || (c >= 0x460 && c <= 0x481)
-        || (c >= 0x48A && c <= 0x4BF) || (c >= 0x4D0 && c <= 0x52F);
-    const bool odd_capital = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E) || (c >= 0x4C1 && c <= 0x4CE);
-    if ((even_capital && c % 2 == 0) || (odd_capital && c % 2 == 1))
-        return c + 1;
-    return c;
+    const char byte = text[at];
+    if (static_cast<unsigned char>(byte) < 0x80) {
+        ++at;
+        return char32_t(ascii_lower(byte));
+    }
+    return case_folded(next_character(text, at));
 }
 
 } // namespace
 
+char32_t case_folded(char32_t code)
+{
+    const std::size_t block = code >> case_folding::block_bits;
+    if (block >= std::size(case_folding::block_of))
+        return code;
+    const std::int32_t offset
+        = case_folding::offsets[case_folding::block_of[block]][code & ((1u << case_folding::block_bits) - 1)];
+    return char32_t(std::int32_t(code) + offset);
+}
+
 bool equal_ignoring_case(std::string_view a, std::string_view b)
 {
     std::size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        // ASCII, as most IDs are, needs no decoding.
-        if (static_cast<unsigned char>(a[i]) < 0x80 && static_cast<unsigned char>(b[j]) < 0x80) {
-            if (ascii_lower(a[i++]) != ascii_lower(b[j++]))
-                return false;
-        } else if (folded(next_character(a, i)) != folded(next_character(b, j))) {
+    while (i < a.size() && j < b.size())
+        if (next_folded_character(a, i) != next_folded_character(b, j))
             return false;
-        }
-    }
     return i == a.size() && j == b.size();
 }
 
@@ -171,8 +169,34 @@ void append_folded(std::string &folded_text, std::string_view text)
         if (c >= stray_byte_base)
             folded_text += char(c - stray_byte_base);
         else
-            append_utf8(folded_text, folded(c));
+            append_utf8(folded_text, case_folded(c));
     }
+}
+
+CaseIgnoringSearch::CaseIgnoringSearch(std::string_view needle)
+{
+    for (std::size_t at = 0; at < needle.size();)
+        folded_needle += next_folded_character(needle, at);
+}
+
+std::optional<CaseIgnoringSearch::Match> CaseIgnoringSearch::find_in(std::string_view text, std::size_t from) const
+{
+    if (folded_needle.empty())
+        return std::nullopt;
+    // Characters are folded as they are compared; most starts fail at the first.
+    for (std::size_t at = from; at < text.size();) {
+        const std::size_t begin = at;
+        if (next_folded_character(text, at) != folded_needle.front())
+            continue;
+        std::size_t end = at;
+        std::size_t matched = 1;
+        while (matched < folded_needle.size() && end < text.size()
+               && next_folded_character(text, end) == folded_needle[matched])
+            ++matched;
+        if (matched == folded_needle.size())
+            return Match{begin, end};
+    }
+    return std::nullopt;
 }
 
 } // namespace tavrel
