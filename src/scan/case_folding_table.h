@@ -437,4 +437,7 @@ inline constexpr std::int32_t offsets[38][128] = {
     },
 };
 
+// The ASCII letters that a character beyond ASCII also folds to.
+inline constexpr char ascii_folded_from_beyond_ascii[] = "ks";
+
 } // namespace tavrel::case_folding

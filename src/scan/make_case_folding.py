@@ -66,7 +66,11 @@ def main():
         for start in range(0, BLOCK_SIZE, 16):
             out.write("        " + ", ".join(str(n) for n in offsets[start:start + 16]) + ",\n")
         out.write("    },\n")
-    out.write("};\n\n} // namespace tavrel::case_folding\n")
+    out.write("};\n\n")
+    beyond = sorted({chr(folded) for code, folded in folding.items() if code >= 0x80 and folded < 0x80})
+    out.write("// The ASCII letters that a character beyond ASCII also folds to.\n")
+    out.write(f"inline constexpr char ascii_folded_from_beyond_ascii[] = \"{''.join(beyond)}\";\n")
+    out.write("\n} // namespace tavrel::case_folding\n")
 
 
 if __name__ == "__main__":

@@ -179,22 +179,42 @@ CaseIgnoringSearch::CaseIgnoringSearch(std::string_view needle)
         folded_needle += next_folded_character(needle, at);
 }
 
+std::optional<std::size_t> CaseIgnoringSearch::match_end(std::string_view text, std::size_t begin) const
+{
+    std::size_t end = begin;
+    for (const char32_t wanted : folded_needle)
+        if (end >= text.size() || next_folded_character(text, end) != wanted)
+            return std::nullopt;
+    return end;
+}
+
 std::optional<CaseIgnoringSearch::Match> CaseIgnoringSearch::find_in(std::string_view text, std::size_t from) const
 {
     if (folded_needle.empty())
         return std::nullopt;
-    // Characters are folded as they are compared; most starts fail at the first.
+    const char32_t first = folded_needle.front();
+    const bool only_ascii_starts = first < 0x80
+        && std::string_view(case_folding::ascii_folded_from_beyond_ascii).find(char(first)) == std::string_view::npos;
+    if (only_ascii_starts) {
+        // Only its two ASCII forms start a match: no other byte need be decoded,
+        // and no byte of a longer character is one of them.
+        // A letter is found in either case by one comparison with bit 5 set.
+        const unsigned char wanted = static_cast<unsigned char>(first);
+        const unsigned char case_bit = is_ascii_letter(char(first)) ? 0x20 : 0;
+        const auto starts = [&](char c) { return (static_cast<unsigned char>(c) | case_bit) == wanted; };
+        for (auto at = std::find_if(text.begin() + std::ptrdiff_t(std::min(from, text.size())), text.end(), starts);
+             at != text.end(); at = std::find_if(at + 1, text.end(), starts)) {
+            const auto begin = std::size_t(at - text.begin());
+            if (const auto end = match_end(text, begin))
+                return Match{begin, *end};
+        }
+        return std::nullopt;
+    }
     for (std::size_t at = from; at < text.size();) {
         const std::size_t begin = at;
-        if (next_folded_character(text, at) != folded_needle.front())
-            continue;
-        std::size_t end = at;
-        std::size_t matched = 1;
-        while (matched < folded_needle.size() && end < text.size()
-               && next_folded_character(text, end) == folded_needle[matched])
-            ++matched;
-        if (matched == folded_needle.size())
-            return Match{begin, end};
+        if (next_folded_character(text, at) == first)
+            if (const auto end = match_end(text, begin))
+                return Match{begin, *end};
     }
     return std::nullopt;
 }

@@ -78,6 +78,9 @@ public:
     bool found_in(std::string_view text) const { return find_in(text).has_value(); }
 
 private:
+    // Where a match that begins at begin ends, if one does.
+    std::optional<std::size_t> match_end(std::string_view text, std::size_t begin) const;
+
     std::u32string folded_needle;
 };
 
