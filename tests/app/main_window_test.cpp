@@ -778,6 +778,31 @@ TEST_F(MainWindowTest, FindGoesThroughTheMatchingRows)
     EXPECT_EQ(QApplication::focusWidget(), window.reportView());
 }
 
+// Find ignores letter case by the rule the jump and the checks follow, and
+// marks what it found in the row.
+TEST_F(MainWindowTest, FindIgnoresLetterCaseBeyondAscii)
+{
+    FixtureProject project;
+    project.write_file("Topics/Greek.xml", tavrel::testing::topic_xml("\xCE\x86\xCE\xBB\xCF\x86\xCE\xB1", {})); // Άλφα
+    project.write_file("Topics/\xC8\x98" "ablon.xml", tavrel::testing::topic_xml("Template", {}));              // Șablon
+    project.write_file("Topics/Other.xml", tavrel::testing::topic_xml("Other", {}));
+    window.resize(1000, 400);
+    go(QString::fromStdString(project.folder_text()));
+
+    QTest::keyClick(window.reportView(), Qt::Key_F, Qt::ControlModifier);
+    FindBar *bar = window.reportView()->findBar();
+    const auto marked = [&] {
+        return countPixels(window.reportView()->viewport()->grab().toImage(),
+                           [](const QColor &c) { return c == QColor(255, 230, 0); });
+    };
+    EXPECT_EQ(marked(), 0);
+    typeText(bar->edit(), QString::fromUtf8("\xCE\xAC\xCE\xBB\xCF\x86\xCE\xB1")); // άλφα
+    EXPECT_EQ(bar->status(), QStringLiteral("1 of 1"));
+    EXPECT_GT(marked(), 0);
+    EXPECT_EQ(bar->find(QString::fromUtf8("\xC8\x99" "ABLON")), 1); // șABLON
+    EXPECT_EQ(bar->find(QString::fromUtf8("\xCE\x91\xCE\x9B\xCE\xA6\xCE\x91")), 0); // ΑΛΦΑ: no tonos, another letter
+}
+
 TEST_F(MainWindowTest, WindowStaysLiveWhileGoRuns)
 {
     FixtureProject project;

@@ -256,6 +256,52 @@ TEST_F(NavigationTest, JumpBoxOffersIdsAndTitlesAsTyped)
     EXPECT_EQ(offered(QStringLiteral("zu")), QStringList{"Zulu"});
 }
 
+// A name the completion offers is a name the jump finds: both ignore letter
+// case by one rule.
+TEST_F(NavigationTest, CompletedNamesAreFoundBeyondAscii)
+{
+    FixtureProject project;
+    writeTopics(project);
+    project.write_file("Topics/Greek.xml", tavrel::testing::topic_xml("\xCE\x86\xCE\xBB\xCF\x86\xCE\xB1", {})); // Άλφα
+    project.write_file("Topics/\xD4\xB1\xD5\xBA\xD6\x80\xD5\xA1\xD5\xB6\xD6\x84.xml",
+                       tavrel::testing::topic_xml("Goods", {})); // Ապրանք
+    window.resize(1000, 400);
+    go(project);
+    const auto &ids = window.linkModel()->inventory().topic_list;
+    const auto rowOf = [&](const std::string &name) {
+        return std::size_t(std::find(ids.begin(), ids.end(), name) - ids.begin()) + 1;
+    };
+    const QString alpha = QString::fromUtf8("\xCE\x86\xCE\xBB\xCF\x86\xCE\xB1");
+    const QString goods = QString::fromUtf8("\xD4\xB1\xD5\xBA\xD6\x80\xD5\xA1\xD5\xB6\xD6\x84");
+    const auto typeIn = [&](const QString &typed) {
+        window.reportView()->verticalScrollBar()->setValue(0);
+        messages.clear();
+        window.jumpEdit()->setFocus();
+        window.jumpEdit()->clear();
+        typeText(window.jumpEdit(), typed);
+    };
+
+    // Typed whole in lower case, then Enter with the completion showing.
+    typeIn(QString::fromUtf8("\xCE\xAC\xCE\xBB\xCF\x86\xCE\xB1")); // άλφα
+    QCompleter *completer = window.jumpEdit()->completer();
+    ASSERT_NE(completer, nullptr);
+    EXPECT_TRUE(completer->popup()->isVisible());
+    EXPECT_EQ(completer->currentCompletion(), alpha);
+    QTest::keyClick(window.jumpEdit(), Qt::Key_Return);
+    EXPECT_EQ(messages, QStringList{});
+    EXPECT_EQ(window.reportView()->flashedRow(), std::optional(rowOf("Greek")));
+
+    // Begun in capitals and chosen from the list.
+    typeIn(QString::fromUtf8("\xD5\xA1\xD5\xBA\xD6\x80")); // ապր
+    ASSERT_TRUE(completer->popup()->isVisible());
+    EXPECT_EQ(completer->completionCount(), 1);
+    QTest::keyClick(completer->popup(), Qt::Key_Down);
+    QTest::keyClick(completer->popup(), Qt::Key_Return);
+    EXPECT_EQ(window.jumpEdit()->text(), goods);
+    EXPECT_EQ(messages, QStringList{});
+    EXPECT_EQ(window.reportView()->flashedRow(), std::optional(rowOf(goods.toStdString())));
+}
+
 TEST_F(NavigationTest, SaveWritesEachFormatAndNeverIntoTheProject)
 {
     FixtureProject project;
