@@ -675,6 +675,15 @@ void find_unused_images(CheckRun &run)
 
 void find_missing_anchors(CheckRun &run)
 {
+    // Every anchor with its topic, sorted once to be looked up: a search
+    // through the target's anchors for each link would take links times
+    // anchors.
+    using TopicAnchor = std::pair<std::size_t, std::string_view>;
+    std::vector<TopicAnchor> anchors;
+    for (std::size_t topic = 0; topic < run.input.topic_facts.size(); ++topic)
+        for (const PlacedText &anchor : run.input.topic_facts[topic].anchors)
+            anchors.emplace_back(topic, anchor.text);
+    std::sort(anchors.begin(), anchors.end());
     run.for_each_topic_facts([&](std::size_t topic, const TopicFacts &facts) {
         for (const PlacedTopicLink &link : facts.topic_links) {
             if (link.anchor.empty())
@@ -682,9 +691,7 @@ void find_missing_anchors(CheckRun &run)
             const auto target = run.link_target_topic(topic, link);
             if (!target || *target >= run.input.topic_facts.size())
                 continue; // a broken link
-            const std::vector<PlacedText> &anchors = run.input.topic_facts[*target].anchors;
-            if (std::any_of(anchors.begin(), anchors.end(),
-                            [&](const PlacedText &anchor) { return anchor.text == link.anchor; }))
+            if (std::binary_search(anchors.begin(), anchors.end(), TopicAnchor{*target, link.anchor}))
                 continue;
             const std::string_view target_id = run.topics.topic_id(*target);
             run.add_at(topic, link.position,
