@@ -145,6 +145,7 @@ struct ReadChunk
     std::vector<TextPosition> target_positions;
     std::vector<bool> links_cut;
     std::optional<ReadFailure> failure;
+    bool stopped = false; // before end
 
     void add_target(std::string_view target)
     {
@@ -181,9 +182,15 @@ std::string parse_located_topic_text(std::string_view text, ReadChunk &chunk)
 }
 
 void read_chunk(const TopicInventory &inventory, std::string_view topics_root, bool with_locations,
-                const TopicTextVisitor &on_text, ReadChunk &chunk, std::string &buffer, std::string &scratch)
+                const TopicTextVisitor &on_text, std::stop_token stop, ReadChunk &chunk, std::string &buffer,
+                std::string &scratch)
 {
     for (std::size_t i = chunk.begin; i < chunk.end; ++i) {
+        if (stop.stop_requested()) {
+            chunk.stopped = true;
+            chunk.end = i;
+            return;
+        }
         std::string path = inventory.file_path(i, topics_root);
 
         const FileReadResult read = read_whole_file(path, buffer);
@@ -241,7 +248,8 @@ void add_chunk(ReadChunk &chunk, TopicInventory &inventory, TopicLocations *loca
 } // namespace
 
 std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::string_view topics_root,
-                                            TopicLocations *locations, const TopicTextVisitor &on_text)
+                                            TopicLocations *locations, const TopicTextVisitor &on_text,
+                                            std::stop_token stop)
 {
     if (locations) {
         *locations = {};
@@ -250,23 +258,23 @@ std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::stri
     const std::size_t chunk_count = (inventory.size() + topics_per_chunk - 1) / topics_per_chunk;
     std::vector<ReadChunk> chunks(chunk_count);
     std::atomic<std::size_t> next_chunk{0};
-    std::atomic<bool> failed{false};
-    // Reads chunks until none is left, or one could not be read whole: the
-    // chunks behind a failure are not needed.
+    std::atomic<bool> cut_short{false};
+    // Reads chunks until none is left, or one could not be read whole (a
+    // failure or a stop): the chunks behind it are not needed.
     const auto read_chunks = [&](bool) {
         std::string buffer;
         std::string scratch;
         try {
-            for (std::size_t c; !failed && (c = next_chunk++) < chunk_count;) {
+            for (std::size_t c; !cut_short && (c = next_chunk++) < chunk_count;) {
                 ReadChunk &chunk = chunks[c];
                 chunk.begin = c * topics_per_chunk;
                 chunk.end = std::min(chunk.begin + topics_per_chunk, inventory.size());
-                read_chunk(inventory, topics_root, locations != nullptr, on_text, chunk, buffer, scratch);
-                if (chunk.failure)
-                    failed = true;
+                read_chunk(inventory, topics_root, locations != nullptr, on_text, stop, chunk, buffer, scratch);
+                if (chunk.failure || chunk.stopped)
+                    cut_short = true;
             }
         } catch (...) {
-            failed = true;
+            cut_short = true;
             throw;
         }
     };
@@ -277,6 +285,8 @@ std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::stri
         add_chunk(chunk, inventory, locations);
         if (chunk.failure)
             return std::move(chunk.failure);
+        if (chunk.stopped)
+            break;
         chunk = {}; // its memory is no longer needed
     }
     return std::nullopt;
