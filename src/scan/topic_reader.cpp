@@ -145,7 +145,6 @@ struct ReadChunk
     std::vector<TextPosition> target_positions;
     std::vector<bool> links_cut;
     std::optional<ReadFailure> failure;
-    bool stopped = false; // before end
 
     void add_target(std::string_view target)
     {
@@ -186,11 +185,8 @@ void read_chunk(const TopicInventory &inventory, std::string_view topics_root, b
                 std::string &scratch)
 {
     for (std::size_t i = chunk.begin; i < chunk.end; ++i) {
-        if (stop.stop_requested()) {
-            chunk.stopped = true;
-            chunk.end = i;
-            return;
-        }
+        if (stop.stop_requested())
+            return; // the chunk is not wanted any more
         std::string path = inventory.file_path(i, topics_root);
 
         const FileReadResult read = read_whole_file(path, buffer);
@@ -258,35 +254,35 @@ std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::stri
     const std::size_t chunk_count = (inventory.size() + topics_per_chunk - 1) / topics_per_chunk;
     std::vector<ReadChunk> chunks(chunk_count);
     std::atomic<std::size_t> next_chunk{0};
-    std::atomic<bool> cut_short{false};
-    // Reads chunks until none is left, or one could not be read whole (a
-    // failure or a stop): the chunks behind it are not needed.
+    std::atomic<bool> failed{false};
+    // Reads chunks until none is left, one could not be read whole or a stop
+    // is requested: the chunks behind a failure are not needed.
     const auto read_chunks = [&](bool) {
         std::string buffer;
         std::string scratch;
         try {
-            for (std::size_t c; !cut_short && (c = next_chunk++) < chunk_count;) {
+            for (std::size_t c; !failed && !stop.stop_requested() && (c = next_chunk++) < chunk_count;) {
                 ReadChunk &chunk = chunks[c];
                 chunk.begin = c * topics_per_chunk;
                 chunk.end = std::min(chunk.begin + topics_per_chunk, inventory.size());
                 read_chunk(inventory, topics_root, locations != nullptr, on_text, stop, chunk, buffer, scratch);
-                if (chunk.failure || chunk.stopped)
-                    cut_short = true;
+                if (chunk.failure)
+                    failed = true;
             }
         } catch (...) {
-            cut_short = true;
+            failed = true;
             throw;
         }
     };
     // Reading and parsing take both cores when there are two.
     run_on_two_threads(chunk_count > 1, read_chunks);
+    if (stop.stop_requested())
+        return std::nullopt; // what was read is not wanted any more
 
     for (ReadChunk &chunk : chunks) {
         add_chunk(chunk, inventory, locations);
         if (chunk.failure)
             return std::move(chunk.failure);
-        if (chunk.stopped)
-            break;
         chunk = {}; // its memory is no longer needed
     }
     return std::nullopt;

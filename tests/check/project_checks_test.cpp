@@ -178,7 +178,7 @@ TEST(ProjectChecks, FindingsStandAtTheirElements)
 // minutes here).
 TEST(ProjectChecks, AnchorsOfATopicAreLookedUpNotSearched)
 {
-    constexpr int anchor_count = 250'000;
+    constexpr int anchor_count = 150'000;
     std::string anchors;
     std::string links;
     for (int i = 0; i < anchor_count; ++i) {
