@@ -1215,7 +1215,6 @@ struct CheckJob::State
     std::size_t early_taken = 0;
     std::vector<const CheckInfo *> following_links;
     std::stop_token stop;
-    bool stopped = false; // a check ended part way
 
     State(const CheckSettings &settings, const IgnoreList &ignored, std::stop_token stop)
         : settings(settings), ignored(ignored), stop(std::move(stop))
@@ -1264,7 +1263,7 @@ void CheckJob::run_early(const CheckInput &input, std::stop_token between_checks
              ++job.early_taken)
             run.run(*job.early[job.early_taken]);
     } catch (const ChecksStopped &) {
-        job.stopped = true;
+        // finish sees the same request and gives nothing
     }
     run.end();
 }
@@ -1272,7 +1271,7 @@ void CheckJob::run_early(const CheckInput &input, std::stop_token between_checks
 std::optional<CheckResults> CheckJob::finish(const CheckInput &input, const std::function<void()> &facts_done)
 {
     State &job = *state;
-    if (job.stopped || job.stop.stop_requested())
+    if (job.stop.stop_requested())
         return std::nullopt;
     // The checks that follow links go first: most of them take long, and
     // the short ones left over keep the two threads' ends close.
