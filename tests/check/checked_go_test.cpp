@@ -148,16 +148,17 @@ TEST(CheckedGo, AStopEndsTheChecks)
     const TableOfContents contents;
     const CheckInput input{outcome.model->topic_table(), outcome.model.get(), *outcome.locations, outcome.paths,
                            contents, *outcome.project_file, {}};
+    const CheckSettings settings;
     const IgnoreList ignored;
     for (const bool early : {false, true}) {
         std::stop_source stop;
-        CheckJob job(CheckSettings(), ignored, stop.get_token());
+        CheckJob job(settings, ignored, stop.get_token());
         stop.request_stop();
         if (early)
             job.run_early(input, {});
         EXPECT_FALSE(job.finish(input).has_value()) << early;
     }
-    CheckJob unstopped(CheckSettings(), ignored);
+    CheckJob unstopped(settings, ignored);
     const std::optional<CheckResults> results = unstopped.finish(input);
     ASSERT_TRUE(results.has_value());
     EXPECT_FALSE(results->findings.empty());
