@@ -113,7 +113,7 @@ CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progres
     const auto facts = [&] { return topic_facts ? topic_facts->all() : std::span<const TopicFacts>(); };
 
     // The checks that do not follow links start while the GO resolves them.
-    CheckJob checks(settings, ignored);
+    CheckJob checks(settings, ignored, options.stop);
     if (ignore_usable)
         options.topics_read = [&](const GoOutcome &so_far, const TopicTable &topics, std::stop_token go_done) {
             checks.run_early({topics, nullptr, *so_far.locations, so_far.paths, read_contents(), *so_far.project_file,
@@ -135,10 +135,12 @@ CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progres
     if (!ignore_usable)
         return checked;
     const LinkModel &model = *outcome.model;
-    checked.results = std::make_shared<CheckResults>(
+    std::optional<CheckResults> results =
         checks.finish({model.topic_table(), &model, *outcome.locations, outcome.paths, read_contents(),
                        *outcome.project_file, facts()},
-                      [&topic_facts] { topic_facts.reset(); }));
+                      [&topic_facts] { topic_facts.reset(); });
+    if (results)
+        checked.results = std::make_shared<CheckResults>(std::move(*results));
     return checked;
 }
 

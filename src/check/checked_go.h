@@ -29,7 +29,7 @@ struct CheckedGo
     std::string ignore_path;
     FileReadResult ignore_read;
     // When the GO built its results, was not asked to stop before the
-    // checks, and the ignore file was read or, not asked for, is not there:
+    // checks ended, and the ignore file was read or, not asked for, is not there:
     // an ignore file that is there but cannot be reached must not pass for
     // one that is not, or its globs would silently stop applying.
     std::shared_ptr<CheckResults> results;

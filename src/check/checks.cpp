@@ -140,15 +140,19 @@ struct GatheredFindings
     std::vector<TextStore> texts; // of every run that has ended
 };
 
+// Ends a check part way when the job is asked to stop.
+struct ChecksStopped
+{};
+
 // Collects findings, dropping those the settings turn off or the ignore list
 // names, and gives the checks what they share.
 class CheckRun
 {
 public:
     CheckRun(const CheckInput &input, const CheckSettings &settings, const IgnoreList &ignored, SharedFacts &shared,
-             std::span<const std::string_view> topic_files, GatheredFindings &gathered)
+             std::span<const std::string_view> topic_files, GatheredFindings &gathered, std::stop_token stop)
         : input(input), topics(input.topics), topic_files(topic_files), settings(settings), ignored(ignored),
-          shared(shared), gathered(gathered)
+          shared(shared), gathered(gathered), stop(std::move(stop))
     {
         batch.reserve(batch_size);
     }
@@ -202,9 +206,19 @@ public:
     template <typename Visit>
     void for_each_topic_facts(const Visit &visit)
     {
-        for (std::size_t topic = 0; topic < input.topic_facts.size(); ++topic)
+        for (std::size_t topic = 0; topic < input.topic_facts.size(); ++topic) {
+            end_if_stopped();
             if (input.topic_facts[topic].well_formed)
                 visit(topic, input.topic_facts[topic]);
+        }
+    }
+
+    // Throws ChecksStopped when the job is asked to stop: the checks call it
+    // as they go, at least once a topic or finding.
+    void end_if_stopped() const
+    {
+        if (stop.stop_requested())
+            throw ChecksStopped{};
     }
 
     // Per topic entry of the table of contents: the first topic of its ID,
@@ -298,6 +312,7 @@ private:
              std::string_view message, std::optional<std::string_view> target,
              std::optional<std::string_view> related)
     {
+        end_if_stopped();
         if ((!topic.empty() && ignored.matches(topic)) || (target && ignored.matches(*target)))
             return;
         const auto keep = [&](std::optional<std::string_view> text) {
@@ -331,6 +346,7 @@ private:
     std::vector<Finding> batch;
     std::string message_buffer;
     std::string target_buffer;
+    std::stop_token stop;
 };
 
 namespace {
@@ -704,6 +720,17 @@ void find_unused_images(CheckRun &run)
 
 void find_missing_anchors(CheckRun &run)
 {
+    // Every anchor with its topic, sorted once to be looked up: a search
+    // through the target's anchors for each link would take links times
+    // anchors.
+    using TopicAnchor = std::pair<std::size_t, std::string_view>;
+    std::vector<TopicAnchor> anchors;
+    for (std::size_t topic = 0; topic < run.input.topic_facts.size(); ++topic) {
+        run.end_if_stopped();
+        for (const PlacedText &anchor : run.input.topic_facts[topic].anchors)
+            anchors.emplace_back(topic, anchor.text);
+    }
+    std::sort(anchors.begin(), anchors.end());
     run.for_each_topic_facts([&](std::size_t topic, const TopicFacts &facts) {
         for (const PlacedTopicLink &link : facts.topic_links) {
             if (link.anchor.empty())
@@ -711,9 +738,7 @@ void find_missing_anchors(CheckRun &run)
             const auto target = run.link_target_topic(topic, link);
             if (!target || *target >= run.input.topic_facts.size())
                 continue; // a broken link
-            const std::vector<PlacedText> &anchors = run.input.topic_facts[*target].anchors;
-            if (std::any_of(anchors.begin(), anchors.end(),
-                            [&](const PlacedText &anchor) { return anchor.text == link.anchor; }))
+            if (std::binary_search(anchors.begin(), anchors.end(), TopicAnchor{*target, link.anchor}))
                 continue;
             const std::string_view target_id = run.topics.topic_id(*target);
             run.add_at(topic, link.position,
@@ -1218,8 +1243,10 @@ struct CheckJob::State
     std::vector<const CheckInfo *> early;
     std::size_t early_taken = 0;
     std::vector<const CheckInfo *> following_links;
+    std::stop_token stop;
 
-    State(const CheckSettings &settings, const IgnoreList &ignored) : settings(settings), ignored(ignored)
+    State(const CheckSettings &settings, const IgnoreList &ignored, std::stop_token stop)
+        : settings(settings), ignored(ignored), stop(std::move(stop))
     {
         for (const CheckInfo &check : check_table)
             if (settings.level(check.check))
@@ -1249,25 +1276,32 @@ struct CheckJob::State
     }
 };
 
-CheckJob::CheckJob(const CheckSettings &settings, const IgnoreList &ignored)
-    : state(std::make_unique<State>(settings, ignored))
+CheckJob::CheckJob(const CheckSettings &settings, const IgnoreList &ignored, std::stop_token stop)
+    : state(std::make_unique<State>(settings, ignored, std::move(stop)))
 {
 }
 
 CheckJob::~CheckJob() = default;
 
-void CheckJob::run_early(const CheckInput &input, std::stop_token stop)
+void CheckJob::run_early(const CheckInput &input, std::stop_token between_checks)
 {
     State &job = *state;
-    CheckRun run(input, job.settings, job.ignored, job.shared, job.topic_files(input.topics), job.gathered);
-    for (; job.early_taken < job.early.size() && !stop.stop_requested(); ++job.early_taken)
-        run.run(*job.early[job.early_taken]);
+    CheckRun run(input, job.settings, job.ignored, job.shared, job.topic_files(input.topics), job.gathered, job.stop);
+    try {
+        for (; job.early_taken < job.early.size() && !between_checks.stop_requested() && !job.stop.stop_requested();
+             ++job.early_taken)
+            run.run(*job.early[job.early_taken]);
+    } catch (const ChecksStopped &) {
+        // finish sees the same request and gives nothing
+    }
     run.end();
 }
 
-CheckResults CheckJob::finish(const CheckInput &input, const std::function<void()> &facts_done)
+std::optional<CheckResults> CheckJob::finish(const CheckInput &input, const std::function<void()> &facts_done)
 {
     State &job = *state;
+    if (job.stop.stop_requested())
+        return std::nullopt;
     // The checks that follow links go first: most of them take long, and
     // the short ones left over keep the two threads' ends close.
     std::vector<const CheckInfo *> to_run = job.following_links;
@@ -1276,11 +1310,19 @@ CheckResults CheckJob::finish(const CheckInput &input, const std::function<void(
     // Two threads take the checks in turn, each the next one not taken yet.
     std::atomic<std::size_t> next_check = 0;
     run_on_two_threads(true, [&](bool) {
-        CheckRun run(input, job.settings, job.ignored, job.shared, topic_files, job.gathered);
-        for (std::size_t taken; (taken = next_check++) < to_run.size();)
-            run.run(*to_run[taken]);
+        CheckRun run(input, job.settings, job.ignored, job.shared, topic_files, job.gathered, job.stop);
+        try {
+            for (std::size_t taken; (taken = next_check++) < to_run.size();) {
+                run.end_if_stopped();
+                run.run(*to_run[taken]);
+            }
+        } catch (const ChecksStopped &) {
+            // The other thread sees the same request at its next topic or finding.
+        }
         run.end();
     });
+    if (job.stop.stop_requested())
+        return std::nullopt;
 
     CheckResults &results = job.results;
     std::move(job.gathered.texts.begin(), job.gathered.texts.end(), std::back_inserter(results.texts));

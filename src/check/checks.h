@@ -169,24 +169,25 @@ struct CheckInput
 // resolves the links; the others follow, and then the findings are put in
 // order. A finding is dropped when an ignore glob matches its topic ID or its
 // target. Both parts must see the same input, bar the links; settings and
-// ignored must outlive the job.
+// ignored must outlive the job. A request of the job's stop token ends the
+// check that runs at its next topic or finding, and the job with it.
 class CheckJob
 {
 public:
-    CheckJob(const CheckSettings &settings, const IgnoreList &ignored);
+    CheckJob(const CheckSettings &settings, const IgnoreList &ignored, std::stop_token stop = {});
     CheckJob(const CheckJob &) = delete;
     CheckJob &operator=(const CheckJob &) = delete;
     ~CheckJob();
 
     // Runs checks that do not follow links, one after another, until none
-    // is left or stop is requested.
-    void run_early(const CheckInput &input, std::stop_token stop);
+    // is left or between_checks is requested.
+    void run_early(const CheckInput &input, std::stop_token between_checks);
     // Runs the checks not run yet, on two threads, and gives every finding in
-    // report order. facts_done, when given, runs on a thread of its own once
-    // no check reads input.topic_facts any more, while the findings are put
-    // in order: freeing the facts there keeps that out of the time the
-    // caller waits.
-    CheckResults finish(const CheckInput &input, const std::function<void()> &facts_done = {});
+    // report order; nothing when the job was stopped. facts_done, when
+    // given, runs on a thread of its own once no check reads
+    // input.topic_facts any more, while the findings are put in order:
+    // freeing the facts there keeps that out of the time the caller waits.
+    std::optional<CheckResults> finish(const CheckInput &input, const std::function<void()> &facts_done = {});
 
 private:
     struct State;

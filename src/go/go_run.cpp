@@ -58,18 +58,19 @@ GoOutcome run_go(std::string_view folder_text, const GoProgress &progress, const
     outcome.paths.declared_topic_folders = declared_topic_folders(outcome.paths, *project_file);
     outcome.project_file = std::move(project_file);
     TopicInventory inventory;
-    if (auto failure = scan_project(inventory, outcome.paths)) {
+    if (auto failure = scan_project(inventory, outcome.paths, options.stop)) {
         outcome.status = GoStatus::folder_unreadable;
         outcome.failure = ReadFailure{inventory.size(), std::move(failure->path), std::move(failure->reason)};
         return outcome;
     }
     outcome.topic_count = inventory.size();
+    // A scan that was stopped may have found nothing yet.
+    if (stopped())
+        return outcome;
     if (inventory.size() == 0) {
         outcome.status = GoStatus::no_topic_files;
         return outcome;
     }
-    if (stopped())
-        return outcome;
     if (progress.scanned)
         progress.scanned(outcome.paths, inventory.size());
 
@@ -82,7 +83,7 @@ GoOutcome run_go(std::string_view folder_text, const GoProgress &progress, const
                 options.topic_text_read(topic, text);
             progress.topic_read(++topics_read);
         };
-    outcome.failure = read_topic_files(inventory, outcome.paths.topics_root, locations.get(), on_text);
+    outcome.failure = read_topic_files(inventory, outcome.paths.topics_root, locations.get(), on_text, options.stop);
     if (outcome.failure) {
         outcome.status = GoStatus::file_unreadable;
         return outcome;

@@ -45,8 +45,10 @@ struct GoOptions
     bool build_page = true;
     // On when findings must name a file, line and column (checks).
     bool record_locations = false;
-    // Looked at between the stages and before each report row: a run that
-    // another has replaced ends early.
+    // Looked at by the scan at each folder entry, by the reader before each
+    // topic file, between the stages and before each report row, and by the
+    // checks as they go: a run that another has replaced, or that the user
+    // stops, ends soon.
     std::stop_token stop{};
     // Sees each topic file's decoded text as it is read (checks).
     TopicTextVisitor topic_text_read{};

@@ -372,7 +372,7 @@ bool is_folder(const std::string &utf8_path)
     return true;
 }
 
-FolderListing list_folder(const std::string &utf8_folder, const EntryVisitor &on_entry)
+FolderListing list_folder(const std::string &utf8_folder, const EntryVisitor &on_entry, std::stop_token stop)
 {
     const std::wstring folder = long_path_form(utf8_folder);
     const std::wstring pattern = folder + (folder.ends_with(L'\\') ? L"*" : L"\\*");
@@ -382,6 +382,10 @@ FolderListing list_folder(const std::string &utf8_folder, const EntryVisitor &on
     if (search == INVALID_HANDLE_VALUE)
         return listing_failure(folder, ::GetLastError());
     do {
+        if (stop.stop_requested()) {
+            ::FindClose(search);
+            return {ListingOutcome::stopped, {}};
+        }
         const std::wstring_view name = found.cFileName;
         if (name != L"." && name != L"..")
             on_entry(utf8_from_path(std::filesystem::path(name)));
@@ -403,7 +407,7 @@ bool is_folder(const std::string &utf8_path)
 
 // Native paths are the UTF-8 bytes themselves, so names are handed on as
 // they are.
-FolderListing list_folder(const std::string &utf8_folder, const EntryVisitor &on_entry)
+FolderListing list_folder(const std::string &utf8_folder, const EntryVisitor &on_entry, std::stop_token stop)
 {
     DIR *const folder = ::opendir(utf8_folder.c_str());
     if (!folder)
@@ -414,6 +418,8 @@ FolderListing list_folder(const std::string &utf8_folder, const EntryVisitor &on
         ~Closer() { ::closedir(folder); }
     } closer{folder};
     for (;;) {
+        if (stop.stop_requested())
+            return {ListingOutcome::stopped, {}};
         errno = 0;
         const dirent *entry = ::readdir(folder);
         if (!entry)

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,7 @@ enum class ListingOutcome {
     listed,
     missing, // nothing is there: the folder or a folder on its way does not exist
     failed,  // something is there but could not be listed, a file in place of the folder included
+    stopped, // the stop token asked for an end before the last entry
 };
 
 struct FolderListing
@@ -51,7 +53,7 @@ using EntryVisitor = std::function<void(std::string_view)>;
 // Hands every entry of a folder (file, folder, hidden or not; not "." and
 // "..") to on_entry in the order the system lists them. A listing that
 // breaks off part way has failed, though on_entry has seen the entries
-// before the break.
-FolderListing list_folder(const std::string &utf8_folder, const EntryVisitor &on_entry);
+// before the break. A stop request ends the listing at the next entry.
+FolderListing list_folder(const std::string &utf8_folder, const EntryVisitor &on_entry, std::stop_token stop = {});
 
 } // namespace tavrel

@@ -181,9 +181,12 @@ std::string parse_located_topic_text(std::string_view text, ReadChunk &chunk)
 }
 
 void read_chunk(const TopicInventory &inventory, std::string_view topics_root, bool with_locations,
-                const TopicTextVisitor &on_text, ReadChunk &chunk, std::string &buffer, std::string &scratch)
+                const TopicTextVisitor &on_text, std::stop_token stop, ReadChunk &chunk, std::string &buffer,
+                std::string &scratch)
 {
     for (std::size_t i = chunk.begin; i < chunk.end; ++i) {
+        if (stop.stop_requested())
+            return; // the chunk is not wanted any more
         std::string path = inventory.file_path(i, topics_root);
 
         const FileReadResult read = read_whole_file(path, buffer);
@@ -241,7 +244,8 @@ void add_chunk(ReadChunk &chunk, TopicInventory &inventory, TopicLocations *loca
 } // namespace
 
 std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::string_view topics_root,
-                                            TopicLocations *locations, const TopicTextVisitor &on_text)
+                                            TopicLocations *locations, const TopicTextVisitor &on_text,
+                                            std::stop_token stop)
 {
     if (locations) {
         *locations = {};
@@ -251,17 +255,17 @@ std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::stri
     std::vector<ReadChunk> chunks(chunk_count);
     std::atomic<std::size_t> next_chunk{0};
     std::atomic<bool> failed{false};
-    // Reads chunks until none is left, or one could not be read whole: the
-    // chunks behind a failure are not needed.
+    // Reads chunks until none is left, one could not be read whole or a stop
+    // is requested: the chunks behind a failure are not needed.
     const auto read_chunks = [&](bool) {
         std::string buffer;
         std::string scratch;
         try {
-            for (std::size_t c; !failed && (c = next_chunk++) < chunk_count;) {
+            for (std::size_t c; !failed && !stop.stop_requested() && (c = next_chunk++) < chunk_count;) {
                 ReadChunk &chunk = chunks[c];
                 chunk.begin = c * topics_per_chunk;
                 chunk.end = std::min(chunk.begin + topics_per_chunk, inventory.size());
-                read_chunk(inventory, topics_root, locations != nullptr, on_text, chunk, buffer, scratch);
+                read_chunk(inventory, topics_root, locations != nullptr, on_text, stop, chunk, buffer, scratch);
                 if (chunk.failure)
                     failed = true;
             }
@@ -272,6 +276,8 @@ std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::stri
     };
     // Reading and parsing take both cores when there are two.
     run_on_two_threads(chunk_count > 1, read_chunks);
+    if (stop.stop_requested())
+        return std::nullopt; // what was read is not wanted any more
 
     for (ReadChunk &chunk : chunks) {
         add_chunk(chunk, inventory, locations);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -55,8 +56,11 @@ using TopicTextVisitor = std::function<void(std::size_t topic, std::string_view 
 
 // Files are read and parsed on two threads where there are two cores; the
 // inventory comes out as one thread reading in order would leave it. on_text,
-// when given, sees each file's decoded text after the reader.
+// when given, sees each file's decoded text after the reader. A stop request
+// ends the reading before the next file on both threads and leaves the
+// inventory as the scan left it; the caller sees the request itself.
 std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::string_view topics_root,
-                                            TopicLocations *locations = nullptr, const TopicTextVisitor &on_text = {});
+                                            TopicLocations *locations = nullptr, const TopicTextVisitor &on_text = {},
+                                            std::stop_token stop = {});
 
 } // namespace tavrel

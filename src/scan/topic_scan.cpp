@@ -44,18 +44,27 @@ bool ntfs_name_less(std::string_view a, std::string_view b)
 
 namespace {
 
-// The *.xml entries of a topic folder in NTFS name order.
-std::optional<ScanFailure> list_topic_files(std::string_view folder, std::vector<std::string> &names)
+// The *.xml entries of a topic folder in NTFS name order; none when a stop
+// is requested.
+std::optional<ScanFailure> list_topic_files(std::string_view folder, std::vector<std::string> &names,
+                                            std::stop_token stop)
 {
     std::string path(folder);
     if (path.ends_with(path_separator))
         path.pop_back();
-    const FolderListing listing = list_folder(path, [&names](std::string_view name) {
-        if (has_xml_extension(name))
-            names.emplace_back(name);
-    });
+    const FolderListing listing = list_folder(
+        path,
+        [&names](std::string_view name) {
+            if (has_xml_extension(name))
+                names.emplace_back(name);
+        },
+        stop);
     if (listing.outcome == ListingOutcome::failed)
         return ScanFailure{std::move(path), listing.error};
+    if (listing.outcome == ListingOutcome::stopped) {
+        names.clear();
+        return std::nullopt;
+    }
     // Sorted by the upper-cased name, then the name: the order of
     // ntfs_name_less, with each name upper-cased once rather than at every
     // comparison, and places sorted rather than strings moved.
@@ -84,17 +93,17 @@ std::optional<ScanFailure> list_topic_files(std::string_view folder, std::vector
 } // namespace
 
 std::optional<ScanFailure> scan_topic_folder(TopicInventory &inventory, std::string_view folder,
-                                             std::string_view folder_prefix)
+                                             std::string_view folder_prefix, std::stop_token stop)
 {
     std::vector<std::string> names;
-    if (auto failure = list_topic_files(folder, names))
+    if (auto failure = list_topic_files(folder, names, stop))
         return failure;
     for (std::string &name : names)
         inventory.add_topic_file(std::move(name), std::string(folder_prefix));
     return std::nullopt;
 }
 
-std::optional<ScanFailure> scan_project(TopicInventory &inventory, const ProjectPaths &paths)
+std::optional<ScanFailure> scan_project(TopicInventory &inventory, const ProjectPaths &paths, std::stop_token stop)
 {
     inventory.reset();
     if (!paths.names_a_folder())
@@ -106,7 +115,9 @@ std::optional<ScanFailure> scan_project(TopicInventory &inventory, const Project
     for (const std::span<const TopicFolder> folders : {std::span<const TopicFolder>(paths.topic_folders),
                                                        std::span<const TopicFolder>(paths.declared_topic_folders)}) {
         for (const TopicFolder &folder : folders) {
-            if (auto failure = scan_topic_folder(inventory, folder.folder, folder.folder_prefix))
+            if (stop.stop_requested())
+                return std::nullopt;
+            if (auto failure = scan_topic_folder(inventory, folder.folder, folder.folder_prefix, stop))
                 return failure;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -28,15 +29,18 @@ struct ScanFailure
 
 // Adds every entry (file, folder, hidden or not) of the topic folder
 // whose name matches *.xml, in NTFS name order, without recursing. A missing
-// folder adds nothing; one that cannot be listed is a failure.
+// folder adds nothing; one that cannot be listed is a failure. A stop
+// request ends the listing at once and adds nothing more; the caller sees
+// the request itself.
 std::optional<ScanFailure> scan_topic_folder(TopicInventory &inventory, std::string_view folder,
-                                             std::string_view folder_prefix);
+                                             std::string_view folder_prefix, std::stop_token stop = {});
 
 // Resets the inventory and scans the five topic folders in their order, then
 // those the project file declares, stopping at the first that cannot be
-// listed. A folder text that names no folder scans nothing. Only a topic
-// folder that is not there is passed over: a link to nothing, or a file in
-// place of a folder on the way, cannot be listed.
-std::optional<ScanFailure> scan_project(TopicInventory &inventory, const ProjectPaths &paths);
+// listed, or at a stop request. A folder text that names no folder scans
+// nothing. Only a topic folder that is not there is passed over: a link to
+// nothing, or a file in place of a folder on the way, cannot be listed.
+std::optional<ScanFailure> scan_project(TopicInventory &inventory, const ProjectPaths &paths,
+                                        std::stop_token stop = {});
 
 } // namespace tavrel

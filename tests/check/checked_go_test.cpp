@@ -2,6 +2,8 @@
 #include "check/checks.h"
 #include "check/checked_go.h"
 #include "check/finding_output.h"
+#include "check/ignore_list.h"
+#include "check/table_of_contents.h"
 #include "fixture_project.h"
 #include "links/link_model.h"
 
@@ -134,6 +136,33 @@ TEST(CheckedGo, ChecksRunEarlyOrLateFindTheSame)
     EXPECT_NE(late.find("[missing-image]"), std::string::npos) << late;
     EXPECT_EQ(output(false), late);
     EXPECT_EQ(output(std::nullopt), late);
+}
+
+// A stop ends the check job wherever it stands: checks that have not run
+// yet or that run when it comes, early or late; the job then gives nothing.
+TEST(CheckedGo, AStopEndsTheChecks)
+{
+    testing::FixtureProject project;
+    write_checked_project(project);
+    const GoOutcome outcome = run_go(project.folder_text(), {}, GoOptions{.build_page = false, .record_locations = true});
+    ASSERT_EQ(outcome.status, GoStatus::report_built);
+    const TableOfContents contents;
+    const CheckInput input{outcome.model->topic_table(), outcome.model.get(), *outcome.locations, outcome.paths,
+                           contents, *outcome.project_file, {}};
+    const CheckSettings settings;
+    const IgnoreList ignored;
+    for (const bool early : {false, true}) {
+        std::stop_source stop;
+        CheckJob job(settings, ignored, stop.get_token());
+        stop.request_stop();
+        if (early)
+            job.run_early(input, {});
+        EXPECT_FALSE(job.finish(input).has_value()) << early;
+    }
+    CheckJob unstopped(settings, ignored);
+    const std::optional<CheckResults> results = unstopped.finish(input);
+    ASSERT_TRUE(results.has_value());
+    EXPECT_FALSE(results->findings.empty());
 }
 
 TEST(CheckedGo, TheIgnoreFile)

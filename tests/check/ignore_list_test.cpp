@@ -24,6 +24,14 @@ TEST(GlobMatches, StarAndQuestionMark)
         {"a?c", "a\xC3\xA4" "c", true}, // one character, two bytes
         {"*.chm::*", "help.chm::/topic.htm", true},
         {"**a", "bba", true},
+        {"*a?c*d", "xxabbcd", false}, // "a?c" fits nowhere
+        {"*a?c*d", "xabcabcxd", true},
+        {"*aab*", "aaab", true},      // the search goes on inside a partial find
+        {"a*a", "a", false},          // start and end may not share a character
+        {"a*", "a", true},
+        {"*\xA9", "\xC3\xA9", false}, // a byte inside a character is no character
+        {"?", "\xFF", true},           // a byte that starts no character is one
+        {"\xC3?", "\xC3\xA9", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(glob_matches(c.glob, c.text), c.matches) << c.glob << " / " << c.text;
@@ -53,6 +61,54 @@ TEST(IgnoreList, MatchesWhenAnyGlobMatches)
     EXPECT_FALSE(IgnoreList().matches(""));
     list.add("*");
     EXPECT_TRUE(list.matches("nothing here"));
+}
+
+// A long glob against a long text: searching each part from every place
+// would take the product of their lengths (minutes here).
+TEST(GlobMatches, LongGlobsAgainstLongTextsTakeTheirLengths)
+{
+    const std::string text(2'000'000, 'a');
+    const std::string run(100'000, 'a');
+    EXPECT_FALSE(glob_matches("*" + run + "b*", text));
+    EXPECT_TRUE(glob_matches("*" + run + "*", text + "b"));
+    EXPECT_FALSE(glob_matches("*" + run + "?b*", text));
+    std::string many_stars;
+    for (int i = 0; i < 50'000; ++i)
+        many_stars += "a*";
+    EXPECT_FALSE(glob_matches("*" + many_stars + "b", text));
+    EXPECT_TRUE(glob_matches("*" + many_stars + "b", text + "b"));
+}
+
+// Literals that overlap and hold each other are each found where a text
+// holds them; many globs cost a text one pass, not one per glob (at these
+// sizes, a search per glob and text would take minutes).
+TEST(IgnoreList, ManyGlobsAreFoundThroughTheirLiterals)
+{
+    IgnoreList list;
+    for (const std::string glob : {"*he*", "*she?*", "*his*", "*hers*x", "x*rs", "ab*", "abc?*", "abcd*e"})
+        list.add(glob);
+    const struct { std::string text; bool ignored; } cases[] = {
+        {"ushe", true},  {"ushers", true}, {"shex", true},  {"hisx", true}, {"sh", false},
+        {"xrs", true},   {"hrs", false},   {"abz", true},   {"abcd", true}, {"ab", true},
+        {"a", false},    {"ushersx", true}, {"s_hix", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(list.matches(c.text), c.ignored) << c.text;
+
+    IgnoreList many;
+    constexpr int glob_count = 20'000;
+    for (int i = 0; i < glob_count; ++i) {
+        many.add("*inner" + std::to_string(i) + "x*");
+        many.add("start" + std::to_string(i) + "x*?");
+        many.add("?*end" + std::to_string(i) + "x");
+    }
+    int ignored = 0;
+    for (int i = 0; i < 50'000; ++i) {
+        const std::string number = std::to_string(i);
+        ignored += many.matches("topic_inner" + number + "x_") + many.matches("start" + number + "x_")
+            + many.matches("_end" + number + "x") + many.matches("topic_" + number);
+    }
+    EXPECT_EQ(ignored, 3 * glob_count);
 }
 
 TEST(GlobsInIgnoreFile, OneGlobALineWithoutCommentsAndBlankLines)

@@ -185,6 +185,23 @@ TEST(ProjectChecks, FindingsStandAtTheirElements)
                           "1 error, 1 warning, 1 note in 1 topic\n");
 }
 
+// Links to a topic with many anchors: each link looks its anchor up rather
+// than going through the target's anchors (links times anchors would take
+// minutes here).
+TEST(ProjectChecks, AnchorsOfATopicAreLookedUpNotSearched)
+{
+    constexpr int anchor_count = 150'000;
+    std::string anchors;
+    std::string links;
+    for (int i = 0; i < anchor_count; ++i) {
+        anchors += "<anchor id=\"a" + std::to_string(i) + "\"/>";
+        links += "<link type=\"topiclink\" href=\"b\" anchor=\"a" + std::to_string(anchor_count - 1) + "\">l</link>";
+    }
+    links += link("b", "gone");
+    EXPECT_EQ(findings({{"Topics/a.xml", topic("A", links)}, {"Topics/b.xml", topic("B", anchors)}}, "anchor-missing"),
+              Strings{"anchor-missing Topics/a.xml -> b#gone"});
+}
+
 // Folders outside the project: one above it, and one by its absolute path.
 // The same folder named twice is listed once.
 TEST(ProjectChecks, ImageFoldersOutsideTheProject)

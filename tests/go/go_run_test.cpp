@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <numeric>
 #include <stop_token>
@@ -92,6 +93,36 @@ TEST(GoRun, ReportsEveryTopicFileRead)
     std::iota(expected.begin(), expected.end(), std::size_t(1));
     EXPECT_EQ(counts, expected);
     EXPECT_EQ(std::count(texts_seen.begin(), texts_seen.end(), 1), std::ptrdiff_t(topic_count));
+}
+
+// A stop ends the scan and the reading where they stand, whatever the
+// project's size: a stop asked for before the run lists no folder, one asked
+// for at the first file read leaves the others unread.
+TEST(GoRun, AStopEndsTheScanAndTheReadingPartWay)
+{
+    FixtureProject project;
+    constexpr std::size_t topic_count = 1000;
+    for (std::size_t i = 0; i < topic_count; ++i)
+        project.write_file("Topics/t" + std::to_string(i) + ".xml", topic_xml("T", {}));
+
+    std::stop_source before_run;
+    before_run.request_stop();
+    const GoOutcome unscanned = run_go(project.folder_text(), {}, GoOptions{.stop = before_run.get_token()});
+    EXPECT_EQ(unscanned.status, GoStatus::stopped);
+    EXPECT_EQ(unscanned.topic_count, 0u);
+
+    std::stop_source at_first_file;
+    std::atomic<std::size_t> files_read{0};
+    GoProgress progress;
+    progress.topic_read = [&](std::size_t) {
+        ++files_read;
+        at_first_file.request_stop();
+    };
+    const GoOutcome unread = run_go(project.folder_text(), progress, GoOptions{.stop = at_first_file.get_token()});
+    EXPECT_EQ(unread.status, GoStatus::stopped);
+    EXPECT_EQ(unread.topic_count, topic_count);
+    // The first file, and on each reading thread at most the one it was reading.
+    EXPECT_LE(files_read, 3u);
 }
 
 } // namespace

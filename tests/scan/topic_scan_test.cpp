@@ -1,4 +1,5 @@
 #include "fixture_project.h"
+#include "scan/file_reading.h"
 #include "scan/project_paths.h"
 #include "scan/topic_inventory.h"
 #include "scan/topic_scan.h"
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <cstring>
+#include <stop_token>
 
 #ifndef _WIN32
 #include <sys/stat.h> // POSIX only: mkfifo and chmod for the unlistable cases
@@ -172,6 +174,26 @@ TEST(TopicScan, FolderWithoutReadPermissionEndsTheScanWithTheSystemsReason)
     EXPECT_EQ(failure->reason, std::strerror(EACCES));
 }
 #endif
+
+// A stop asked for while a folder is listed ends the listing at the next
+// entry, however many follow.
+TEST(TopicScan, AStopEndsAListingAtTheNextEntry)
+{
+    testing::FixtureProject project;
+    for (int i = 0; i < 100; ++i)
+        project.write_file("Topics/t" + std::to_string(i) + ".xml", "x");
+    std::stop_source stop;
+    int entries = 0;
+    const FolderListing listing = list_folder(
+        native(project.folder_text() + "/Topics"),
+        [&](std::string_view) {
+            ++entries;
+            stop.request_stop();
+        },
+        stop.get_token());
+    EXPECT_EQ(listing.outcome, ListingOutcome::stopped);
+    EXPECT_EQ(entries, 1);
+}
 
 TEST(TopicScan, XmlExtensionIgnoresCase)
 {
