@@ -24,6 +24,8 @@ if(WIN32 AND TARGET tavrel)
   # Qt as DLLs, laid out as Qt's deployment tool lays them out, so that a user
   # can put another build of the same Qt in their place; the GCC runtime DLLs
   # that Qt and the window share.
+  # Qt's targets are known here too: its packages were found below src/.
+  find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets PrintSupport)
   get_target_property(qt_library_type Qt6::Core TYPE)
   if(qt_library_type STREQUAL "SHARED_LIBRARY")
     foreach(module IN ITEMS Core Gui Widgets PrintSupport)

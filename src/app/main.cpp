@@ -9,5 +9,7 @@ int main(int argc, char *argv[])
     setUpApplication();
     MainWindow window;
     window.show();
+    // "Open with" on a project folder or .hmxp file starts the program with it.
+    window.openFromCommandLine(QApplication::arguments().mid(1));
     return application.exec();
 }

@@ -13,6 +13,7 @@
 #include "go/go_run.h"
 #include "links/link_model.h"
 #include "report/page_fragments.h"
+#include "scan/file_writing.h"
 #include "scan/project_paths.h"
 #include "view/page_copy.h"
 #include "view/page_printer.h"
@@ -53,6 +54,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -542,6 +544,22 @@ void MainWindow::printShownPage(QPrinter &printer)
 {
     if (m_printing)
         return;
+    // A PDF file is written as every file Tavrel writes: never over a file
+    // of the project, and through a new file that takes its place once the
+    // job is done.
+    const QString outputFile = printer.outputFileName();
+    std::optional<tavrel::FileReplacement> replacement;
+    if (!outputFile.isEmpty()) {
+        if (!mayWriteOutside(outputFile, QStringLiteral("printed")))
+            return;
+        replacement.emplace(outputFile.toStdString());
+        if (!replacement->failure().empty()) {
+            showMessage(printingFailedMessage(printer) + QStringLiteral("\r\r")
+                        + QString::fromStdString(replacement->failure()));
+            return;
+        }
+        printer.setOutputFileName(QString::fromStdString(replacement->path_to_write()));
+    }
     PrintOutcome outcome = PrintOutcome::failed;
     {
         WaitCursor busy(Qt::BusyCursor);
@@ -569,8 +587,16 @@ void MainWindow::printShownPage(QPrinter &printer)
         if (focused && focused->isEnabled() && focused->isVisible())
             focused->setFocus(Qt::OtherFocusReason);
     }
+    QString failure;
+    if (replacement) {
+        printer.setOutputFileName(outputFile);
+        if (outcome == PrintOutcome::printed && !replacement->finish()) {
+            outcome = PrintOutcome::failed;
+            failure = QStringLiteral("\r\r") + QString::fromStdString(replacement->failure());
+        }
+    }
     if (outcome == PrintOutcome::failed)
-        showMessage(printingFailedMessage(printer));
+        showMessage(printingFailedMessage(printer) + failure);
     if (m_closeAfterPrint) {
         m_closeAfterPrint = false;
         close();
@@ -667,6 +693,32 @@ void MainWindow::enterFolderOfProjectFile(const QString &file)
     enterFolder(QString::fromStdString(tavrel::folder_part(native.toStdString())));
 }
 
+void MainWindow::enterProjectPath(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isDir() && info.suffix().compare(QStringLiteral("hmxp"), Qt::CaseInsensitive) == 0) {
+        enterFolderOfProjectFile(info.absoluteFilePath());
+        return;
+    }
+    QString folder = QDir::cleanPath(info.absoluteFilePath());
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    enterFolder(QDir::toNativeSeparators(folder));
+}
+
+void MainWindow::openFromCommandLine(const QStringList &arguments)
+{
+    if (arguments.isEmpty())
+        return;
+    if (arguments.size() > 1) {
+        showMessage(QStringLiteral("Tavrel takes one project folder or .hmxp file to open; it was given ")
+                    + QString::number(arguments.size()) + QStringLiteral("."));
+        return;
+    }
+    enterProjectPath(arguments.constFirst());
+    go();
+}
+
 // The box holds the user's own folder: blue, and entering it keeps the text.
 void MainWindow::enterFolder(const QString &folder)
 {
@@ -704,9 +756,16 @@ void MainWindow::go()
     noteGoFolder();
     m_goRunner->stop();
     if (!m_goRunning) {
-        m_captionBeforeGo = m_printing ? m_captionAfterPrint : windowTitle();
-        m_reportShownBeforeGo = shownView() == m_reportView && m_report;
-        m_statusHtmlBeforeGo = m_statusHtml;
+        m_beforeGo = {m_printing ? m_captionAfterPrint : windowTitle(),
+                      shownView() == m_reportView && m_report,
+                      m_statusHtml,
+                      m_links,
+                      m_report,
+                      m_reportPaths,
+                      m_reportView->place(),
+                      m_checksShown,
+                      m_statusBar->lastGo()};
+        m_goOutcomeShown = false;
         m_goRunning = true;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_stopGoAction->setEnabled(true);
@@ -720,7 +779,7 @@ void MainWindow::go()
         setZoomEnabled(false);
         setJumpEnabled(false);
         forgetPageNavigation();
-        m_problemsPanel->clear();
+        fillProblemsPanel(nullptr);
         m_goRunner->start(m_folderEdit->text().toStdString());
     } catch (const std::exception &error) {
         m_goRunner->stop(); // nothing of the run started is heeded
@@ -735,7 +794,8 @@ void MainWindow::stopGo()
         return;
     m_goRunner->stop();
     leaveGoRunning();
-    showPageBeforeGo();
+    showStateBeforeGo();
+    m_beforeGo = {};
     emit goFinished();
 }
 
@@ -749,18 +809,36 @@ void MainWindow::leaveGoRunning()
     m_statusBar->endGoProgress();
 }
 
-void MainWindow::showPageBeforeGo()
+void MainWindow::showStateBeforeGo()
 {
-    if (m_reportShownBeforeGo && m_report) {
+    fillProblemsPanel(m_beforeGo.checks);
+    if (m_goOutcomeShown) {
+        // The run's report shows, its checks unfinished: the report and its
+        // counts from before come back with the page.
+        m_goOutcomeShown = false;
+        m_links = m_beforeGo.links;
+        m_report = m_beforeGo.report;
+        m_reportPaths = m_beforeGo.reportPaths;
+        if (m_report) {
+            m_reportView->setPage(m_report, m_links, m_reportPaths.project_path_text);
+            m_reportView->showPlace(m_beforeGo.place);
+        } else {
+            m_reportView->clearPage();
+        }
+        m_statusBar->showReportCounts(m_links.get());
+        m_statusBar->showLastGo(m_beforeGo.lastGo);
+    }
+    if (m_beforeGo.reportShown && m_report) {
         m_shownHtml = &m_report->html;
         m_reportView->show();
         m_statusView->hide();
         m_statusView->clearPage();
         setJumpEnabled(true);
     } else {
-        showStatusPage(m_statusHtmlBeforeGo);
+        showStatusPage(m_beforeGo.statusHtml);
+        setJumpEnabled(false);
     }
-    showGoCaption(m_captionBeforeGo);
+    showGoCaption(m_beforeGo.caption);
 }
 
 void MainWindow::dropReport()
@@ -783,14 +861,17 @@ void MainWindow::endGo(const tavrel::CheckedGo &run, const QString &failure)
             showGoOutcome(run.outcome);
         showProblems(run);
     } else {
-        showPageBeforeGo();
+        showStateBeforeGo();
         showMessage(failure);
     }
+    m_beforeGo = {}; // the report before may go
     emit goFinished();
 }
 
 void MainWindow::showGoOutcome(const tavrel::GoOutcome &outcome)
 {
+    if (outcome.status != tavrel::GoStatus::stopped)
+        m_goOutcomeShown = m_goRunning;
     switch (outcome.status) {
     case tavrel::GoStatus::no_topic_files:
         showStatusPage(tavrel::no_files_html());
@@ -799,7 +880,8 @@ void MainWindow::showGoOutcome(const tavrel::GoOutcome &outcome)
         return;
     case tavrel::GoStatus::folder_unreadable:
     case tavrel::GoStatus::file_unreadable:
-        showStatusPage(tavrel::read_failure_html(outcome.failure_message(), outcome.failure->path));
+        showStatusPage(
+            tavrel::read_failure_html(outcome.failure_message(), outcome.failure->path, outcome.failure->reason));
         dropReport();
         m_statusBar->showLastGo(m_goClock.elapsed(), QDateTime::currentDateTime());
         return;

@@ -1,16 +1,19 @@
 #pragma once
 
 #include "scan/project_paths.h"
+#include "app/window_status_bar.h"
 #include "view/navigation_history.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMainWindow>
 #include <QRect>
+#include <QStringList>
 
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tavrel {
@@ -39,7 +42,6 @@ class QUrl;
 class ReportView;
 class StatusPageView;
 class UpDown;
-class WindowStatusBar;
 
 // What Ctrl+S saves: a page that works in a browser on its own, the table
 // COPY ALL gives as text, or the page shown byte for byte.
@@ -120,6 +122,12 @@ public:
     // Hands a file or folder to the system's handler for it.
     std::function<void(const QUrl &address)> openUrl;
 
+    // What the window does with the arguments it is started with (the
+    // program's name left out): one, a project folder or its .hmxp file,
+    // fills the folder box and runs GO; none changes nothing; more are
+    // refused with a message.
+    void openFromCommandLine(const QStringList &arguments);
+
     // Brings the topic's row (from 1) into view and marks it; Back returns
     // to where the view stood.
     void showTopicRow(std::size_t row);
@@ -179,8 +187,8 @@ private:
     void endGo(const tavrel::CheckedGo &run, const QString &failure);
     // The cursor, the zoom, Stop and the progress as they are between runs.
     void leaveGoRunning();
-    // The page and caption shown before the GO, after a stop or a failure.
-    void showPageBeforeGo();
+    // All the window showed before the GO, after a stop or a failure.
+    void showStateBeforeGo();
     void dropReport();
     // Esc stops GO or printing, whichever runs; printing goes first.
     void assignEscape();
@@ -193,6 +201,9 @@ private:
     // Prints the page on show, with the sheets' progress in the caption and
     // the print panel.
     void printShownPage(QPrinter &printer);
+    // window_files.cpp: false, and says why, when path is a file of a
+    // project the window reads; done tells what was not done ("saved").
+    bool mayWriteOutside(const QString &path, const QString &done);
     void showPrintProgress(int sheet, double printedShare);
     void setPrinting(bool on);
     void setZoomEnabled(bool on);
@@ -200,6 +211,9 @@ private:
     bool folderBoxShowsSample() const;
     void enterFolder(const QString &folder);
     void enterFolderOfProjectFile(const QString &file);
+    // A project folder, or the folder of an .hmxp file, as a drop or the
+    // command line names it.
+    void enterProjectPath(const QString &path);
 
     // window_actions.cpp: the commands as actions, their keys and hints.
     void createActions();
@@ -226,6 +240,8 @@ private:
     // window_problems.cpp: the problems panel, its dock and its action.
     void createProblemsPanel();
     void showProblems(const tavrel::CheckedGo &run);
+    // The panel holds the run's findings, or why there are none.
+    void fillProblemsPanel(const std::shared_ptr<const tavrel::CheckedGo> &run);
     // window_files.cpp: the remembered folder, saving, drops.
     SaveChoice askWhereToSave(const QString &suggestedPath);
     void writeSavedPage(std::ostream &out, SaveFormat format) const;
@@ -307,10 +323,25 @@ private:
     QString m_goFolder; // the folder box text of the last GO
     bool m_goRunning = false;
     QElapsedTimer m_goClock;
-    // What the window showed when the GO started.
-    QString m_captionBeforeGo;
-    bool m_reportShownBeforeGo = false;
-    std::string m_statusHtmlBeforeGo;
+    // What the window showed when the GO started: a run stopped or failed
+    // leaves all of it as it was, even where its report showed already.
+    struct ShownBeforeGo
+    {
+        QString caption;
+        bool reportShown = false;
+        std::string statusHtml;
+        std::shared_ptr<const tavrel::LinkModel> links;
+        std::shared_ptr<const tavrel::ReportPage> report;
+        tavrel::ProjectPaths reportPaths;
+        ReportPlace place;
+        std::shared_ptr<const tavrel::CheckedGo> checks;
+        std::optional<WindowStatusBar::LastGo> lastGo;
+    };
+    ShownBeforeGo m_beforeGo;
+    // The run whose findings the problems panel shows.
+    std::shared_ptr<const tavrel::CheckedGo> m_checksShown;
+    // The running GO's outcome shows already, its checks not yet done.
+    bool m_goOutcomeShown = false;
     bool m_printing = false;
     bool m_printStop = false;        // the user chose to stop the job
     bool m_askingPrintStop = false;  // the question is open

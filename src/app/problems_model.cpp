@@ -1,6 +1,7 @@
 #include "app/problems_model.h"
 
 #include "check/checks.h"
+#include "scan/utf8_text.h"
 #include "view/utf8_qstring.h"
 
 #include <QApplication>
@@ -11,13 +12,13 @@
 #include <cstdint>
 #include <array>
 #include <numeric>
+#include <string>
 #include <string_view>
 
 namespace {
 
-// What a row sorts by in one column: its text (ASCII letters folded to lower
-// case, the rest by code point) in a buffer shared by all rows, then two
-// numbers.
+// What a row sorts by in one column: its text (letter case folded, then by
+// code point) in a buffer shared by all rows, then two numbers.
 struct SortKey
 {
     std::size_t offset = 0;
@@ -91,14 +92,10 @@ void ProblemsModel::sortFindings()
     std::string texts;
     for (std::size_t finding = 0; finding < keys.size(); ++finding) {
         SortKey &key = keys[finding];
-        const std::string_view text = sortText(m_sortColumn, m_results->findings[finding], key);
         key.offset = texts.size();
-        key.length = text.size();
-        texts += text;
+        tavrel::append_folded(texts, sortText(m_sortColumn, m_results->findings[finding], key));
+        key.length = texts.size() - key.offset;
     }
-    for (char &c : texts)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
     const bool ascending = m_sortOrder == Qt::AscendingOrder;
     // Findings that compare equal stay in report order, either way.
     std::sort(m_sorted.begin(), m_sorted.end(), [&](int a, int b) {
@@ -146,10 +143,10 @@ void ProblemsModel::setCheckShown(std::optional<tavrel::Check> check)
 
 void ProblemsModel::setFilterText(const QString &text)
 {
-    const QString folded = text.toCaseFolded();
+    std::string folded = tavrel::fold_case(text.toStdString());
     if (folded == m_filterText)
         return;
-    m_filterText = folded;
+    m_filterText = std::move(folded);
     refilter();
 }
 
@@ -158,17 +155,21 @@ bool ProblemsModel::passesFilter(int finding) const
     const tavrel::Finding &shown = m_results->findings[std::size_t(finding)];
     if (!m_severityShown[std::size_t(shown.severity)] || (m_check && shown.check != *m_check))
         return false;
-    return m_filterText.isEmpty() || searchTexts()[std::size_t(finding)].contains(m_filterText);
+    return m_filterText.empty() || searchTexts()[std::size_t(finding)].find(m_filterText) != std::string::npos;
 }
 
-const std::vector<QString> &ProblemsModel::searchTexts() const
+const std::vector<std::string> &ProblemsModel::searchTexts() const
 {
     if (m_searchTexts.empty() && m_results) {
         m_searchTexts.reserve(m_results->findings.size());
-        for (const tavrel::Finding &finding : m_results->findings)
-            m_searchTexts.push_back(
-                (fromUtf8(finding.topic) + u'\n' + fromUtf8(finding.message) + u'\n' + fromUtf8(finding.file))
-                    .toCaseFolded());
+        for (const tavrel::Finding &finding : m_results->findings) {
+            std::string &text = m_searchTexts.emplace_back();
+            for (const std::string_view part : {std::string_view(finding.topic), std::string_view(finding.message)}) {
+                tavrel::append_folded(text, part);
+                text += '\n';
+            }
+            tavrel::append_folded(text, finding.file);
+        }
     }
     return m_searchTexts;
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tavrel {
@@ -60,17 +61,17 @@ private:
     void sortFindings();
     void filterRows();
     void refilter();
-    const std::vector<QString> &searchTexts() const;
+    const std::vector<std::string> &searchTexts() const;
 
     std::shared_ptr<const tavrel::CheckResults> m_results;
     std::vector<int> m_sorted; // every finding, in the sorted order
     std::vector<int> m_rows;           // the findings the filter passes, in that order
     std::array<bool, 3> m_severityShown{true, true, true};
     std::optional<tavrel::Check> m_check;
-    QString m_filterText; // case-folded
-    // Topic, message and file of each finding, case-folded; made when a text
-    // filter first needs them.
-    mutable std::vector<QString> m_searchTexts;
+    std::string m_filterText; // letter case folded, UTF-8
+    // Topic, message and file of each finding, letter case folded; made when
+    // a text filter first needs them.
+    mutable std::vector<std::string> m_searchTexts;
     int m_sortColumn = -1; // report order
     std::array<QIcon, 3> m_severityIcons; // per Severity
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

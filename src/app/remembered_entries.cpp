@@ -1,6 +1,6 @@
 #include "app/remembered_entries.h"
 
-#include <QSettings>
+#include "app/user_settings.h"
 
 namespace {
 
@@ -19,14 +19,12 @@ QString key(Remembered entry)
 
 } // namespace
 
-// QSettings in its default format, so that tests can move the settings away
-// from the user's own.
 QString remembered(Remembered entry)
 {
-    return QSettings().value(key(entry)).toString();
+    return UserSettings().value(key(entry)).toString();
 }
 
 void remember(Remembered entry, const QString &value)
 {
-    QSettings().setValue(key(entry), value);
+    UserSettings().setValue(key(entry), value);
 }

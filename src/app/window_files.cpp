@@ -9,9 +9,9 @@
 #include "app/remembered_entries.h"
 #include "app/up_down.h"
 #include "app/window_placement.h"
-#include "cli/output_file.h"
-#include "go/go_run.h"
+#include "check/written_files.h"
 #include "report/standalone_page.h"
+#include "scan/file_writing.h"
 #include "view/report_view.h"
 #include "view/status_page_view.h"
 
@@ -28,6 +28,8 @@
 #include <algorithm>
 #include <ostream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -148,6 +150,23 @@ void MainWindow::writeSavedPage(std::ostream &out, SaveFormat format) const
     }
 }
 
+// The projects of the last GO and of the folder box, whatever the window
+// shows: a failed GO read the project too, and the one the box names is
+// the one the next GO reads.
+bool MainWindow::mayWriteOutside(const QString &path, const QString &done)
+{
+    std::vector<std::string> projects;
+    if (!m_goFolder.isEmpty())
+        projects.push_back(m_goFolder.toStdString());
+    if (!folderBoxShowsSample())
+        projects.push_back(m_folderEdit->text().toStdString());
+    if (!tavrel::project_file_at(path.toStdString(), projects, {}))
+        return true;
+    showMessage(QStringLiteral("The page was not ") + done + QStringLiteral(": ") + QDir::toNativeSeparators(path)
+                + QStringLiteral(" is a file of the project, and Tavrel never writes into the project."));
+    return false;
+}
+
 // Saves the page shown in the format chosen, replacing a file only once the
 // whole page is written, and never over a file of the project.
 void MainWindow::saveShownPage()
@@ -164,20 +183,11 @@ void MainWindow::saveShownPage()
         chooseSaveFile(QDir(folder).filePath(projectName(m_goFolder) + QStringLiteral(".html")));
     if (choice.path.isEmpty())
         return;
-    const std::string path = choice.path.toStdString();
-    if (m_links) {
-        tavrel::GoOutcome read;
-        read.paths = m_reportPaths;
-        read.model = m_links;
-        if (tavrel::input_at(path, tavrel::files_read(read, std::nullopt))) {
-            showMessage(QStringLiteral("The page was not saved: ") + QDir::toNativeSeparators(choice.path)
-                        + QStringLiteral(" is a file of the project, and Tavrel never writes into the project."));
-            return;
-        }
-    }
+    if (!mayWriteOutside(choice.path, QStringLiteral("saved")))
+        return;
     std::ostringstream failure;
     const bool saved = tavrel::write_file_replacing(
-        path, "page", [&](std::ostream &out) { writeSavedPage(out, choice.format); }, failure);
+        choice.path.toStdString(), "page", [&](std::ostream &out) { writeSavedPage(out, choice.format); }, failure);
     if (!saved) {
         showMessage(QStringLiteral("The page could not be saved as ") + QDir::toNativeSeparators(choice.path)
                     + QStringLiteral("\r\r") + QString::fromStdString(failure.str()).trimmed());
@@ -195,14 +205,5 @@ void MainWindow::acceptProjectDrops()
     for (QWidget *control : findChildren<QWidget *>())
         if (control->acceptDrops() && control->window() == this)
             drop->watch(control);
-    connect(drop, &ProjectDrop::dropped, this, [this](const QString &path) {
-        if (QFileInfo(path).isDir()) {
-            QString folder = QDir::cleanPath(path);
-            if (!folder.endsWith(u'/'))
-                folder += u'/';
-            enterFolder(QDir::toNativeSeparators(folder));
-        } else {
-            enterFolderOfProjectFile(path);
-        }
-    });
+    connect(drop, &ProjectDrop::dropped, this, &MainWindow::enterProjectPath);
 }

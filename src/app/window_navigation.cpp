@@ -16,7 +16,6 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
-#include <QStringListModel>
 
 namespace {
 
@@ -128,10 +127,7 @@ void MainWindow::offerJumpCompletions()
     if (m_jumpCompleter || !m_links)
         return;
     const QString text = m_jumpEdit->text();
-    m_jumpCompleter = new QCompleter(this);
-    m_jumpCompleter->setModel(new QStringListModel(topicNames(*m_links, m_reportView->rowTexts()), m_jumpCompleter));
-    m_jumpCompleter->setCaseSensitivity(Qt::CaseInsensitive);
-    m_jumpCompleter->setModelSorting(QCompleter::CaseInsensitivelySortedModel);
+    m_jumpCompleter = new TopicNameCompleter(topicNames(*m_links, m_reportView->rowTexts()), this);
     m_jumpCompleter->setMaxVisibleItems(12);
     // Thousands of names can begin with the first letter: one line each.
     if (auto *list = qobject_cast<QListView *>(m_jumpCompleter->popup()))

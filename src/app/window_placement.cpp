@@ -1,6 +1,6 @@
 #include "app/window_placement.h"
 
-#include <QSettings>
+#include "app/user_settings.h"
 
 #include <algorithm>
 
@@ -13,6 +13,16 @@ const QString zoom_key = QStringLiteral("window/zoom");
 // A frame that overlaps an area less than this is out of reach.
 constexpr int graspable_width = 100;
 constexpr int graspable_height = 40;
+// No screen is this far out or this large: a remembered place beyond it is
+// damaged, and its sums would overflow.
+constexpr int farthest_coordinate = 1 << 20;
+
+bool plausible(const QRect &geometry)
+{
+    const auto within = [](int value) { return value > -farthest_coordinate && value < farthest_coordinate; };
+    return geometry.isValid() && within(geometry.left()) && within(geometry.top()) && within(geometry.width())
+           && within(geometry.height());
+}
 
 // The frame rectangle of the geometry, shrunk and moved to lie within the
 // area where it can.
@@ -33,11 +43,9 @@ QRect withoutFrame(const QRect &frame, const QMargins &margins, QSize minimum)
 
 } // namespace
 
-// QSettings in its default format, as the remembered entries, so that tests
-// can move the settings away from the user's own.
 std::optional<WindowPlace> rememberedWindowPlace()
 {
-    const QSettings settings;
+    const UserSettings settings;
     const QRect geometry = settings.value(geometry_key).toRect();
     if (!geometry.isValid())
         return std::nullopt;
@@ -46,7 +54,7 @@ std::optional<WindowPlace> rememberedWindowPlace()
 
 void rememberWindowPlace(const WindowPlace &place)
 {
-    QSettings settings;
+    UserSettings settings;
     settings.setValue(geometry_key, place.geometry);
     settings.setValue(maximized_key, place.maximized);
 }
@@ -54,29 +62,30 @@ void rememberWindowPlace(const WindowPlace &place)
 int rememberedZoomPosition(int fallback)
 {
     bool valid = false;
-    const int position = QSettings().value(zoom_key).toInt(&valid);
+    const int position = UserSettings().value(zoom_key).toInt(&valid);
     return valid ? position : fallback;
 }
 
 void rememberZoomPosition(int position)
 {
-    QSettings().setValue(zoom_key, position);
+    UserSettings().setValue(zoom_key, position);
 }
 
 QRect openingGeometry(QSize wanted, QSize minimum, const QMargins &frame, const std::optional<QRect> &remembered,
                       const QList<QRect> &availableAreas, const QRect &primaryArea)
 {
-    if (remembered && remembered->isValid()) {
+    if (remembered && plausible(*remembered)) {
         const QRect rememberedFrame = remembered->marginsAdded(frame);
         const QRect *best = nullptr;
-        int bestOverlap = 0;
+        qint64 bestOverlap = 0;
         for (const QRect &area : availableAreas) {
             const QRect overlap = area.intersected(rememberedFrame);
             if (overlap.width() < std::min(graspable_width, rememberedFrame.width())
                 || overlap.height() < std::min(graspable_height, rememberedFrame.height()))
                 continue;
-            if (overlap.width() * overlap.height() > bestOverlap) {
-                bestOverlap = overlap.width() * overlap.height();
+            const qint64 overlapArea = qint64(overlap.width()) * overlap.height();
+            if (overlapArea > bestOverlap) {
+                bestOverlap = overlapArea;
                 best = &area;
             }
         }

@@ -22,7 +22,7 @@ int rememberedZoomPosition(int fallback);
 void rememberZoomPosition(int position);
 
 // The geometry (without the frame) the window opens with. A remembered place
-// is taken when its frame overlaps a screen's available area well enough to
+// is taken when it could be a screen's (not damaged beyond any) and its frame overlaps a screen's available area well enough to
 // be grabbed; it is then moved and shrunk to lie wholly on that area.
 // Otherwise the window takes the wanted size, shrunk to fit the primary
 // area with its frame, and is centred there. Never below the minimum size.

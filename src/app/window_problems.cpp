@@ -83,11 +83,19 @@ void MainWindow::showProblems(const tavrel::CheckedGo &run)
         m_problemsDock->show();
         layout()->activate();
     }
-    if (run.results) {
-        m_problemsPanel->setResults(run.results, run.outcome.paths);
-    } else if (!run.ignore_path.empty()) {
+    fillProblemsPanel(std::make_shared<const tavrel::CheckedGo>(run));
+}
+
+void MainWindow::fillProblemsPanel(const std::shared_ptr<const tavrel::CheckedGo> &run)
+{
+    m_checksShown = run;
+    if (run && run->results) {
+        m_problemsPanel->setResults(run->results, run->outcome.paths);
+    } else if (run && !run->ignore_path.empty()) {
         // The project's ignore file is there but could not be read.
-        m_problemsPanel->showFailure(fromUtf8(tavrel::file_failure_message) + u' ' + fromUtf8(run.ignore_path)
-                                     + QStringLiteral(" (") + fromUtf8(run.ignore_read.error) + u')');
+        m_problemsPanel->showFailure(fromUtf8(tavrel::file_failure_message) + u' ' + fromUtf8(run->ignore_path)
+                                     + QStringLiteral(" (") + fromUtf8(run->ignore_read.error) + u')');
+    } else {
+        m_problemsPanel->clear();
     }
 }

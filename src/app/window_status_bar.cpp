@@ -85,8 +85,19 @@ void WindowStatusBar::clearProblemCounts()
     m_problems->hide();
 }
 
+void WindowStatusBar::showLastGo(const std::optional<LastGo> &lastGo)
+{
+    if (lastGo) {
+        showLastGo(lastGo->milliseconds, lastGo->finished);
+    } else {
+        m_lastGoShown.reset();
+        m_lastGo->hide();
+    }
+}
+
 void WindowStatusBar::showLastGo(qint64 milliseconds, const QDateTime &finished)
 {
+    m_lastGoShown = LastGo{milliseconds, finished};
     m_lastGo->setText(QStringLiteral("last GO: ") + QString::number(double(milliseconds) / 1000.0, 'f', 2)
                       + QStringLiteral(" s at ") + QLocale::c().toString(finished.time(), QStringLiteral("HH:mm:ss")));
     m_lastGo->setToolTip(QLocale::c().toString(finished, QStringLiteral("yyyy-MM-dd HH:mm:ss")));

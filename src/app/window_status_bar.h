@@ -1,15 +1,16 @@
 #pragma once
 
+#include <QDateTime>
 #include <QStatusBar>
 
 #include <cstddef>
+#include <optional>
 
 namespace tavrel {
 class LinkModel;
 }
 
 class QAction;
-class QDateTime;
 class QLabel;
 class QProgressBar;
 class QToolButton;
@@ -30,6 +31,14 @@ public:
     // No checks ran over the page shown.
     void clearProblemCounts();
     void showLastGo(qint64 milliseconds, const QDateTime &finished);
+    struct LastGo
+    {
+        qint64 milliseconds = 0;
+        QDateTime finished;
+    };
+    // The last GO shown, and that shown again; none hides it.
+    const std::optional<LastGo> &lastGo() const { return m_lastGoShown; }
+    void showLastGo(const std::optional<LastGo> &lastGo);
 
     // GO's progress: busy until the scan has counted the topic files, then
     // the files read and the rows listed of those found.
@@ -58,4 +67,5 @@ private:
     QLabel *m_problems;
     QLabel *m_lastGo;
     bool m_listing = false;
+    std::optional<LastGo> m_lastGoShown;
 };

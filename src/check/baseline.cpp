@@ -1,15 +1,21 @@
 #include "check/baseline.h"
 
+#include "scan/utf8_text.h"
+
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace tavrel {
 
 FindingIdentity identity_of(const Finding &finding)
 {
-    return {std::string(info(finding.check).name), std::string(finding.file),
-            std::string(finding.target ? *finding.target : finding.related.value_or(""))};
+    // In the form the baseline file can hold, so that a finding of a file
+    // whose name is no UTF-8 matches its record.
+    return {std::string(info(finding.check).name), with_bad_bytes_replaced(finding.file),
+            with_bad_bytes_replaced(finding.target ? *finding.target : finding.related.value_or(""))};
 }
 
 std::string fingerprint_of(const FindingIdentity &identity, std::size_t occurrence)
@@ -65,24 +71,80 @@ std::string baseline_json(const Baseline &baseline)
     return text;
 }
 
+namespace {
+
+// A JSON value by its kind only: a baseline's entry may be nested beyond any
+// depth that printing it could follow.
+std::string_view kind_of(const nlohmann::json &value)
+{
+    switch (value.type()) {
+    case nlohmann::json::value_t::object: return "an object";
+    case nlohmann::json::value_t::array: return "an array";
+    case nlohmann::json::value_t::string: return "a string";
+    case nlohmann::json::value_t::boolean: return "a boolean";
+    case nlohmann::json::value_t::null: return "null";
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+    case nlohmann::json::value_t::number_float: return "a number";
+    default: return "a value";
+    }
+}
+
+bool is_string_member(const nlohmann::json &entry, std::string_view key)
+{
+    const auto member = entry.find(key);
+    return member != entry.end() && member->is_string();
+}
+
+// The count of an entry: a whole number from 1 up, 1 when not given;
+// nothing when it is anything else.
+std::optional<std::size_t> count_of(const nlohmann::json &entry)
+{
+    const auto member = entry.find("count");
+    if (member == entry.end())
+        return 1;
+    if (!member->is_number_unsigned())
+        return std::nullopt;
+    const auto count = member->get<std::uint64_t>();
+    if (count < 1)
+        return std::nullopt;
+    return std::size_t(std::min<std::uint64_t>(count, std::numeric_limits<std::size_t>::max()));
+}
+
+} // namespace
+
 std::optional<Baseline> parse_baseline(std::string_view json, std::string &error)
 {
     const nlohmann::json document = nlohmann::json::parse(json, nullptr, false);
-    if (document.is_discarded() || !document.is_object() || document.value("baseline", 0) != 1
+    if (document.is_discarded() || !document.is_object() || !document.contains("baseline")
         || !document.contains("findings") || !document["findings"].is_array()) {
         error = "not a tavrel baseline";
         return std::nullopt;
     }
+    // Only the whole number 1: true, 1.9 and "1" are no version of it.
+    const nlohmann::json &version = document["baseline"];
+    if (!version.is_number_integer() || version.get<std::int64_t>() != 1) {
+        error = "not a tavrel baseline of version 1 (\"baseline\" is " + std::string(kind_of(version))
+            + (version.is_number() ? " other than 1" : "") + ")";
+        return std::nullopt;
+    }
     Baseline baseline;
+    std::size_t place = 0;
     for (const nlohmann::json &entry : document["findings"]) {
-        if (!entry.is_object() || !entry.contains("check") || !entry["check"].is_string() || !entry.contains("file")
-            || !entry["file"].is_string() || !entry.value("subject", nlohmann::json("")).is_string()
-            || !entry.value("count", nlohmann::json(1)).is_number_integer() || entry.value("count", 1) < 1) {
-            error = "a finding of the baseline lacks its check, file, subject or count: " + entry.dump();
+        ++place;
+        const std::optional<std::size_t> count = entry.is_object() ? count_of(entry) : std::nullopt;
+        const auto subject = entry.is_object() ? entry.find("subject") : entry.end();
+        if (!count || !is_string_member(entry, "check") || !is_string_member(entry, "file")
+            || (subject != entry.end() && !subject->is_string())) {
+            error = "finding " + std::to_string(place) + " of the baseline (" + std::string(kind_of(entry))
+                + ") lacks its check, file, subject or count";
             return std::nullopt;
         }
-        baseline.counts[{entry["check"].get<std::string>(), entry["file"].get<std::string>(),
-                         entry.value("subject", std::string())}] += entry.value("count", std::size_t(1));
+        std::size_t &recorded = baseline.counts[{entry["check"].get<std::string>(), entry["file"].get<std::string>(),
+                                                 subject != entry.end() ? subject->get<std::string>() : std::string()}];
+        // A count past what can be counted stays at the most.
+        recorded = *count > std::numeric_limits<std::size_t>::max() - recorded ? std::numeric_limits<std::size_t>::max()
+                                                                              : recorded + *count;
     }
     return baseline;
 }

@@ -5,6 +5,7 @@
 #include "check/topic_facts.h"
 #include "links/link_model.h"
 #include "scan/file_reading.h"
+#include "scan/folder_case.h"
 #include "scan/project_file.h"
 #include "scan/project_paths.h"
 #include "scan/topic_locations.h"
@@ -60,14 +61,6 @@ bool is_blank(std::string_view text)
     return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
-// The file types that count as images for unused-image.
-bool is_image_file_name(std::string_view name)
-{
-    static constexpr std::array<std::string_view, 6> extensions = {".png", ".jpg", ".jpeg", ".gif", ".bmp", ".svg"};
-    return std::any_of(extensions.begin(), extensions.end(),
-                       [&](std::string_view extension) { return ends_with_ignoring_ascii_case(name, extension); });
-}
-
 // The part of a path behind its last "/" or "\".
 std::string_view bare_file_name(std::string_view path)
 {
@@ -76,6 +69,13 @@ std::string_view bare_file_name(std::string_view path)
 }
 
 } // namespace
+
+bool is_image_file_name(std::string_view name)
+{
+    static constexpr std::array<std::string_view, 6> extensions = {".png", ".jpg", ".jpeg", ".gif", ".bmp", ".svg"};
+    return std::any_of(extensions.begin(), extensions.end(),
+                       [&](std::string_view extension) { return ends_with_ignoring_ascii_case(name, extension); });
+}
 
 struct CheckRunImageFolder
 {
@@ -341,56 +341,78 @@ bool is_absolute_path(std::string_view path)
         || (path.size() >= 2 && path[1] == ':' && ((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z'));
 }
 
-bool is_folder(const std::string &path)
+bool is_image_file(const std::string &path)
 {
     std::error_code error;
-    return std::filesystem::is_directory(path_from_utf8(path), error);
+    return std::filesystem::is_regular_file(path_from_utf8(path), error);
 }
 
-// The folder a path names below a folder, each folder's name matched ignoring
-// letter case where it does not match exactly (the help is built on Windows).
-// Both given and found without a trailing separator.
-std::optional<std::string> find_folder_ignoring_case(std::string folder, std::string_view below)
+// How many folders below the top a relative path ends that starts depth
+// folders below it, its ".." counted back; nothing when a ".." climbs above
+// the top.
+std::optional<std::size_t> depth_below_top(std::string_view path, std::size_t depth = 0)
 {
-    while (!below.empty()) {
-        const std::size_t end = std::min(below.find_first_of("/\\"), below.size());
-        const std::string part(below.substr(0, end));
-        below.remove_prefix(std::min(end + 1, below.size()));
-        if (part.empty() || part == ".")
-            continue;
-        const std::string exact = folder + path_separator + part;
-        if (is_folder(exact)) {
-            folder = exact;
-            continue;
+    while (!path.empty()) {
+        const std::size_t end = std::min(path.find_first_of("/\\"), path.size());
+        const std::string_view part = path.substr(0, end);
+        path.remove_prefix(std::min(end + 1, path.size()));
+        if (part == "..") {
+            if (depth == 0)
+                return std::nullopt;
+            --depth;
+        } else if (!part.empty() && part != ".") {
+            ++depth;
         }
-        std::optional<std::string> match;
-        const std::string folded = fold_case(part);
-        list_folder(folder, [&](std::string_view name) {
-            if (!match && fold_case(name) == folded)
-                match = std::string(name);
-        });
-        if (!match || !is_folder(folder + path_separator + *match))
-            return std::nullopt;
-        folder += path_separator + *match;
     }
-    return folder;
+    return depth;
+}
+
+// The folders searched for images beside those of the searchpath.
+constexpr std::array<std::string_view, 2> folders_searched_for_images = {".", "Baggage"};
+
+std::string project_folder_of(const ProjectPaths &paths)
+{
+    std::string project_folder = path_in_project(paths, "");
+    if (project_folder.ends_with(path_separator) && project_folder.size() > 1)
+        project_folder.pop_back();
+    return project_folder;
+}
+
+// The image folder a searchpath entry names, when it exists; a folder
+// outside the project is taken as written.
+std::optional<std::string> find_image_folder(const std::string &project_folder, const std::string &written)
+{
+    if (is_absolute_path(written))
+        return is_folder(written) ? std::optional(written) : std::nullopt;
+    return FolderCaseLookup().find(project_folder, written);
 }
 
 } // namespace
 
+std::vector<std::string> image_folders_found(const ProjectPaths &paths, const ProjectFile &project)
+{
+    const std::string project_folder = project_folder_of(paths);
+    std::vector<std::string> folders;
+    const auto add_folder = [&](const std::string &written) {
+        if (auto found = find_image_folder(project_folder, written))
+            folders.push_back(std::move(*found));
+    };
+    for (const std::string &written : project.image_folders)
+        add_folder(written);
+    for (const std::string_view written : folders_searched_for_images)
+        add_folder(std::string(written));
+    return folders;
+}
+
 CheckRun::ImageIndex CheckRun::make_image_index() const
 {
     ImageIndex index;
-    std::string project_folder = path_in_project(input.paths, "");
-    if (project_folder.ends_with(path_separator) && project_folder.size() > 1)
-        project_folder.pop_back();
+    const std::string project_folder = project_folder_of(input.paths);
     std::unordered_set<std::string> listed_folders;
     const auto add_folder = [&](const std::string &written, bool from_search_path) {
         ImageFolder folder;
-        // A folder outside the project is taken as written.
         const bool absolute = is_absolute_path(written);
-        const auto found = absolute ? (is_folder(written) ? std::optional(written) : std::nullopt)
-                                    : find_folder_ignoring_case(project_folder, written);
+        const auto found = find_image_folder(project_folder, written);
         folder.written = from_search_path ? written : std::string();
         folder.exists = found.has_value();
         if (found) {
@@ -408,6 +430,8 @@ CheckRun::ImageIndex CheckRun::make_image_index() const
                    .insert(fold_case(utf8_from_path(std::filesystem::weakly_canonical(path_from_utf8(folder.path), error))))
                    .second) {
             list_folder(folder.path, [&](std::string_view name) {
+                if (!is_image_file(folder.path + path_separator + std::string(name)))
+                    return; // a folder is no image, whatever its name
                 index.names[fold_case(name)].emplace_back(name);
                 if (is_image_file_name(name))
                     folder.image_names.emplace_back(name);
@@ -419,8 +443,8 @@ CheckRun::ImageIndex CheckRun::make_image_index() const
     };
     for (const std::string &written : input.project_file.image_folders)
         add_folder(written, true);
-    add_folder(".", false);
-    add_folder("Baggage", false);
+    for (const std::string_view written : folders_searched_for_images)
+        add_folder(std::string(written), false);
     return index;
 }
 
@@ -574,7 +598,8 @@ void find_cut_links(CheckRun &run)
 enum class ImageLookup { found, other_case, missing };
 
 // An image is looked for in every image folder, letter case ignored; a
-// name with folders in it below each of them.
+// name with folders in it below each of them, never outside the project
+// folder (nor, for a folder outside it, above that folder).
 ImageLookup look_up_image(CheckRun &run, std::string_view src, std::string *other_case)
 {
     const CheckRun::ImageIndex &index = run.image_index();
@@ -589,23 +614,27 @@ ImageLookup look_up_image(CheckRun &run, std::string_view src, std::string *othe
     }
     std::optional<std::string> case_match;
     const std::size_t name_begin = src.find_last_of("/\\") + 1;
+    FolderCaseLookup folders_ignoring_case;
     for (const CheckRun::ImageFolder &folder : index.folders) {
         if (!folder.exists)
+            continue;
+        // The project folder is the top; a folder outside it is its own.
+        const std::size_t folder_depth = is_absolute_path(folder.shown) ? 0 : depth_below_top(folder.shown).value_or(0);
+        if (!depth_below_top(src, folder_depth))
             continue;
         std::string path = folder.path + path_separator;
         for (const char c : src)
             path += c == '/' || c == '\\' ? path_separator : c;
-        std::error_code error;
-        if (std::filesystem::is_regular_file(path_from_utf8(path), error))
+        if (is_image_file(path))
             return ImageLookup::found;
         if (case_match)
             continue;
-        const auto parent = find_folder_ignoring_case(folder.path, src.substr(0, name_begin));
+        const auto parent = folders_ignoring_case.find(folder.path, src.substr(0, name_begin));
         if (!parent)
             continue;
         const std::string folded = fold_case(src.substr(name_begin));
         list_folder(*parent, [&](std::string_view name) {
-            if (!case_match && fold_case(name) == folded) {
+            if (!case_match && fold_case(name) == folded && is_image_file(*parent + path_separator + std::string(name))) {
                 std::string shown = (folder.shown.empty() ? "" : folder.shown + "/")
                     + parent->substr(std::min(parent->size(), folder.path.size() + 1));
                 for (char &c : shown)

@@ -193,4 +193,13 @@ private:
     std::unique_ptr<State> state;
 };
 
+// Whether a file name is an image's (.png .jpg .jpeg .gif .bmp .svg, letter
+// case ignored): the files that unused-image counts.
+bool is_image_file_name(std::string_view name);
+
+// The image folders of the project that exist, as the image checks find
+// them: each folder of the project file's searchpath, the project folder
+// itself and Baggage, without a trailing separator.
+std::vector<std::string> image_folders_found(const ProjectPaths &paths, const ProjectFile &project);
+
 } // namespace tavrel

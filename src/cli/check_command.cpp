@@ -6,12 +6,14 @@
 #include "check/finding_output.h"
 #include "check/ignore_list.h"
 #include "check/table_of_contents.h"
+#include "check/visible_escapes.h"
+#include "check/written_files.h"
 #include "report/page_fragments.h"
-#include "cli/output_file.h"
 #include "cli/report_command.h"
 #include "go/go_run.h"
 #include "links/link_model.h"
 #include "scan/file_reading.h"
+#include "scan/file_writing.h"
 #include "scan/project_file.h"
 #include "scan/utf8_text.h"
 
@@ -169,7 +171,7 @@ CheckCommand parse_arguments(std::span<const std::string> arguments)
 
 void say_read_failure(std::string_view path, std::string_view reason, std::ostream &err)
 {
-    err << file_failure_message << '\n' << path << "\n(" << reason << ")\n";
+    err << file_failure_message << '\n' << visible(path) << "\n(" << visible(reason) << ")\n";
 }
 
 std::optional<Baseline> read_baseline(const std::string &path, std::string &error)
@@ -211,7 +213,7 @@ BaselineComparison leave_out_baseline(CheckResults &results, const Baseline &bas
         << (gone == 0 ? "" : " (--write-baseline records the findings anew)") << "\n";
     for (const auto &[identity, count] : comparison.gone) {
         const auto &[check, file, subject] = identity;
-        err << "  gone: " << file << ": " << check << (subject.empty() ? "" : " \"" + subject + "\"")
+        err << "  gone: " << visible(file) << ": " << check << (subject.empty() ? "" : " \"" + visible(subject) + "\"")
             << (count > 1 ? " (" + std::to_string(count) + " times)" : "") << "\n";
     }
     return comparison;
@@ -228,8 +230,32 @@ int write_output(const CheckCommand &command, const FindingsToWrite &findings, s
     out.flush();
     if (out)
         return report_built;
-    err << described_failure("findings", "standard output", errno);
+    err << described_failure("findings", "standard output", error_text(errno));
     return output_failed;
+}
+
+// Why the files to write are wrong usage: one that the project uses or the
+// check reads, or both outputs in one file. The baseline read may be
+// written anew; the findings may not go over it.
+std::optional<std::string> misplaced_output(const CheckCommand &command)
+{
+    if (command.output_path && command.write_baseline_path
+        && name_one_file(*command.output_path, *command.write_baseline_path))
+        return "--output and --write-baseline name one file (\"" + *command.output_path + "\")";
+    const std::string projects[] = {command.folder};
+    for (const auto &[option, path] : {std::pair{"--output", command.output_path},
+                                       std::pair{"--write-baseline", command.write_baseline_path}}) {
+        if (!path)
+            continue;
+        std::vector<std::string> other_inputs;
+        if (command.ignore_file)
+            other_inputs.push_back(*command.ignore_file);
+        if (command.baseline_path && std::string_view(option) == "--output")
+            other_inputs.push_back(*command.baseline_path);
+        if (const auto input = project_file_at(*path, projects, other_inputs))
+            return std::string(option) + " \"" + *path + "\" names a file that the check reads (\"" + *input + "\")";
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -243,8 +269,11 @@ int run_check_command(std::span<const std::string> arguments, std::ostream &out,
         err << "tavrel-report: " << usage.problem << "\n\n" << report_usage_text;
         return wrong_usage;
     } catch (const HelpAsked &) {
-        out << report_usage_text;
-        return report_built;
+        return write_usage(out, err);
+    }
+    if (const auto problem = misplaced_output(command)) {
+        err << "tavrel-report: " << *problem << "\n";
+        return wrong_usage;
     }
 
     CheckedGo checked = run_checked_go(command.folder, {}, GoOptions{.build_page = false},
@@ -260,30 +289,10 @@ int run_check_command(std::span<const std::string> arguments, std::ostream &out,
         return topic_file_unreadable;
     }
     if (!ignore_read.ok && command.ignore_file) {
-        err << "tavrel-report: cannot read the ignore file \"" << ignore_path << "\" (" << ignore_read.error << ")\n";
+        err << "tavrel-report: cannot read the ignore file \"" << visible(ignore_path) << "\" (" << ignore_read.error
+            << ")\n";
         return wrong_usage;
     }
-    // Neither output may replace a file the run reads; the baseline that
-    // --write-baseline records anew is the one exception. The paths of every
-    // file read are made only when there is an output file to compare.
-    std::vector<std::string> inputs;
-    if (command.output_path || command.write_baseline_path)
-        inputs = files_read(outcome, ignore_read.ok ? std::optional(ignore_path) : std::nullopt);
-    for (const auto &[option, path] : {std::pair{"--output", command.output_path},
-                                       std::pair{"--write-baseline", command.write_baseline_path}}) {
-        if (!path)
-            continue;
-        if (const auto input = input_at(*path, inputs)) {
-            err << "tavrel-report: " << option << " \"" << *path << "\" names a file that the check reads (\""
-                << *input << "\")\n";
-            return wrong_usage;
-        }
-    }
-    if (command.output_path && command.baseline_path && input_at(*command.output_path, {*command.baseline_path})) {
-        err << "tavrel-report: --output \"" << *command.output_path << "\" names the baseline that the check reads\n";
-        return wrong_usage;
-    }
-
     std::optional<Baseline> baseline;
     if (command.baseline_path) {
         std::string error;

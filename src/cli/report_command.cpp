@@ -2,16 +2,17 @@
 
 #include "check/checks.h"
 #include "check/finding_output.h"
+#include "check/visible_escapes.h"
 #include "cli/check_command.h"
 #include "go/go_run.h"
 #include "report/page_fragments.h"
+#include "scan/file_writing.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <new>
 #include <ostream>
-#include <system_error>
 
 namespace tavrel {
 
@@ -24,15 +25,22 @@ int write_page(const ReportPage &page, std::ostream &out, std::ostream &err)
     out.flush();
     if (out)
         return report_built;
-    const int error = errno;
-    err << "Sorry, failed to write the report to standard output";
-    if (error != 0)
-        err << ": " << std::generic_category().message(error);
-    err << ".\n";
+    err << described_failure("report", "standard output", error_text(errno));
     return output_failed;
 }
 
 } // namespace
+
+int write_usage(std::ostream &out, std::ostream &err)
+{
+    errno = 0;
+    out << report_usage_text;
+    out.flush();
+    if (out)
+        return report_built;
+    err << described_failure("usage", "standard output", error_text(errno));
+    return output_failed;
+}
 
 namespace {
 
@@ -113,8 +121,8 @@ const std::string report_usage_text = std::string(
     "  --write-baseline FILE           record the findings in FILE (JSON) and exit 0\n"
     "\n"
     "Exit codes: 0 report written or no finding at or above --fail-on; 1 wrong\n"
-    "usage; 2 no topic files; 3 a topic file or folder, or the ignore file, could\n"
-    "not be read; 4 the output could not be written;\n"
+    "usage; 2 no topic files; 3 a topic file or folder, the project file or the\n"
+    "ignore file could not be read; 4 the output could not be written;\n"
     "5 findings at or above --fail-on; 6 the run failed otherwise (memory ran out).\n";
 
 int report_go_failure(const GoOutcome &outcome, std::ostream &err)
@@ -127,7 +135,9 @@ int report_go_failure(const GoOutcome &outcome, std::ostream &err)
         return no_topic_files;
     case GoStatus::file_unreadable:
     case GoStatus::folder_unreadable:
-        err << outcome.failure_message() << '\n' << outcome.failure->path << "\n(" << outcome.failure->reason << ")\n";
+        // The path holds the project's names, which may hold anything.
+        err << outcome.failure_message() << '\n' << visible(outcome.failure->path) << "\n("
+            << visible(outcome.failure->reason) << ")\n";
         return topic_file_unreadable;
     case GoStatus::stopped: // the command gives its run no stop token
         break;
@@ -139,10 +149,8 @@ namespace {
 
 int run_command(std::span<const std::string> arguments, std::ostream &out, std::ostream &err)
 {
-    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
-        out << report_usage_text;
-        return report_built;
-    }
+    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h"))
+        return write_usage(out, err);
     if (std::find(arguments.begin(), arguments.end(), "--check") != arguments.end())
         return run_check_command(arguments, out, err);
     if (arguments.size() != 1) {

@@ -27,6 +27,10 @@ int run_report_command(std::span<const std::string> arguments, std::ostream &out
 // The usage text of --help, both forms.
 extern const std::string report_usage_text;
 
+// Writes the usage text of --help to out: report_built, or output_failed
+// with the reason on err.
+int write_usage(std::ostream &out, std::ostream &err);
+
 // Says on err why a GO run built no report, and gives the exit code for it.
 int report_go_failure(const GoOutcome &outcome, std::ostream &err);
 

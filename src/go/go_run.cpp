@@ -47,6 +47,14 @@ GoOutcome run_go(std::string_view folder_text, const GoProgress &progress, const
     };
     outcome.paths = make_project_paths(folder_text);
     auto project_file = std::make_shared<ProjectFile>(read_project_file(outcome.paths));
+    // The project file names topic folders: without it topics would be
+    // missing and their links shown as broken.
+    if (project_file->state == ProjectFile::State::unreadable) {
+        outcome.status = GoStatus::file_unreadable;
+        outcome.failure = ReadFailure{0, path_in_project(outcome.paths, project_file->name), project_file->error};
+        outcome.project_file = std::move(project_file);
+        return outcome;
+    }
     outcome.paths.declared_topic_folders = declared_topic_folders(outcome.paths, *project_file);
     outcome.project_file = std::move(project_file);
     TopicInventory inventory;

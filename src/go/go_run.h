@@ -24,7 +24,7 @@ enum class GoStatus {
     report_built,
     no_topic_files,
     folder_unreadable, // a topic folder is there but could not be listed
-    file_unreadable,   // a topic file could not be read
+    file_unreadable,   // a topic file, or the project file that is there, could not be read
     stopped,           // the options' stop token asked the run to end
 };
 

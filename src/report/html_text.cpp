@@ -114,29 +114,96 @@ const AllowedElement *allowed_element(std::string_view name)
     return nullptr;
 }
 
-// A style that only colours and sizes: nothing it holds can load a resource
-// (url(), @import), run script (expression()) or place the title outside its
-// cell. References and CSS escapes could spell any of that, so a style with
-// either is dropped whole, as is one with a function other than a colour.
-bool harmless_style(std::string_view style)
+// The properties a title's style may set: they colour its text and
+// background, choose its font and decorate its text, but cannot move it,
+// size its box or paint outside it.
+constexpr std::string_view kept_style_properties[] = {
+    "color",       "background-color", "background",      "font",
+    "font-family", "font-size",        "font-weight",     "font-style",
+    "font-variant", "text-decoration", "text-decoration-line", "text-decoration-color",
+    "text-decoration-style",
+};
+
+std::string_view trimmed(std::string_view text)
 {
-    if (style.find_first_of("&\\@<>") != std::string_view::npos || style.find("/*") != std::string_view::npos)
+    while (!text.empty() && is_html_space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && is_html_space(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// A declaration "property: value" of a title's style that may stay. A text
+// decoration keeps no length: its line could be drawn thick enough to cover
+// the page.
+bool kept_declaration(std::string_view declaration)
+{
+    const std::size_t colon = declaration.find(':');
+    if (colon == std::string_view::npos)
         return false;
-    std::string folded;
-    for (const char c : style)
-        if (!is_html_space(c))
-            folded += ascii_lower(c);
-    if (folded.find("position") != std::string::npos)
+    const std::string_view property = trimmed(declaration.substr(0, colon));
+    const auto named = [&](std::string_view name) { return equal_ignoring_ascii_case(property, name); };
+    if (std::none_of(std::begin(kept_style_properties), std::end(kept_style_properties), named))
         return false;
-    for (std::size_t paren = folded.find('('); paren != std::string::npos; paren = folded.find('(', paren + 1)) {
-        std::size_t start = paren;
-        while (start > 0 && (is_ascii_letter(folded[start - 1]) || folded[start - 1] == '-'))
-            --start;
-        const std::string_view function = std::string_view(folded).substr(start, paren - start);
-        if (function != "rgb" && function != "rgba" && function != "hsl" && function != "hsla")
+    constexpr std::string_view decoration = "text-decoration";
+    if (!equal_ignoring_ascii_case(property.substr(0, std::min(property.size(), decoration.size())), decoration))
+        return true;
+    // Digits stand only in colours: "#1a2b3c" or a colour function.
+    std::string_view value = declaration.substr(colon + 1);
+    for (std::size_t at = 0; at < value.size(); ++at) {
+        if (value[at] == '#' || value[at] == '(') {
+            const char end = value[at] == '#' ? ' ' : ')';
+            while (at < value.size() && value[at] != end && !(end == ' ' && is_html_space(value[at])))
+                ++at;
+        } else if (is_ascii_digit(value[at])) {
             return false;
+        }
     }
     return true;
+}
+
+// The style a title's element keeps: nothing when the style could load a
+// resource (url(), @import), run script (expression()) or hide any of that
+// in references or CSS escapes; else its declarations that cannot move or
+// size the title (kept_declaration), as written, and the whole style as
+// written when it has no other.
+std::optional<std::string> kept_style(std::string_view style)
+{
+    if (style.find_first_of("&\\@<>") != std::string_view::npos || style.find("/*") != std::string_view::npos)
+        return std::nullopt;
+    for (std::size_t paren = style.find('('); paren != std::string_view::npos; paren = style.find('(', paren + 1)) {
+        std::size_t start = paren;
+        while (start > 0 && is_html_space(style[start - 1]))
+            --start;
+        const std::size_t name_end = start;
+        while (start > 0 && (is_ascii_letter(style[start - 1]) || style[start - 1] == '-'))
+            --start;
+        const std::string_view function = style.substr(start, name_end - start);
+        const auto named = [&](std::string_view name) { return equal_ignoring_ascii_case(function, name); };
+        if (!named("rgb") && !named("rgba") && !named("hsl") && !named("hsla"))
+            return std::nullopt;
+    }
+    std::string kept;
+    bool all_kept = true;
+    for (std::string_view rest = style; !rest.empty();) {
+        const std::size_t end = std::min(rest.find(';'), rest.size());
+        const std::string_view declaration = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        if (trimmed(declaration).empty())
+            continue;
+        if (!kept_declaration(declaration)) {
+            all_kept = false;
+            continue;
+        }
+        if (!kept.empty())
+            kept += "; ";
+        kept.append(trimmed(declaration));
+    }
+    if (all_kept)
+        return std::string(style);
+    if (kept.empty())
+        return std::nullopt;
+    return kept;
 }
 
 struct TagAttribute
@@ -152,7 +219,7 @@ bool allowed_attribute(const AllowedElement &element, const TagAttribute &attrib
         if (equal_ignoring_ascii_case(attribute.name, name))
             return true;
     if (equal_ignoring_ascii_case(attribute.name, "style"))
-        return harmless_style(attribute.value);
+        return kept_style(attribute.value).has_value();
     if (element.font_attributes)
         for (const std::string_view name : {"color", "face", "size"})
             if (equal_ignoring_ascii_case(attribute.name, name))
@@ -243,7 +310,10 @@ void append_opening_tag(std::string &html, const Tag &tag)
         html.append(attribute.name);
         if (attribute.has_value) {
             html += "=\"";
-            append_html_attribute(html, attribute.value);
+            if (equal_ignoring_ascii_case(attribute.name, "style"))
+                append_html_attribute(html, *kept_style(attribute.value));
+            else
+                append_html_attribute(html, attribute.value);
             html += '"';
         }
     }

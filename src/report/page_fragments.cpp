@@ -20,9 +20,9 @@ std::string please_wait_html(std::string_view project_path_text, std::size_t top
     return page;
 }
 
-std::string read_failure_html(std::string_view message, std::string_view path)
+std::string read_failure_html(std::string_view message, std::string_view path, std::string_view reason)
 {
-    return "<br>" + std::string(message) + "<br>" + html_text(path);
+    return "<br>" + std::string(message) + "<br>" + html_text(path) + "<br>(" + html_text(reason) + ")";
 }
 
 std::string row_anchor_name(std::uint64_t row_number)

@@ -50,8 +50,9 @@ inline constexpr std::string_view folder_failure_message = "Sorry, failed to rea
 // Status pages of a GO run.
 std::string no_files_html();
 std::string please_wait_html(std::string_view project_path_text, std::size_t topic_count);
-// A run that could not read a topic file ends with this page: the message
-// and the path.
-std::string read_failure_html(std::string_view message, std::string_view path);
+// A run that could not read a topic file or folder ends with this page: the
+// message, the path and the reason in brackets, each on a line of its own,
+// as the command line writes them.
+std::string read_failure_html(std::string_view message, std::string_view path, std::string_view reason);
 
 } // namespace tavrel

@@ -8,8 +8,9 @@
 #include <new>
 #include <stdexcept>
 
-// Platform-specific: the file system calls of the program (opening, checking
-// and reading a file; listing a folder) are all in this file.
+// Platform-specific: the file system calls of the program that read
+// (opening, checking and reading a file; listing a folder) are all in this
+// file; those that write are in file_writing.cpp.
 #ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -84,6 +85,38 @@ std::wstring long_path_form(const std::string &utf8_path)
     return LR"(\\?\)" + full;
 }
 
+// Whether nothing is at a path that was not found: no entry of its name, in
+// a folder that is there. A link to nothing, or a file in place of a folder
+// on the way, is something that cannot be reached. GetFileAttributesW looks
+// at a link itself rather than at what it names.
+bool nothing_is_there(const std::wstring &path)
+{
+    if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return false;
+    for (std::wstring folder = path;;) {
+        while (folder.ends_with(L'\\'))
+            folder.pop_back();
+        const std::size_t separator = folder.find_last_of(L'\\');
+        if (separator == std::wstring::npos)
+            return true;
+        folder.resize(separator);
+        const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            continue;
+        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return false;
+        if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            return true;
+        // A link: there is a folder only when it leads to one.
+        const HANDLE target = ::CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (target == INVALID_HANDLE_VALUE)
+            return false;
+        ::CloseHandle(target);
+        return true;
+    }
+}
+
 // Open for reading; others may read the file meanwhile but not write it.
 class ReadOnlyFile
 {
@@ -96,7 +129,8 @@ public:
         if (handle == INVALID_HANDLE_VALUE) {
             const DWORD error = ::GetLastError();
             error_ = system_message(error);
-            missing_ = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+            missing_ = (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+                && nothing_is_there(long_path_form(utf8_path));
         } else if (::GetFileType(handle) != FILE_TYPE_DISK)
             error_ = not_a_regular_file;
         else if (!::GetFileSizeEx(handle, &file_size))
@@ -150,7 +184,9 @@ FolderListing listing_failure(const std::wstring &folder, DWORD error)
         case ERROR_PATH_NOT_FOUND:
         case ERROR_DIRECTORY:
         case ERROR_INVALID_NAME:
-            return {ListingOutcome::missing, {}};
+            if (nothing_is_there(folder))
+                return {ListingOutcome::missing, {}};
+            return {ListingOutcome::failed, system_message(error)};
         }
         return {ListingOutcome::failed, system_message(error)};
     }
@@ -160,6 +196,33 @@ FolderListing listing_failure(const std::wstring &folder, DWORD error)
 }
 
 #else
+
+constexpr std::string_view link_to_nothing = "a link to something that is not there";
+constexpr std::string_view file_on_the_way = "a file stands in place of a folder on the way";
+
+// Whether nothing is at a path that was not found (ENOENT): no entry of its
+// name, in a folder that is there. A link to nothing, at the path or on the
+// way to it, is something that cannot be reached.
+bool nothing_is_there(const std::string &path)
+{
+    struct stat info;
+    if (::lstat(path.c_str(), &info) == 0 || errno != ENOENT)
+        return false;
+    for (std::string folder = path;;) {
+        while (folder.size() > 1 && folder.ends_with('/'))
+            folder.pop_back();
+        const std::size_t separator = folder.find_last_of('/');
+        if (separator == std::string::npos)
+            return true;
+        folder.resize(std::max<std::size_t>(separator, 1));
+        if (::stat(folder.c_str(), &info) == 0)
+            return true; // a folder: a file there would have given ENOTDIR
+        if (errno != ENOENT || ::lstat(folder.c_str(), &info) == 0)
+            return false;
+        if (folder == "/")
+            return true;
+    }
+}
 
 // Opened without blocking, since a FIFO would block a plain open; the open
 // file is then checked, so that the path is looked up once.
@@ -172,8 +235,7 @@ public:
         struct stat info;
         if (fd < 0) {
             error_ = std::strerror(errno);
-            // A dangling link is there, though what it names is not.
-            missing_ = errno == ENOENT && ::lstat(utf8_path.c_str(), &info) != 0 && errno == ENOENT;
+            missing_ = errno == ENOENT && nothing_is_there(utf8_path);
         } else if (::fstat(fd, &info) != 0)
             error_ = std::strerror(errno);
         else if (!S_ISREG(info.st_mode))
@@ -225,9 +287,13 @@ FolderListing listing_failure(const std::string &folder, int error)
 {
     struct stat info;
     if (::stat(folder.c_str(), &info) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
+        if (errno == ENOTDIR)
+            return {ListingOutcome::failed, std::string(file_on_the_way)};
+        if (errno != ENOENT)
+            return {ListingOutcome::failed, std::strerror(error)};
+        if (nothing_is_there(folder))
             return {ListingOutcome::missing, {}};
-        return {ListingOutcome::failed, std::strerror(error)};
+        return {ListingOutcome::failed, std::string(link_to_nothing)};
     }
     if (!S_ISDIR(info.st_mode))
         return {ListingOutcome::failed, std::string(not_a_folder)};
@@ -289,6 +355,23 @@ FileReadResult read_whole_file(const std::string &utf8_path, std::string &buffer
 
 #ifdef _WIN32
 
+bool is_folder(const std::string &utf8_path)
+{
+    const std::wstring path = long_path_form(utf8_path);
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return true;
+    // A link is a folder when it leads to one.
+    const HANDLE target = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (target == INVALID_HANDLE_VALUE)
+        return false;
+    ::CloseHandle(target);
+    return true;
+}
+
 FolderListing list_folder(const std::string &utf8_folder, const EntryVisitor &on_entry)
 {
     const std::wstring folder = long_path_form(utf8_folder);
@@ -311,6 +394,12 @@ FolderListing list_folder(const std::string &utf8_folder, const EntryVisitor &on
 }
 
 #else
+
+bool is_folder(const std::string &utf8_path)
+{
+    struct stat info;
+    return ::stat(utf8_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
 
 // Native paths are the UTF-8 bytes themselves, so names are handed on as
 // they are.

@@ -42,6 +42,9 @@ struct FolderListing
     std::string error; // the reason, when failed
 };
 
+// Whether a folder is at the path (a link to one included).
+bool is_folder(const std::string &utf8_path);
+
 // Receives the name of a folder entry; the view is valid during the call only.
 using EntryVisitor = std::function<void(std::string_view)>;
 

@@ -1,6 +1,7 @@
 #include "scan/project_file.h"
 
 #include "scan/file_reading.h"
+#include "scan/folder_case.h"
 #include "scan/text_decoding.h"
 #include "scan/topic_scan.h"
 #include "scan/utf8_text.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 namespace tavrel {
 
@@ -105,23 +107,35 @@ ProjectFile read_project_file(const ProjectPaths &paths)
     const auto name = find_project_file_name(paths);
     if (!name)
         return project;
-    project.name = *name;
-
     std::string buffer;
     const FileReadResult read = read_whole_file(path_in_project(paths, *name), buffer);
+    if (read.missing) // gone since the folder was listed
+        return project;
     if (!read.ok) {
         project.state = ProjectFile::State::unreadable;
+        project.name = *name;
         project.error = read.error;
         return project;
     }
+    return project_file_from_bytes(*name, std::string_view(buffer.data(), read.size));
+}
+
+ProjectFile project_file_from_bytes(std::string name, std::string_view bytes)
+{
+    ProjectFile project;
+    project.name = std::move(name);
     std::string scratch;
-    project.text = std::string(decode_to_utf8(std::string_view(buffer.data(), read.size), scratch));
+    project.text = std::string(decode_to_utf8(bytes, scratch));
     pugi::xml_document document;
     const pugi::xml_parse_result parsed =
         document.load_buffer(project.text.data(), project.text.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!parsed) {
         project.state = ProjectFile::State::unreadable;
-        project.error = parsed.description();
+        const TextPosition at = TextPositionCounter(project.text)
+                                    .position_of(std::min(std::size_t(std::max<std::ptrdiff_t>(parsed.offset, 0)),
+                                                          project.text.size()));
+        project.error = std::string("not well-formed XML: ") + parsed.description() + " at line "
+            + std::to_string(at.line) + ", column " + std::to_string(at.column);
         return project;
     }
     project.state = ProjectFile::State::read;
@@ -133,11 +147,22 @@ ProjectFile read_project_file(const ProjectPaths &paths)
 std::vector<TopicFolder> declared_topic_folders(const ProjectPaths &paths, const ProjectFile &project)
 {
     std::vector<TopicFolder> folders;
-    const auto known = [&](std::string_view prefix) {
-        const auto same = [&](const TopicFolder &folder) { return equal_ignoring_ascii_case(folder.folder_prefix, prefix); };
-        return std::any_of(paths.topic_folders.begin(), paths.topic_folders.end(), same)
-            || std::any_of(folders.begin(), folders.end(), same);
+    // Each folder once, letter case ignored, the five among them; looked up
+    // in a set, as a project may declare many.
+    std::unordered_set<std::string> taken;
+    const auto key_of = [](std::string_view prefix) {
+        std::string key(prefix);
+        for (char &c : key)
+            c = ascii_upper(c);
+        return key;
     };
+    const auto take = [&](std::string_view prefix) { return taken.insert(key_of(prefix)).second; };
+    for (const TopicFolder &folder : paths.topic_folders)
+        take(folder.folder_prefix);
+    std::string topics_folder = paths.topics_root;
+    if (topics_folder.ends_with(path_separator))
+        topics_folder.pop_back();
+    FolderCaseLookup lookup;
     for (const std::string &pattern : project.topic_file_patterns) {
         // "Topics", the folders below it, "*.xml".
         std::vector<std::string_view> parts;
@@ -156,8 +181,16 @@ std::vector<TopicFolder> declared_topic_folders(const ProjectPaths &paths, const
                 && part.find_first_of("*?:") == std::string_view::npos;
             prefix.append(part).push_back(path_separator);
         }
-        if (!usable || known(prefix))
+        if (!usable || !take(prefix))
             continue;
+        // The folder as it is written on a disk where letter case counts;
+        // one that is not there, or not a folder, is scanned as declared.
+        if (const auto found = paths.names_a_folder() ? lookup.find(topics_folder, prefix) : std::nullopt) {
+            std::string found_prefix = found->substr(topics_folder.size() + 1) + path_separator;
+            if (key_of(found_prefix) != key_of(prefix) && !take(found_prefix))
+                continue;
+            prefix = std::move(found_prefix);
+        }
         folders.push_back({collapse_separators(paths.topics_root + prefix), prefix});
     }
     return folders;

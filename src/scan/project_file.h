@@ -50,14 +50,19 @@ struct ProjectFile
 FolderListing list_project_folder(const ProjectPaths &paths, std::string_view relative, const EntryVisitor &on_entry);
 
 // Reads the project folder's project file: the first *.hmxp in name order.
+// Absent only when no such entry is there; one that is there but cannot be
+// read or is not well-formed XML is unreadable, with the reason.
 ProjectFile read_project_file(const ProjectPaths &paths);
+// The project file of that name whose bytes are given.
+ProjectFile project_file_from_bytes(std::string name, std::string_view bytes);
 
-// The topic folders that the project file declares beyond the five: for each
-// pattern "Topics/FOLDER/*.xml" ("\" and "/" alike), the folder below Topics,
-// in declared order, each once; folders among the five are left out.
 // Whether a file name is a project file's: it ends with ".hmxp", letter case ignored.
 bool is_project_file_name(std::string_view name);
 
+// The topic folders that the project file declares beyond the five: for each
+// pattern "Topics/FOLDER/*.xml" ("\" and "/" alike), the folder below Topics,
+// in declared order, each once; folders among the five are left out. A folder
+// written in another letter case than on the disk is the disk's folder.
 std::vector<TopicFolder> declared_topic_folders(const ProjectPaths &paths, const ProjectFile &project);
 
 } // namespace tavrel

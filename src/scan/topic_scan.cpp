@@ -99,6 +99,10 @@ std::optional<ScanFailure> scan_project(TopicInventory &inventory, const Project
     inventory.reset();
     if (!paths.names_a_folder())
         return std::nullopt;
+    // A folder text that names a file names no project, rather than one
+    // whose topic folders could not be listed.
+    if (!is_folder(path_in_project(paths, "")))
+        return std::nullopt;
     for (const std::span<const TopicFolder> folders : {std::span<const TopicFolder>(paths.topic_folders),
                                                        std::span<const TopicFolder>(paths.declared_topic_folders)}) {
         for (const TopicFolder &folder : folders) {

@@ -34,7 +34,9 @@ std::optional<ScanFailure> scan_topic_folder(TopicInventory &inventory, std::str
 
 // Resets the inventory and scans the five topic folders in their order, then
 // those the project file declares, stopping at the first that cannot be
-// listed. A folder text that names no folder scans nothing.
+// listed. A folder text that names no folder scans nothing. Only a topic
+// folder that is not there is passed over: a link to nothing, or a file in
+// place of a folder on the way, cannot be listed.
 std::optional<ScanFailure> scan_project(TopicInventory &inventory, const ProjectPaths &paths);
 
 } // namespace tavrel

@@ -1,8 +1,11 @@
 #include "scan/utf8_text.h"
 
+#include "scan/case_folding_table.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace tavrel {
 
@@ -80,6 +83,25 @@ bool is_valid_utf8(std::string_view bytes)
     return true;
 }
 
+std::string with_bad_bytes_replaced(std::string_view bytes)
+{
+    if (is_valid_utf8(bytes))
+        return std::string(bytes);
+    std::string text;
+    text.reserve(bytes.size() + 8);
+    while (!bytes.empty()) {
+        const std::size_t length = first_utf8_character(bytes).length;
+        if (length == 0) {
+            append_utf8(text, 0xFFFD);
+            bytes.remove_prefix(1);
+        } else {
+            text.append(bytes.substr(0, length));
+            bytes.remove_prefix(length);
+        }
+    }
+    return text;
+}
+
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
@@ -107,40 +129,35 @@ char32_t next_character(std::string_view text, std::size_t &at)
     return character.code;
 }
 
-// Upper-case letters of Latin, Greek and Cyrillic to their lower case.
-char32_t folded(char32_t c)
+// The character at text[at], folded, and at moved behind it.
+char32_t next_folded_character(std::string_view text, std::size_t &at)
 {
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2)
-        || (c >= 0x410 && c <= 0x42F))
-        return c + 32;
-    if (c >= 0x400 && c <= 0x40F)
-        return c + 80;
-    if (c == 0x178)
-        return 0xFF;
-    // Latin Extended-A and parts of Cyrillic pair each capital with the small
-    // letter right behind it.
-    const bool even_capital = (c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177) || (c >= 0x460 && c <= 0x481)
-        || (c >= 0x48A && c <= 0x4BF) || (c >= 0x4D0 && c <= 0x52F);
-    const bool odd_capital = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E) || (c >= 0x4C1 && c <= 0x4CE);
-    if ((even_capital && c % 2 == 0) || (odd_capital && c % 2 == 1))
-        return c + 1;
-    return c;
+    const char byte = text[at];
+    if (static_cast<unsigned char>(byte) < 0x80) {
+        ++at;
+        return char32_t(ascii_lower(byte));
+    }
+    return case_folded(next_character(text, at));
 }
 
 } // namespace
 
+char32_t case_folded(char32_t code)
+{
+    const std::size_t block = code >> case_folding::block_bits;
+    if (block >= std::size(case_folding::block_of))
+        return code;
+    const std::int32_t offset
+        = case_folding::offsets[case_folding::block_of[block]][code & ((1u << case_folding::block_bits) - 1)];
+    return char32_t(std::int32_t(code) + offset);
+}
+
 bool equal_ignoring_case(std::string_view a, std::string_view b)
 {
     std::size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        // ASCII, as most IDs are, needs no decoding.
-        if (static_cast<unsigned char>(a[i]) < 0x80 && static_cast<unsigned char>(b[j]) < 0x80) {
-            if (ascii_lower(a[i++]) != ascii_lower(b[j++]))
-                return false;
-        } else if (folded(next_character(a, i)) != folded(next_character(b, j))) {
+    while (i < a.size() && j < b.size())
+        if (next_folded_character(a, i) != next_folded_character(b, j))
             return false;
-        }
-    }
     return i == a.size() && j == b.size();
 }
 
@@ -171,8 +188,54 @@ void append_folded(std::string &folded_text, std::string_view text)
         if (c >= stray_byte_base)
             folded_text += char(c - stray_byte_base);
         else
-            append_utf8(folded_text, folded(c));
+            append_utf8(folded_text, case_folded(c));
     }
+}
+
+CaseIgnoringSearch::CaseIgnoringSearch(std::string_view needle)
+{
+    for (std::size_t at = 0; at < needle.size();)
+        folded_needle += next_folded_character(needle, at);
+}
+
+std::optional<std::size_t> CaseIgnoringSearch::match_end(std::string_view text, std::size_t begin) const
+{
+    std::size_t end = begin;
+    for (const char32_t wanted : folded_needle)
+        if (end >= text.size() || next_folded_character(text, end) != wanted)
+            return std::nullopt;
+    return end;
+}
+
+std::optional<CaseIgnoringSearch::Match> CaseIgnoringSearch::find_in(std::string_view text, std::size_t from) const
+{
+    if (folded_needle.empty())
+        return std::nullopt;
+    const char32_t first = folded_needle.front();
+    const bool only_ascii_starts = first < 0x80
+        && std::string_view(case_folding::ascii_folded_from_beyond_ascii).find(char(first)) == std::string_view::npos;
+    if (only_ascii_starts) {
+        // Only its two ASCII forms start a match: no other byte need be decoded,
+        // and no byte of a longer character is one of them.
+        // A letter is found in either case by one comparison with bit 5 set.
+        const unsigned char wanted = static_cast<unsigned char>(first);
+        const unsigned char case_bit = is_ascii_letter(char(first)) ? 0x20 : 0;
+        const auto starts = [&](char c) { return (static_cast<unsigned char>(c) | case_bit) == wanted; };
+        for (auto at = std::find_if(text.begin() + std::ptrdiff_t(std::min(from, text.size())), text.end(), starts);
+             at != text.end(); at = std::find_if(at + 1, text.end(), starts)) {
+            const auto begin = std::size_t(at - text.begin());
+            if (const auto end = match_end(text, begin))
+                return Match{begin, *end};
+        }
+        return std::nullopt;
+    }
+    for (std::size_t at = from; at < text.size();) {
+        const std::size_t begin = at;
+        if (next_folded_character(text, at) == first)
+            if (const auto end = match_end(text, begin))
+                return Match{begin, *end};
+    }
+    return std::nullopt;
 }
 
 } // namespace tavrel

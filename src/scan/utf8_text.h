@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,9 @@ struct Utf8Character
 Utf8Character first_utf8_character(std::string_view text);
 
 bool is_valid_utf8(std::string_view bytes);
+// The text with every byte that starts no well-formed character replaced by
+// U+FFFD: the form of a name where only UTF-8 may stand (JSON, XML).
+std::string with_bad_bytes_replaced(std::string_view bytes);
 
 // A byte that continues a UTF-8 character rather than starting one.
 inline bool is_utf8_continuation(char byte)
@@ -44,14 +48,43 @@ inline char ascii_upper(char c)
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
 bool ends_with_ignoring_ascii_case(std::string_view text, std::string_view ending);
 
-// True when the two UTF-8 texts are equal with the letter case of Latin,
-// Greek and Cyrillic letters ignored. A byte that starts no well-formed
-// character stands for itself.
+// Letter case ignored, one rule everywhere: Unicode's simple case folding
+// (CaseFolding.txt, statuses C and S), which maps each code point to one
+// code point: Ș to ș, Ά to ά, Ա to ա, ẞ to ß, the Kelvin sign to k.
+char32_t case_folded(char32_t code);
+
+// True when the two UTF-8 texts fold to the same text. A byte that starts no
+// well-formed character stands for itself.
 bool equal_ignoring_case(std::string_view a, std::string_view b);
-// The text with those letters in lower case: texts equal ignoring case fold
-// to the same text, for use as a key.
+// The folded text: texts equal ignoring case fold to the same text, for use
+// as a key; byte order of folded texts is the order of their code points.
 std::string fold_case(std::string_view text);
 // The same, appended to folded: many texts folded into one buffer.
 void append_folded(std::string &folded, std::string_view text);
+
+// A text looked for with letter case ignored, folded once for any number of
+// texts searched, none of them folded or copied.
+class CaseIgnoringSearch
+{
+public:
+    explicit CaseIgnoringSearch(std::string_view needle);
+
+    bool empty() const { return folded_needle.empty(); }
+    struct Match
+    {
+        std::size_t begin = 0; // bytes of the text searched
+        std::size_t end = 0;
+    };
+    // The first match in text that begins at or after byte from, which
+    // starts a character. Nothing for an empty needle.
+    std::optional<Match> find_in(std::string_view text, std::size_t from = 0) const;
+    bool found_in(std::string_view text) const { return find_in(text).has_value(); }
+
+private:
+    // Where a match that begins at begin ends, if one does.
+    std::optional<std::size_t> match_end(std::string_view text, std::size_t begin) const;
+
+    std::u32string folded_needle;
+};
 
 } // namespace tavrel

@@ -254,7 +254,8 @@ PrintOutcome printReport(const tavrel::ReportPage &page, QPrinter &printer, int 
     const ReportPieces pieces(page);
     for (std::size_t piece = 0; piece < pieces.size() && !sheets.done(); ++piece) {
         InertTextDocument document;
-        loadForPaper(document, pieces.html(page, piece, fontPixelsPerInch), fontPixelsPerInch, sheets.sheetWidth());
+        loadForPaper(document, pieces.html(page, piece, fontPixelsPerInch, sheets.sheetWidth()), fontPixelsPerInch,
+                     sheets.sheetWidth());
         sheets.add(document, [&](const QTextDocument &laid) { return pieces.extent(piece, laid); },
                    double(piece + 1) / double(pieces.size()));
     }

@@ -2,7 +2,10 @@
 
 #include "links/topic_lookup.h"
 #include "report/report_page.h"
+#include "scan/utf8_text.h"
 
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -11,11 +14,6 @@
 
 namespace {
 
-char folded(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
 // Tags after which the text goes on in a line, box or cell of its own.
 bool breaksLine(std::string_view tagName)
 {
@@ -23,7 +21,7 @@ bool breaksLine(std::string_view tagName)
                                                                "table", "h1", "h2", "h3", "h4", "h5", "h6", "ul"};
     return std::any_of(names.begin(), names.end(), [&](std::string_view name) {
         return std::equal(tagName.begin(), tagName.end(), name.begin(), name.end(),
-                          [](char a, char b) { return folded(a) == b; });
+                          [](char a, char b) { return tavrel::ascii_lower(a) == b; });
     });
 }
 
@@ -56,18 +54,6 @@ void appendLineBreak(std::string &visible)
         visible.pop_back();
     if (!visible.empty() && visible.back() != '\n')
         visible += '\n';
-}
-
-// An ASCII needle is compared byte by byte with ASCII letters folded: the
-// other letters fold to letters outside ASCII, so this gives what folding
-// every letter would, without folding the haystack.
-bool containsFolded(std::string_view haystack, std::string_view foldedNeedle, bool asciiNeedle)
-{
-    if (!asciiNeedle)
-        return tavrel::fold_case(haystack).find(foldedNeedle) != std::string::npos;
-    return std::search(haystack.begin(), haystack.end(), foldedNeedle.begin(), foldedNeedle.end(),
-                       [](char a, char b) { return folded(a) == b; })
-        != haystack.end();
 }
 
 // The page writes "&nbsp;" where a cell shows a space; the reference decoder
@@ -214,10 +200,39 @@ std::vector<std::size_t> rows_showing(const RowTexts &rows, std::string_view tex
     std::vector<std::size_t> found;
     if (text.empty())
         return found;
-    const std::string needle = tavrel::fold_case(text);
-    const bool ascii = std::all_of(needle.begin(), needle.end(), [](char c) { return (unsigned char)c < 0x80; });
+    const tavrel::CaseIgnoringSearch search(text);
     for (std::size_t row = 1; row <= rows.rowCount(); ++row)
-        if (containsFolded(rows.row(row), needle, ascii))
+        if (search.found_in(rows.row(row)))
             found.push_back(row);
+    return found;
+}
+
+std::vector<QTextCursor> spans_showing(QTextDocument &document, const QString &text)
+{
+    std::vector<QTextCursor> found;
+    const tavrel::CaseIgnoringSearch search(text.toStdString());
+    if (search.empty())
+        return found;
+    // A match stays within a block, as it stays within a line of the rows' texts.
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QString shown = block.text();
+        shown.replace(QChar::Nbsp, u' '); // as the rows' texts show the page's spaces
+        const std::string utf8 = shown.toStdString();
+        // The UTF-16 place of a byte of utf8, counted on from the last one asked for.
+        std::size_t countedBytes = 0;
+        int countedUnits = 0;
+        const auto unitsBefore = [&](std::size_t byte) {
+            for (; countedBytes < byte; ++countedBytes)
+                if (!tavrel::is_utf8_continuation(utf8[countedBytes]))
+                    countedUnits += static_cast<unsigned char>(utf8[countedBytes]) >= 0xF0 ? 2 : 1; // a surrogate pair
+            return countedUnits;
+        };
+        for (auto match = search.find_in(utf8); match; match = search.find_in(utf8, match->end)) {
+            QTextCursor span(&document);
+            span.setPosition(block.position() + unitsBefore(match->begin));
+            span.setPosition(block.position() + unitsBefore(match->end), QTextCursor::KeepAnchor);
+            found.push_back(std::move(span));
+        }
+    }
     return found;
 }

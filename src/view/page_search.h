@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QTextCursor>
+
 #include <cstddef>
 #include <future>
 #include <memory>
@@ -8,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+class QTextDocument;
 namespace tavrel {
 struct ReportPage;
 }
@@ -65,3 +68,7 @@ private:
 // in show the text, letter case ignored as the jump ignores it. Nothing for
 // an empty text.
 std::vector<std::size_t> rows_showing(const RowTexts &rows, std::string_view text);
+
+// Where a laid-out piece of the page shows the text, letter case ignored as
+// rows_showing ignores it: the spans a found row highlights, in order.
+std::vector<QTextCursor> spans_showing(QTextDocument &document, const QString &text);

@@ -46,7 +46,7 @@ std::unique_ptr<QTextDocument> ReportLayout::pieceDocument(std::size_t piece) co
     prepareForResolution(*document, m_fontPixelsPerInch);
     document->setUndoRedoEnabled(false);
     document->setTextWidth(m_width);
-    document->setHtml(m_cut.html(*m_page, piece, m_fontPixelsPerInch));
+    document->setHtml(m_cut.html(*m_page, piece, m_fontPixelsPerInch, m_width));
     return document;
 }
 

@@ -1,14 +1,19 @@
 #include "view/report_pieces.h"
 
+#include "report/page_fragments.h"
 #include "report/report_page.h"
+#include "view/capped_layout.h"
 #include "view/resolution_scaling.h"
 #include "view/utf8_qstring.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QTextDocument>
 #include <QTextFrame>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -26,6 +31,43 @@ std::size_t shareCount(const tavrel::ReportPage &page, std::size_t row)
     for (std::size_t cell = 0; cell < tavrel::ReportPage::cells_per_row; ++cell)
         entries = std::max(entries, page.entry_count(row, cell));
     return (entries + entries_per_share - 1) / entries_per_share;
+}
+
+// The number column's share of the table, as the page's row fragments give it.
+constexpr std::string_view number_column_width = R"(WIDTH="7%")";
+constexpr int number_column_percent = 7;
+// The number cell's padding in the row fragments, and room for the table's
+// own margins, in px.
+constexpr double number_cell_padding = 4 + 8 + 8;
+
+// The share of the table, in percent, that the number column needs for the
+// number in its bold text at the resolution.
+int numberColumnPercent(std::size_t largestNumber, int fontPixelsPerInch, double textWidth)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(font_pixels_for_points(default_font_points, fontPixelsPerInch));
+    font.setBold(true);
+    const double needed = QFontMetricsF(font).horizontalAdvance(QString::number(largestNumber))
+                          + number_cell_padding * fontPixelsPerInch / base_font_pixels_per_inch;
+    if (textWidth <= 0)
+        return number_column_percent;
+    return std::max(number_column_percent, int(std::ceil(100 * needed / textWidth)));
+}
+
+// Every number cell of the text, the rule rows' included, given the share.
+void widenNumberColumn(std::string &text, int percent)
+{
+    const std::string width = "WIDTH=\"" + std::to_string(percent) + "%\"";
+    for (const std::string_view fragment : {tavrel::row_open_html, tavrel::rule_row_open_html}) {
+        const std::size_t inFragment = fragment.find(number_column_width);
+        if (inFragment == std::string_view::npos)
+            continue;
+        std::string widened(fragment);
+        widened.replace(inFragment, number_column_width.size(), width);
+        for (std::size_t at = text.find(fragment); at != std::string::npos;
+             at = text.find(fragment, at + widened.size()))
+            text.replace(at, fragment.size(), widened);
+    }
 }
 
 } // namespace
@@ -59,7 +101,8 @@ std::size_t ReportPieces::firstEntry(std::size_t piece) const
     return m_share[piece] * entries_per_share;
 }
 
-QString ReportPieces::html(const tavrel::ReportPage &page, std::size_t piece, int fontPixelsPerInch) const
+QString ReportPieces::html(const tavrel::ReportPage &page, std::size_t piece, int fontPixelsPerInch,
+                           double textWidth) const
 {
     const std::string_view html = page.html;
     const auto &begin = page.row_begin;
@@ -85,7 +128,12 @@ QString ReportPieces::html(const tavrel::ReportPage &page, std::size_t piece, in
         }
     }
     text += html.substr(begin.back());
-    return scale_style_lengths(fromUtf8(text), fontPixelsPerInch);
+    // Every row after the head row is numbered, the footer rows aside: the
+    // largest number is no larger than their count.
+    const int percent = numberColumnPercent(rowCount() - 1, fontPixelsPerInch, textWidth);
+    if (percent != number_column_percent)
+        widenNumberColumn(text, percent);
+    return scale_style_lengths(fromUtf8(capped_for_layout(text)), fontPixelsPerInch);
 }
 
 ReportPieces::Extent ReportPieces::extent(std::size_t piece, const QTextDocument &document) const

@@ -37,8 +37,10 @@ public:
 
     // The page text of a piece, from the page it was cut from: a page of its
     // own, with the table's start and end around a row, absolute style
-    // lengths scaled to the resolution.
-    QString html(const tavrel::ReportPage &page, std::size_t piece, int fontPixelsPerInch) const;
+    // lengths scaled to the resolution, in the capped form of
+    // capped_layout.h. Laid out textWidth pixels wide, the number column
+    // widens beyond its share where the largest row number would not fit.
+    QString html(const tavrel::ReportPage &page, std::size_t piece, int fontPixelsPerInch, double textWidth) const;
 
     // Where a piece laid out in its document stands there: the header from
     // the document's top, every other piece from its table's top; the last

@@ -231,7 +231,7 @@ void ReportView::paintEvent(QPaintEvent *event)
             context.selections.append(selection);
         }
         if (findRow && m_layout.rowOfPiece(piece) == *findRow && !findText.isEmpty()) {
-            for (QTextCursor found = document.find(findText); !found.isNull(); found = document.find(findText, found)) {
+            for (const QTextCursor &found : spans_showing(document, findText)) {
                 QAbstractTextDocumentLayout::Selection match;
                 match.cursor = found;
                 match.format.setBackground(QColor(255, 230, 0));

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -330,29 +331,80 @@ TEST_F(MainWindowTest, GoTakesTheProjectPathInEachFormAUserEnters)
     }
 }
 
-TEST_F(MainWindowTest, UnreadableTopicFileEndsTheRunWithItsPage)
+// Started with a project folder or its .hmxp file, as "Open with" starts it,
+// the window fills the folder box and runs GO at once.
+TEST(WindowCommandLine, AProjectFolderOrFileIsOpenedAtOnce)
 {
     FixtureProject project;
-    project.write_file("Topics/a.xml", tavrel::testing::topic_xml("A", {}));
-    project.make_folder("Topics/b.xml");
-    go(QString::fromStdString(project.folder_text()));
-    EXPECT_EQ(shownHtml(), tavrel::read_failure_html("Sorry, failed to read file.", project.folder_text() + tavrel::testing::native("/Topics/b.xml")));
-    EXPECT_TRUE(window.statusView()->toPlainText().contains(QStringLiteral("Sorry, failed to read file.")));
-    EXPECT_FALSE(window.jumpButton()->isEnabled());
-    EXPECT_TRUE(window.zoomUpDown()->isEnabled());
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("    Tavrel"));
+    project.write_file("Topics/A.xml", tavrel::testing::topic_xml("Alpha", {"B"}));
+    project.write_file("Topics/B.xml", tavrel::testing::topic_xml("Beta", {}));
+    project.write_file("Project.hmxp", "<?xml version=\"1.0\"?><helpproject/>");
+    const QString folder = QDir::fromNativeSeparators(QString::fromStdString(project.folder_text()));
+    const QString folderText = QDir::toNativeSeparators(QDir::cleanPath(folder) + u'/');
+    const struct
+    {
+        QStringList arguments;
+        QString folderBox; // empty: the sample stays
+        bool runs;
+    } cases[] = {
+        {{folder}, folderText, true},
+        {{folder + QStringLiteral("/Project.hmxp")}, folderText, true},
+        {{}, {}, false},
+        {{folder, folder}, {}, false},
+    };
+    for (const auto &c : cases) {
+        QSettings().clear(); // no folder remembered from the case before
+        MainWindow window;
+        QStringList messages;
+        window.showMessage = [&](const QString &text) { messages << text; };
+        window.openFromCommandLine(c.arguments);
+        const std::string label = c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(window.goRunning(), c.runs) << label;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window.goRunning(); }, 20000));
+        EXPECT_EQ(window.folderEdit()->text(), c.folderBox.isEmpty() ? sampleFolderText() : c.folderBox) << label;
+        EXPECT_EQ(window.linkModel() != nullptr, c.runs) << label;
+        if (c.runs) {
+            EXPECT_EQ(window.linkModel()->size(), 2u) << label;
+        }
+        EXPECT_EQ(messages.size(), c.arguments.size() > 1 ? 1 : 0) << label;
+    }
 }
 
-TEST_F(MainWindowTest, TopicFolderThatCannotBeListedEndsTheRunWithItsPage)
+// A file or folder that cannot be read ends the run with its page: the
+// message, the path and the reason, as the command line gives them, the path
+// as text whatever it holds.
+TEST_F(MainWindowTest, UnreadableTopicFileOrFolderEndsTheRunWithItsPageAndReason)
 {
-    FixtureProject project;
-    project.write_file("Topics/a.xml", tavrel::testing::topic_xml("A", {}));
-    project.write_file("Topics/Dummy", "a file where the folder belongs");
-    go(QString::fromStdString(project.folder_text()));
-    EXPECT_EQ(shownHtml(), tavrel::read_failure_html("Sorry, failed to read folder.", project.folder_text() + tavrel::testing::native("/Topics/Dummy")));
-    EXPECT_TRUE(window.statusView()->toPlainText().contains(QStringLiteral("Sorry, failed to read folder.")));
-    EXPECT_FALSE(window.jumpButton()->isEnabled());
-    EXPECT_TRUE(window.zoomUpDown()->isEnabled());
+    const struct
+    {
+        const char *unreadable;
+        bool folder;
+        std::string message;
+    } cases[] = {
+        {"Topics/b&c.xml", true, "Sorry, failed to read file."},
+        {"Topics/Dummy", false, "Sorry, failed to read folder."},
+    };
+    for (const auto &c : cases) {
+        FixtureProject project;
+        project.write_file("Topics/a.xml", tavrel::testing::topic_xml("A", {}));
+        if (c.folder)
+            project.make_folder(c.unreadable);
+        else
+            project.write_file(c.unreadable, "a file where the folder belongs");
+        const tavrel::GoOutcome expected = tavrel::run_go(project.folder_text());
+        ASSERT_TRUE(expected.failure) << c.unreadable;
+        ASSERT_FALSE(expected.failure->reason.empty());
+
+        go(QString::fromStdString(project.folder_text()));
+        const QString path = QString::fromStdString(project.folder_text() + tavrel::testing::native(std::string("/") + c.unreadable));
+        EXPECT_EQ(window.statusView()->toPlainText().trimmed(),
+                  QString::fromStdString(c.message) + u'\n' + path + QStringLiteral("\n(")
+                      + QString::fromStdString(expected.failure->reason) + u')')
+            << c.unreadable;
+        EXPECT_FALSE(window.jumpButton()->isEnabled());
+        EXPECT_TRUE(window.zoomUpDown()->isEnabled());
+        EXPECT_EQ(window.windowTitle(), QStringLiteral("    Tavrel"));
+    }
 }
 
 // The link under the pointer turns red, drawn over the page, and turns back
@@ -724,6 +776,31 @@ TEST_F(MainWindowTest, FindGoesThroughTheMatchingRows)
     QTest::keyClick(window.reportView()->findBar()->edit(), Qt::Key_Escape);
     EXPECT_FALSE(window.reportView()->findBar()->isOpen());
     EXPECT_EQ(QApplication::focusWidget(), window.reportView());
+}
+
+// Find ignores letter case by the rule the jump and the checks follow, and
+// marks what it found in the row.
+TEST_F(MainWindowTest, FindIgnoresLetterCaseBeyondAscii)
+{
+    FixtureProject project;
+    project.write_file("Topics/Greek.xml", tavrel::testing::topic_xml("\xCE\x86\xCE\xBB\xCF\x86\xCE\xB1", {})); // Άλφα
+    project.write_file("Topics/\xC8\x98" "ablon.xml", tavrel::testing::topic_xml("Template", {}));              // Șablon
+    project.write_file("Topics/Other.xml", tavrel::testing::topic_xml("Other", {}));
+    window.resize(1000, 400);
+    go(QString::fromStdString(project.folder_text()));
+
+    QTest::keyClick(window.reportView(), Qt::Key_F, Qt::ControlModifier);
+    FindBar *bar = window.reportView()->findBar();
+    const auto marked = [&] {
+        return countPixels(window.reportView()->viewport()->grab().toImage(),
+                           [](const QColor &c) { return c == QColor(255, 230, 0); });
+    };
+    EXPECT_EQ(marked(), 0);
+    typeText(bar->edit(), QString::fromUtf8("\xCE\xAC\xCE\xBB\xCF\x86\xCE\xB1")); // άλφα
+    EXPECT_EQ(bar->status(), QStringLiteral("1 of 1"));
+    EXPECT_GT(marked(), 0);
+    EXPECT_EQ(bar->find(QString::fromUtf8("\xC8\x99" "ABLON")), 1); // șABLON
+    EXPECT_EQ(bar->find(QString::fromUtf8("\xCE\x91\xCE\x9B\xCE\xA6\xCE\x91")), 0); // ΑΛΦΑ: no tonos, another letter
 }
 
 TEST_F(MainWindowTest, WindowStaysLiveWhileGoRuns)

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMimeData>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -23,6 +24,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -253,6 +256,52 @@ TEST_F(NavigationTest, JumpBoxOffersIdsAndTitlesAsTyped)
     EXPECT_EQ(offered(QStringLiteral("zu")), QStringList{"Zulu"});
 }
 
+// A name the completion offers is a name the jump finds: both ignore letter
+// case by one rule.
+TEST_F(NavigationTest, CompletedNamesAreFoundBeyondAscii)
+{
+    FixtureProject project;
+    writeTopics(project);
+    project.write_file("Topics/Greek.xml", tavrel::testing::topic_xml("\xCE\x86\xCE\xBB\xCF\x86\xCE\xB1", {})); // Άλφα
+    project.write_file("Topics/\xD4\xB1\xD5\xBA\xD6\x80\xD5\xA1\xD5\xB6\xD6\x84.xml",
+                       tavrel::testing::topic_xml("Goods", {})); // Ապրանք
+    window.resize(1000, 400);
+    go(project);
+    const auto &ids = window.linkModel()->inventory().topic_list;
+    const auto rowOf = [&](const std::string &name) {
+        return std::size_t(std::find(ids.begin(), ids.end(), name) - ids.begin()) + 1;
+    };
+    const QString alpha = QString::fromUtf8("\xCE\x86\xCE\xBB\xCF\x86\xCE\xB1");
+    const QString goods = QString::fromUtf8("\xD4\xB1\xD5\xBA\xD6\x80\xD5\xA1\xD5\xB6\xD6\x84");
+    const auto typeIn = [&](const QString &typed) {
+        window.reportView()->verticalScrollBar()->setValue(0);
+        messages.clear();
+        window.jumpEdit()->setFocus();
+        window.jumpEdit()->clear();
+        typeText(window.jumpEdit(), typed);
+    };
+
+    // Typed whole in lower case, then Enter with the completion showing.
+    typeIn(QString::fromUtf8("\xCE\xAC\xCE\xBB\xCF\x86\xCE\xB1")); // άλφα
+    QCompleter *completer = window.jumpEdit()->completer();
+    ASSERT_NE(completer, nullptr);
+    EXPECT_TRUE(completer->popup()->isVisible());
+    EXPECT_EQ(completer->currentCompletion(), alpha);
+    QTest::keyClick(window.jumpEdit(), Qt::Key_Return);
+    EXPECT_EQ(messages, QStringList{});
+    EXPECT_EQ(window.reportView()->flashedRow(), std::optional(rowOf("Greek")));
+
+    // Begun in capitals and chosen from the list.
+    typeIn(QString::fromUtf8("\xD5\xA1\xD5\xBA\xD6\x80")); // ապր
+    ASSERT_TRUE(completer->popup()->isVisible());
+    EXPECT_EQ(completer->completionCount(), 1);
+    QTest::keyClick(completer->popup(), Qt::Key_Down);
+    QTest::keyClick(completer->popup(), Qt::Key_Return);
+    EXPECT_EQ(window.jumpEdit()->text(), goods);
+    EXPECT_EQ(messages, QStringList{});
+    EXPECT_EQ(window.reportView()->flashedRow(), std::optional(rowOf(goods.toStdString())));
+}
+
 TEST_F(NavigationTest, SaveWritesEachFormatAndNeverIntoTheProject)
 {
     FixtureProject project;
@@ -294,6 +343,83 @@ TEST_F(NavigationTest, SaveWritesEachFormatAndNeverIntoTheProject)
     QFile after(topicFile);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), before);
+}
+
+// Ctrl+S and a print to a PDF file keep to the one rule of every file
+// Tavrel writes, whatever the window shows: after a GO, after one that
+// failed, and before any, when the folder box names the project.
+TEST_F(NavigationTest, SaveAndPrintToAFileNeverReplaceAFileOfTheProject)
+{
+    enum class State { afterGo, afterFailedGo, beforeGo };
+    enum class Command { save, print };
+    const struct
+    {
+        const char *name;
+        State state;
+        Command command;
+        std::string file;
+        bool refused;
+    } cases[] = {
+        {"save over a topic file after a failed GO", State::afterFailedGo, Command::save, "Topics/a.xml", true},
+        {"print over the table of contents", State::afterGo, Command::print, "Maps/table_of_contents.xml", true},
+        {"print over a topic file before any GO", State::beforeGo, Command::print, "Topics/a.xml", true},
+        {"save over the ignore file", State::afterGo, Command::save, ".tavrelignore", true},
+        {"save over an image of the searchpath", State::afterGo, Command::save, "Graphics/pic.png", true},
+        {"save over an image of the project folder", State::afterGo, Command::save, "logo.png", true},
+        {"save over the project file before any GO", State::beforeGo, Command::save, "Project.hmxp", true},
+        {"print over an image of Baggage after a failed GO", State::afterFailedGo, Command::print, "Baggage/b.gif", true},
+        {"save beside the project's files", State::afterGo, Command::save, "report.html", false},
+        {"print beside the project's files after a failed GO", State::afterFailedGo, Command::print, "page.pdf", false},
+    };
+    for (const auto &c : cases) {
+        FixtureProject project;
+        project.write_file("Topics/a.xml", tavrel::testing::topic_xml("A", {}));
+        project.write_file("Maps/table_of_contents.xml", "<map/>");
+        project.write_file("Project.hmxp", "<helpproject><config><config-value name=\"searchpath\">Graphics"
+                                           "</config-value></config></helpproject>");
+        project.write_file(".tavrelignore", "x*\n");
+        project.write_file("Graphics/pic.png", "png");
+        project.write_file("Baggage/b.gif", "gif");
+        project.write_file("logo.png", "png");
+        project.write_file("report.html", "old");
+        project.write_file("page.pdf", "old");
+        if (c.state == State::afterFailedGo)
+            project.write_file("Topics/Invisible", "a file where the folder belongs");
+        const QString folderText = QString::fromStdString(project.folder_text());
+        if (c.state == State::beforeGo) {
+            window.folderEdit()->setFocus(Qt::MouseFocusReason);
+            window.folderEdit()->setText(folderText);
+        } else {
+            window.folderEdit()->setFocus(Qt::MouseFocusReason);
+            window.folderEdit()->setText(folderText);
+            QTest::mouseClick(window.goButton(), Qt::LeftButton);
+            waitForGo();
+            EXPECT_EQ(window.linkModel() != nullptr, c.state == State::afterGo) << c.name;
+        }
+        const std::filesystem::path file = project.root() / tavrel::testing::native(c.file);
+        const QString path = QString::fromStdString(file.string());
+        window.chooseSaveFile = [&](const QString &) { return SaveChoice{path, SaveFormat::htmlPage}; };
+        window.runPrintDialog = [&](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            return true;
+        };
+        const std::string before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll().toStdString(); }();
+        messages.clear();
+        QTest::keyClick(window.folderEdit(), c.command == Command::save ? Qt::Key_S : Qt::Key_P, Qt::ControlModifier);
+        const std::string after = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll().toStdString(); }();
+        if (c.refused) {
+            const QString verb = c.command == Command::save ? QStringLiteral("saved") : QStringLiteral("printed");
+            EXPECT_EQ(messages, QStringList{QStringLiteral("The page was not ") + verb + QStringLiteral(": ")
+                                            + QDir::toNativeSeparators(path)
+                                            + QStringLiteral(" is a file of the project, and Tavrel never writes into the project.")})
+                << c.name;
+            EXPECT_EQ(after, before) << c.name;
+        } else {
+            EXPECT_EQ(messages, QStringList{}) << c.name;
+            EXPECT_TRUE(after.starts_with(c.command == Command::save ? "<html>" : "%PDF")) << c.name;
+        }
+    }
 }
 
 TEST_F(NavigationTest, SaveDialogOffersTheThreeFormatsHtmlPageFirst)

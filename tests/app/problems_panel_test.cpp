@@ -393,4 +393,26 @@ TEST_F(ProblemsPanelTest, TheProblemsActionHidesAndShowsThePanel)
     EXPECT_TRUE(table().hasFocus());
 }
 
+// The filter and the sort ignore letter case by the rule of the checks: by
+// folded letters, not by code points of capitals and small letters apart.
+TEST(ProblemsModelCase, FilterAndSortFoldLettersBeyondAscii)
+{
+    auto results = std::make_shared<tavrel::CheckResults>();
+    for (const char *topic : {"\xCF\x89mega", "\xCE\x91lpha", "\xCE\xA9mega", "\xCE\xB2" "eta"}) // ωmega Αlpha Ωmega βeta
+        results->findings.push_back({tavrel::Check::empty_title, tavrel::Severity::warning, 0, {1, 1}, topic,
+                                     "Topics/t.xml", std::nullopt, std::nullopt, "no title"});
+    ProblemsModel model;
+    model.setResults(results);
+    const auto topics = [&] {
+        QStringList shown;
+        for (int row = 0; row < model.rowCount(); ++row)
+            shown << model.data(model.index(row, ProblemsModel::TopicColumn), Qt::DisplayRole).toString();
+        return shown;
+    };
+    model.sort(ProblemsModel::TopicColumn, Qt::AscendingOrder);
+    EXPECT_EQ(topics(), QString::fromUtf8("\xCE\x91lpha \xCE\xB2" "eta \xCF\x89mega \xCE\xA9mega").split(u' '));
+    model.setFilterText(QString::fromUtf8("\xCE\xA9M")); // ΩM
+    EXPECT_EQ(topics(), QString::fromUtf8("\xCF\x89mega \xCE\xA9mega").split(u' '));
+}
+
 } // namespace

@@ -3,7 +3,10 @@
 
 #include "app/go_runner.h"
 #include "app/main_window.h"
+#include "app/problems_model.h"
+#include "app/problems_panel.h"
 #include "app/up_down.h"
+#include "app/user_settings.h"
 #include "app/window_placement.h"
 #include "app/window_status_bar.h"
 #include "app/window_test.h"
@@ -17,6 +20,9 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -34,8 +40,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <thread>
+
+#ifndef _WIN32
+#include <sys/stat.h> // mkfifo: a FIFO in the settings file's place
+#endif
 
 namespace {
 
@@ -87,6 +98,58 @@ protected:
         return texts;
     }
 };
+
+// Stop while the checks still run after the report is listed: all of the
+// window comes back as it was before the GO, the report, its problems, the
+// status bar and the caption, from the start page and from a report.
+TEST_F(WindowChromeTest, StopAfterTheReportIsListedLeavesAllAsItWasBefore)
+{
+    FixtureProject shown;
+    writeProject(shown);
+    FixtureProject held;
+    for (const char *id : {"a", "b", "c", "d", "e"})
+        held.write_file(std::string("Topics/") + id + ".xml", tavrel::testing::topic_xml(id, {}));
+    holdRunsOf(held);
+    // The report the held run lists while its checks would still run.
+    const tavrel::GoOutcome listed = tavrel::run_go(held.folder_text());
+    ASSERT_EQ(listed.status, tavrel::GoStatus::report_built);
+
+    for (const bool fromReport : {false, true}) {
+        if (fromReport) {
+            startGo(shown);
+            waitForGo();
+            ASSERT_GT(window.problemsPanel()->model()->rowCount(), 0);
+        }
+        const std::string pageBefore = window.shownHtml();
+        const QString captionBefore = window.windowTitle();
+        const tavrel::LinkModel *linksBefore = window.linkModel();
+        const auto labels = [this] {
+            QStringList texts;
+            for (QLabel *label : {bar()->topicsLabel(), bar()->linksLabel(), bar()->problemsLabel(), bar()->lastGoLabel()})
+                texts << (label->isVisible() ? label->text() : QStringLiteral("(hidden)"));
+            return texts;
+        };
+        const QStringList labelsBefore = labels();
+        const int problemsBefore = window.problemsPanel()->model()->rowCount();
+
+        startGo(held);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.shownHtml().find("topics found") != std::string::npos; },
+                                    20000));
+        emit window.goRunner()->reportBuilt(listed);
+        ASSERT_EQ(window.linkModel(), listed.model.get());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ASSERT_FALSE(window.goRunning());
+
+        EXPECT_EQ(window.shownHtml(), pageBefore) << fromReport;
+        EXPECT_EQ(window.linkModel(), linksBefore) << fromReport;
+        EXPECT_EQ(window.shownView() == window.reportView(), fromReport);
+        EXPECT_EQ(window.reportView()->page() != nullptr, fromReport);
+        EXPECT_EQ(window.windowTitle(), captionBefore) << fromReport;
+        EXPECT_EQ(labels(), labelsBefore) << fromReport;
+        EXPECT_EQ(window.problemsPanel()->model()->rowCount(), problemsBefore) << fromReport;
+        EXPECT_EQ(window.jumpButton()->isEnabled(), fromReport);
+    }
+}
 
 TEST_F(WindowChromeTest, MenusHoldTheCommandsAndRunThem)
 {
@@ -384,11 +447,63 @@ TEST(WindowPlacement, OpensWithinTheScreenItIsOn)
          QRect((1920 - 916) / 2 + 8, (1050 - 639) / 2 + 31, 900, 600)},
         {"a screen smaller than the minimum: the minimum", {}, {QRect(0, 0, 500, 300)}, QRect(0, 0, 500, 300),
          QRect(8, 31, 600, 360)},
+        // Damaged places: as at the first start, with no sum overflowing.
+        {"remembered at the far corner of the coordinates", QRect(INT_MIN, INT_MIN, INT_MAX, INT_MAX), {desktop},
+         desktop, QRect((1920 - 1216) / 2 + 8, (1050 - 889) / 2 + 31, 1200, 850)},
+        {"remembered as large as can be", QRect(0, 0, INT_MAX, INT_MAX), {desktop}, desktop,
+         QRect((1920 - 1216) / 2 + 8, (1050 - 889) / 2 + 31, 1200, 850)},
+        {"remembered at the last coordinate", QRect(INT_MAX - 900, INT_MAX - 600, 900, 600), {desktop}, desktop,
+         QRect((1920 - 1216) / 2 + 8, (1050 - 889) / 2 + 31, 1200, 850)},
     };
     for (const auto &c : cases) {
         const QRect opened = openingGeometry(wanted, minimum, frame, c.remembered, c.areas, c.primary);
         EXPECT_EQ(opened, c.expected) << c.name;
     }
+}
+
+// A settings file that is no regular file (a FIFO blocks whoever opens it
+// to read, until some writer comes): the window starts without remembered
+// settings and writes none over it.
+TEST(UserSettingsFile, OneThatIsNoRegularFileIsNeitherReadNorWritten)
+{
+    const QString file = userSettingsFile();
+    ASSERT_FALSE(file.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+    const struct
+    {
+        const char *name;
+        std::function<bool(const QString &)> make;
+    } kinds[] = {
+        {"a folder", [](const QString &path) { return QDir().mkdir(path); }},
+#ifndef _WIN32
+        {"a FIFO", [](const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+#endif
+    };
+    for (const auto &kind : kinds) {
+        QFile::remove(file);
+        ASSERT_TRUE(kind.make(file)) << kind.name;
+        struct Removed
+        {
+            QString path;
+            ~Removed()
+            {
+                if (!QFile::remove(path))
+                    QDir(path).removeRecursively();
+            }
+        } removed{file};
+        EXPECT_FALSE(UserSettings().usable()) << kind.name;
+        {
+            MainWindow window;
+            window.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&window)) << kind.name;
+            EXPECT_EQ(window.folderEdit()->text(), sampleFolderText()) << kind.name;
+            window.zoomUpDown()->moveTo(window.zoomUpDown()->position() - 10);
+            window.close();
+        }
+        const QFileInfo after(file);
+        EXPECT_TRUE(after.exists() && !after.isFile()) << kind.name;
+    }
+    EXPECT_TRUE(UserSettings().usable());
 }
 
 TEST_F(WindowChromeTest, F1OpensTheHelpAndAboutTellsTheVersion)

@@ -22,6 +22,16 @@ inline QString sampleFolderText()
 #endif
 }
 
+// Types the text as key presses, letter by letter; unlike QTest::keyClicks,
+// for letters beyond ASCII too.
+inline void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
 // How many pixels of the image have a colour the test picks.
 inline int countPixels(const QImage &image, const std::function<bool(const QColor &)> &picked)
 {

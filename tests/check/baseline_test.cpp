@@ -138,5 +138,85 @@ TEST(Baseline, UnreadableOrForeignFilesAreWrongUsage)
     EXPECT_EQ(empty.err, "");
 }
 
+TEST(Baseline, HostileFilesAreWrongUsageWithAShortReason)
+{
+    testing::FixtureProject project;
+    project.write_file("Topics/a.xml", testing::topic_xml("A", {"gone"}));
+    const std::string deep(100000, '[');
+    const std::string deep_end(100000, ']');
+    const struct
+    {
+        const char *name;
+        std::string json;
+        const char *reason;
+    } cases[] = {
+        {"nested arrays", "{\"baseline\":1,\"findings\":[" + deep + deep_end + "]}", "finding 1 of the baseline (an array)"},
+        {"nested check", "{\"baseline\":1,\"findings\":[{\"check\":\"c\",\"file\":\"f\"},{\"check\":" + deep + deep_end
+                             + ",\"file\":\"f\"}]}",
+         "finding 2 of the baseline (an object)"},
+        {"version as text", R"({"baseline":"1","findings":[]})", "\"baseline\" is a string"},
+        {"version null", R"({"baseline":null,"findings":[]})", "\"baseline\" is null"},
+        {"version true", R"({"baseline":true,"findings":[]})", "\"baseline\" is a boolean"},
+        {"version 1.9", R"({"baseline":1.9,"findings":[]})", "\"baseline\" is a number other than 1"},
+        {"version 1.0", R"({"baseline":1.0,"findings":[]})", "\"baseline\" is a number other than 1"},
+        {"version 2", R"({"baseline":2,"findings":[]})", "\"baseline\" is a number other than 1"},
+        {"count 0", R"({"baseline":1,"findings":[{"check":"c","file":"f","count":0}]})", "lacks its check"},
+        {"count -1", R"({"baseline":1,"findings":[{"check":"c","file":"f","count":-1}]})", "lacks its check"},
+        {"count 1.5", R"({"baseline":1,"findings":[{"check":"c","file":"f","count":1.5}]})", "lacks its check"},
+        {"count as text", R"({"baseline":1,"findings":[{"check":"c","file":"f","count":"2"}]})", "lacks its check"},
+        {"subject null", R"({"baseline":1,"findings":[{"check":"c","file":"f","subject":null}]})", "lacks its check"},
+    };
+    for (const auto &c : cases) {
+        project.write_file("hostile.json", c.json);
+        const auto result = testing::run_command(
+            {"--check", "--baseline", testing::native(project.folder_text() + "/hostile.json"), project.folder_text()});
+        EXPECT_EQ(result.exit_code, 1) << c.name << ": " << result.err;
+        EXPECT_NE(result.err.find("cannot read the baseline"), std::string::npos) << c.name << ": " << result.err;
+        EXPECT_NE(result.err.find(c.reason), std::string::npos) << c.name << ": " << result.err;
+        EXPECT_LT(result.err.size(), 400u) << c.name;
+    }
+    // The largest count there is still reads, and counts as many.
+    project.write_file("many.json", R"({"baseline":1,"findings":[)"
+                                    R"({"check":"broken-link","file":"Topics/a.xml","subject":"gone","count":18446744073709551615},)"
+                                    R"({"check":"broken-link","file":"Topics/a.xml","subject":"gone","count":2}]})");
+    const auto many = testing::run_command(
+        {"--check", "--baseline", testing::native(project.folder_text() + "/many.json"), project.folder_text()});
+    EXPECT_EQ(many.exit_code, 0) << many.err;
+}
+
+TEST(Baseline, GoneFindingsAreListedWithVisibleEscapes)
+{
+    testing::FixtureProject project;
+    project.write_file("Topics/a.xml", testing::topic_xml("A", {}));
+    project.write_file("base.json", "{\"baseline\":1,\"findings\":[{\"check\":\"broken-link\",\"file\":\"Topics/\\u001b[2Ja.xml\","
+                                    "\"subject\":\"\\u001b]0;PWNED\\u0007\\u202e\"}]}");
+    const auto result = testing::run_command(
+        {"--check", "--baseline", testing::native(project.folder_text() + "/base.json"), project.folder_text()});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_NE(result.err.find("  gone: Topics/\\x1B[2Ja.xml: broken-link \"\\x1B]0;PWNED\\x07\\u202E\"\n"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find('\x1B'), std::string::npos);
+}
+
+#ifndef _WIN32 // Windows file names are Unicode: every one has a UTF-8 form
+TEST(Baseline, FindingsOfAFileNamedInNoUtf8MatchTheirRecord)
+{
+    testing::FixtureProject project;
+    project.write_file("Topics/bad\xFF\xFE.xml", testing::topic_xml("", {"gone\xFF"}));
+    const std::string baseline = testing::native(project.folder_text() + "/baseline.json");
+    const Strings check = {"--check", "--only", "broken-link,empty-title", project.folder_text()};
+    Strings record = check;
+    record.insert(record.end(), {"--write-baseline", baseline});
+    ASSERT_EQ(testing::run_command(record).exit_code, 0);
+    EXPECT_NE(read_text(project.root() / "baseline.json").find("\"file\":\"Topics/bad\xEF\xBF\xBD\xEF\xBF\xBD.xml\""),
+              std::string::npos);
+    Strings compare = check;
+    compare.insert(compare.end(), {"--baseline", baseline});
+    const auto result = testing::run_command(compare);
+    EXPECT_EQ(result.exit_code, 0) << result.out;
+    EXPECT_EQ(result.err, "tavrel-report: baseline " + baseline + ": 2 known findings left out, 0 gone\n");
+}
+#endif
+
 } // namespace
 } // namespace tavrel

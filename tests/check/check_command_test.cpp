@@ -73,6 +73,21 @@ TEST(CheckCommand, EachCheckFoundAndNotFound)
          {"duplicate-topic-case Topics/Snippets/AB.xml = Topics/ab.xml",
           "duplicate-topic-case Topics/Snippets/C.xml = Topics/c.xml",
           "duplicate-topic-case Topics/Dummy/aB.xml = Topics/ab.xml"}},
+        {"IDs differing in case beyond ASCII", "duplicate-topic-case",
+         {{"Topics/Stra\xC3\x9F" "e.xml", a_to_b},                                     // Straße
+          {"Topics/\xC8\x98" "ablon.xml", a_to_b},                                     // Șablon
+          {"Topics/\xCE\x86\xCE\xBB\xCF\x86\xCE\xB1.xml", a_to_b},                 // Άλφα
+          {"Topics/\xD4\xB1\xD5\xBA\xD6\x80\xD5\xA1\xD5\xB6\xD6\x84.xml", a_to_b}, // Ապրանք
+          {"Topics/\xC4\xB0ndex.xml", a_to_b},                                         // İndex
+          {"Topics/Snippets/STRA\xE1\xBA\x9E" "E.xml", a_to_b},
+          {"Topics/Snippets/\xC8\x99" "ablon.xml", a_to_b},
+          {"Topics/Snippets/\xCE\xAC\xCE\xBB\xCF\x86\xCE\xB1.xml", a_to_b},
+          {"Topics/Snippets/\xD5\xA1\xD5\xBA\xD6\x80\xD5\xA1\xD5\xB6\xD6\x84.xml", a_to_b},
+          {"Topics/Snippets/index.xml", a_to_b}}, // a dotted capital I is no I
+         {"duplicate-topic-case Topics/Snippets/STRA\xE1\xBA\x9E" "E.xml = Topics/Stra\xC3\x9F" "e.xml",
+          "duplicate-topic-case Topics/Snippets/\xC8\x99" "ablon.xml = Topics/\xC8\x98" "ablon.xml",
+          "duplicate-topic-case Topics/Snippets/\xCE\xAC\xCE\xBB\xCF\x86\xCE\xB1.xml = Topics/\xCE\x86\xCE\xBB\xCF\x86\xCE\xB1.xml",
+          "duplicate-topic-case Topics/Snippets/\xD5\xA1\xD5\xBA\xD6\x80\xD5\xA1\xD5\xB6\xD6\x84.xml = Topics/\xD4\xB1\xD5\xBA\xD6\x80\xD5\xA1\xD5\xB6\xD6\x84.xml"}},
         {"table of contents names a missing topic", "toc-missing-topic",
          {{"Topics/a.xml", a_to_b}, {"Maps/table_of_contents.xml", table_of_contents({"a", "gone", "Q&amp;A"})}},
          {"toc-missing-topic Maps/table_of_contents.xml -> gone", "toc-missing-topic Maps/table_of_contents.xml -> Q&A"}},

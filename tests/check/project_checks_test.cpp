@@ -70,6 +70,18 @@ TEST(ProjectChecks, EachCheckFoundAndNotFound)
          {{"P.hmxp", search_path(".\\Graphics\\")}, {"Graphics/Logo.png", "png"}, {"Graphics/a.png", "png"},
           {"Topics/t.xml", topic("T", "<image src=\"logo.PNG\"/><image src=\"a.png\"/><image src=\"gone.png\"/>")}},
          {"image-case Topics/t.xml -> logo.PNG"}},
+        {"images and folders in another letter case beyond ASCII", "missing-image,image-case,unused-image",
+         {{"P.hmxp", search_path(".\\Graphics\\")},
+          {"Graphics/\xC8\x98" "ablon.png", "png"},                                      // Șablon.png
+          {"Graphics/\xC3\x84rger.png", "png"},                                          // Ärger.png
+          {"Graphics/\xCE\x86\xCE\xBB\xCF\x86\xCE\xB1/a.png", "png"},                 // Άλφα/a.png
+          {"Graphics/STRA\xE1\xBA\x9E" "E.png", "png"},                                 // STRAẞE.png
+          {"Topics/t.xml", topic("T", "<image src=\"\xC8\x99" "ablon.png\"/><image src=\"\xC3\xA4rger.png\"/>"
+                                      "<image src=\"\xCE\xAC\xCE\xBB\xCF\x86\xCE\xB1/a.png\"/>"
+                                      "<image src=\"stra\xC3\x9F" "e.png\"/>")}},
+         {"image-case Topics/t.xml -> \xC8\x99" "ablon.png", "image-case Topics/t.xml -> \xC3\xA4rger.png",
+          "image-case Topics/t.xml -> \xCE\xAC\xCE\xBB\xCF\x86\xCE\xB1/a.png",
+          "image-case Topics/t.xml -> stra\xC3\x9F" "e.png"}},
         {"search path folders that do not exist", "image-folder-missing",
          {{"P.hmxp", search_path(".\\;.\\Gone\\;.\\graphics\\; ")}, {"Graphics/a.png", "png"},
           {"Topics/a.xml", shows_a}},
@@ -188,6 +200,27 @@ TEST(ProjectChecks, ImageFoldersOutsideTheProject)
          testing::native(root.folder_text() + "/Proj")});
     EXPECT_EQ(testing::findings_of(result.out),
               (Strings{"missing-image Topics/a.xml -> gone.png", "unused-image ../Shared/unused.png -> unused.png"}));
+}
+
+// An image is a file of the project: a path that climbs out of the project
+// folder is never looked up there, and a folder is no image, whatever its name.
+TEST(ProjectChecks, ImagesAreFilesInsideTheProjectFolder)
+{
+    testing::FixtureProject root;
+    root.write_file("secret.png", "png");
+    root.write_file("Proj/Graphics/a.png", "png");
+    root.write_file("Proj/Baggage/folder.png/inner.png", "png");
+    root.write_file("Proj/P.hmxp", search_path(".\\Graphics\\"));
+    root.write_file("Proj/Topics/a.xml",
+                    topic("A", "<image src=\"../secret.png\"/><image src=\"../SECRET.PNG\"/>"
+                               "<image src=\"../../Proj/Graphics/a.png\"/><image src=\"Topics\"/>"
+                               "<image src=\"folder.png\"/><image src=\"../Graphics/a.png\"/>"));
+    const auto result = testing::run_command({"--check", "--only", "missing-image,image-case,unused-image", "--format",
+                                              "json", testing::native(root.folder_text() + "/Proj")});
+    EXPECT_EQ(testing::findings_of(result.out),
+              (Strings{"missing-image Topics/a.xml -> ../secret.png", "missing-image Topics/a.xml -> ../SECRET.PNG",
+                       "missing-image Topics/a.xml -> ../../Proj/Graphics/a.png", "missing-image Topics/a.xml -> Topics",
+                       "missing-image Topics/a.xml -> folder.png"}));
 }
 
 TEST(ProjectChecks, TheHelpAndTheReadmeListEveryCheckFromTheTable)

@@ -7,12 +7,19 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+
+#ifndef _WIN32
+#include <sys/stat.h> // POSIX only: mkfifo, chmod
+#include <unistd.h>
+#endif
 
 namespace tavrel {
 namespace {
 
 using testing::CommandResult;
+using testing::Strings;
 constexpr auto run = testing::run_command;
 
 std::string contents_of(const std::filesystem::path &path)
@@ -74,13 +81,26 @@ TEST(CommandFailures, OutputNamingAnInputIsRefused)
         {"the baseline given", "--output", "base.json", {{"--baseline", "base.json"}}},
         {"a topic file as the baseline to write", "--write-baseline", "Topics/a.xml", {}},
         {"the project file as the baseline to write", "--write-baseline", "Project.HMXP", {}},
+        {"a file of a topic folder that is no topic", "--output", "Topics/Invisible/notes.txt", {}},
+        {"another file of Maps", "--output", "Maps/other.xml", {}},
+        {"an image of a searchpath folder", "--output", "Graphics/Pic.png", {}},
+        {"another file of a searchpath folder", "--write-baseline", "Graphics/readme.txt", {}},
+        {"a file of Baggage", "--output", "Baggage/style.css", {}},
+        {"an image of the project folder", "--output", "logo.PNG", {}},
     };
     for (const auto &c : cases) {
         testing::FixtureProject project;
         project.write_file("Topics/a.xml", topic);
         project.write_file("Topics/Snippets/s.xml", topic);
         project.write_file("Maps/table_of_contents.xml", contents);
-        project.write_file("Project.HMXP", "<project/>");
+        project.write_file("Project.HMXP", "<helpproject><config><config-value name=\"searchpath\">.\\graphics\\"
+                                           "</config-value></config></helpproject>");
+        project.write_file("Topics/Invisible/notes.txt", "notes");
+        project.write_file("Maps/other.xml", "<map/>");
+        project.write_file("Graphics/Pic.png", "png");
+        project.write_file("Graphics/readme.txt", "about the images");
+        project.write_file("Baggage/style.css", "p {}");
+        project.write_file("logo.PNG", "png");
         project.write_file(".tavrelignore", "x*\n");
         project.write_file("globs.txt", "y*\n");
         project.write_file("base.json", "{\"tool\": \"tavrel\", \"baseline\": 1, \"findings\": []}\n");
@@ -109,6 +129,100 @@ TEST(CommandFailures, OutputNamingAnInputIsRefused)
                   .exit_code,
               1);
     EXPECT_EQ(contents_of(project.root() / "Topics" / "a.xml"), topic);
+}
+
+TEST(CommandFailures, OutputBesideTheProjectsFilesIsWrittenAndReplaced)
+{
+    testing::FixtureProject project;
+    project.write_file("Topics/a.xml", testing::topic_xml("A", {"gone"}));
+    project.write_file("Project.hmxp", "<helpproject/>");
+    project.write_file("Topics/Other/kept.json", "old");
+    for (const std::string output : {"tavrel.sarif", "tavrel.sarif", "Topics/Other/kept.json", "reports/new.txt"}) {
+        project.make_folder("reports");
+        const CommandResult result =
+            run({"--check", "--output", testing::native(project.folder_text() + "/" + output), project.folder_text()});
+        EXPECT_EQ(result.exit_code, 5) << output << ": " << result.err;
+        EXPECT_TRUE(contents_of(project.root() / testing::native(output)).ends_with("in 1 topic\n")) << output;
+    }
+}
+
+// Two outputs of one run in one file would leave only the second.
+TEST(CommandFailures, OutputAndBaselineToWriteMustBeTwoFiles)
+{
+    testing::FixtureProject project;
+    project.write_file("Topics/a.xml", testing::topic_xml("A", {"gone"}));
+    project.write_file("old.json", "{\"tool\": \"tavrel\", \"baseline\": 1, \"findings\": []}\n");
+    const std::string folder = project.folder_text();
+    const struct
+    {
+        std::string output, baseline;
+    } cases[] = {
+        {"new.json", "new.json"},
+        {"old.json", "old.json"},
+        {"old.json", "./old.json"},
+        {"new.json", "Topics/../new.json"},
+    };
+    for (const auto &c : cases) {
+        const CommandResult result = run({"--check", "--output", testing::native(folder + "/" + c.output),
+                                          "--write-baseline", testing::native(folder + "/" + c.baseline), folder});
+        EXPECT_EQ(result.exit_code, 1) << c.output << " " << c.baseline;
+        EXPECT_TRUE(contains(result.err, "--output and --write-baseline name one file")) << result.err;
+        EXPECT_FALSE(std::filesystem::exists(project.root() / "new.json"));
+        EXPECT_EQ(contents_of(project.root() / "old.json"), "{\"tool\": \"tavrel\", \"baseline\": 1, \"findings\": []}\n");
+    }
+    // The baseline read may be written anew.
+    const std::string baseline = testing::native(folder + "/old.json");
+    EXPECT_EQ(run({"--check", "--baseline", baseline, "--write-baseline", baseline, folder}).exit_code, 0);
+}
+
+TEST(CommandFailures, WriteProtectedFileIsNotReplaced)
+{
+    for (const std::string option : {"--output", "--write-baseline"}) {
+        testing::FixtureProject project;
+        project.write_file("Topics/a.xml", testing::topic_xml("A", {"gone"}));
+        project.write_file("kept.txt", "kept");
+        const std::filesystem::path kept = project.root() / "kept.txt";
+        std::filesystem::permissions(kept, std::filesystem::perms(0444));
+#ifndef _WIN32
+        const bool root = ::geteuid() == 0;
+        if (root) {
+            ASSERT_EQ(::chown(kept.c_str(), 1234, 1234), 0);
+        }
+#endif
+        const CommandResult result =
+            run({"--check", option, testing::native(project.folder_text() + "/kept.txt"), project.folder_text()});
+        EXPECT_EQ(result.exit_code, 4) << option;
+        EXPECT_TRUE(contains(result.err, "kept.txt\": the file is write-protected.\n")) << result.err;
+        EXPECT_EQ(contents_of(kept), "kept");
+        EXPECT_EQ(std::filesystem::status(kept).permissions(), std::filesystem::perms(0444));
+#ifndef _WIN32
+        struct stat facts {};
+        ASSERT_EQ(::stat(kept.c_str(), &facts), 0);
+        if (root) {
+            EXPECT_EQ(facts.st_uid, 1234u) << option;
+        }
+#endif
+        std::filesystem::permissions(kept, std::filesystem::perms(0644));
+    }
+}
+
+// A stream that takes nothing, as standard output on a full disk.
+class RefusingBuffer : public std::streambuf
+{
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char *, std::streamsize) override { return 0; }
+};
+
+TEST(CommandFailures, UsageThatCannotBeWrittenIsAFailedWrite)
+{
+    for (const Strings &arguments : {Strings{"--help"}, Strings{"-h"}, Strings{"--check", "--help", "p"}}) {
+        RefusingBuffer refusing;
+        std::ostream out(&refusing);
+        std::ostringstream err;
+        EXPECT_EQ(run_report_command(arguments, out, err), 4) << arguments.front();
+        EXPECT_EQ(err.str(), "Sorry, failed to write the usage to standard output.\n");
+    }
 }
 
 TEST(CommandFailures, OutputFileIsReplacedWholeOrLeftAlone)
@@ -145,6 +259,79 @@ TEST(CommandFailures, OutputFileIsReplacedWholeOrLeftAlone)
     EXPECT_EQ(no_folder.exit_code, 4);
     EXPECT_TRUE(contains(no_folder.err, "No such file or directory")) << no_folder.err;
 }
+
+// A project file that is there must be read: its topic folders would be
+// missing, and their topics' links shown as broken.
+TEST(CommandFailures, ProjectFileThatCannotBeReadEndsTheRun)
+{
+    const struct
+    {
+        const char *name;
+        std::function<bool(const testing::FixtureProject &, const std::filesystem::path &)> make;
+        const char *reason;
+    } cases[] = {
+        {"no closing tag",
+         [](const testing::FixtureProject &project, const std::filesystem::path &) {
+             project.write_file("Help.hmxp", "<helpproject>\n  <file href=\"Topics/Extra/*.xml\" filetype=\"topic\"/>");
+             return true;
+         },
+         "not well-formed XML"},
+        {"a folder of that name",
+         [](const testing::FixtureProject &project, const std::filesystem::path &) {
+             project.make_folder("Help.hmxp");
+             return true;
+         },
+         "not a regular file"},
+#ifndef _WIN32
+        {"a FIFO",
+         [](const testing::FixtureProject &, const std::filesystem::path &path) {
+             return ::mkfifo(path.c_str(), 0600) == 0;
+         },
+         "not a regular file"},
+#endif
+        {"a link to nothing",
+         [](const testing::FixtureProject &project, const std::filesystem::path &path) {
+             std::error_code error;
+             std::filesystem::create_symlink(project.root() / "nowhere.hmxp", path, error);
+             return !error;
+         },
+         ""},
+        {"a link loop", [](const testing::FixtureProject &, const std::filesystem::path &path) { return make_link_loop(path); },
+         ""},
+    };
+    for (const auto &c : cases) {
+        testing::FixtureProject project;
+        project.write_file("Topics/a.xml", testing::topic_xml("A", {"x"}));
+        project.write_file("Topics/Extra/x.xml", testing::topic_xml("X", {}));
+        const std::filesystem::path path = project.root() / "Help.hmxp";
+        if (!c.make(project, path))
+            GTEST_SKIP() << c.name << ": this system cannot make it here"; // the links come last
+        const std::string expected = "Sorry, failed to read file.\n" + testing::native(project.folder_text() + "/Help.hmxp")
+            + "\n(" + c.reason;
+        for (const bool check : {false, true}) {
+            const CommandResult result =
+                check ? run({"--check", project.folder_text()}) : run({project.folder_text()});
+            EXPECT_EQ(result.exit_code, 3) << c.name << (check ? " --check" : "");
+            EXPECT_TRUE(result.err.starts_with(expected)) << c.name << ":\n" << result.err;
+            EXPECT_EQ(result.out, "") << c.name;
+        }
+    }
+}
+
+#ifndef _WIN32 // Windows file names cannot hold control characters
+TEST(CommandFailures, PathThatCannotBeReadIsPrintedWithVisibleEscapes)
+{
+    testing::FixtureProject project;
+    project.write_file("Topics/a.xml", testing::topic_xml("A", {}));
+    project.make_folder("Topics/b\x1B]0;PWNED\x07\xE2\x80\xAE.xml");
+    for (const bool check : {false, true}) {
+        const CommandResult result = check ? run({"--check", project.folder_text()}) : run({project.folder_text()});
+        EXPECT_EQ(result.exit_code, 3);
+        EXPECT_TRUE(contains(result.err, "/Topics/b\\x1B]0;PWNED\\x07\\u202E.xml\n(")) << result.err;
+        EXPECT_EQ(result.err.find('\x1B'), std::string::npos);
+    }
+}
+#endif
 
 std::vector<std::string> checks_found(const std::string &json_text)
 {

@@ -93,7 +93,8 @@ TEST(TopicLookup, DecodesCharacterReferences)
 
 TEST(TopicLookup, BothLookUpsGiveTheFirstTopicOfAnId)
 {
-    const std::vector<std::string> ids = {"intro", "\xC3\x84rger", "Intro", "\xD0\x94\xD0\xBE\xD0\xBC", "\xC3\xA4rger", ""};
+    const std::vector<std::string> ids = {"intro", "\xC3\x84rger", "Intro", "\xD0\x94\xD0\xBE\xD0\xBC", "\xC3\xA4rger", "",
+                                          "\xCE\x86\xCE\xBB\xCF\x86\xCE\xB1"};
     const TopicIdIndex index(ids);
     EXPECT_EQ(index.find("Intro"), 2);
     EXPECT_EQ(index.find("INTRO"), no_topic);
@@ -103,6 +104,7 @@ TEST(TopicLookup, BothLookUpsGiveTheFirstTopicOfAnId)
     EXPECT_EQ(index.find_ignoring_case("INTRO"), 0);
     EXPECT_EQ(index.find_ignoring_case("\xC3\xA4RGER"), 1);
     EXPECT_EQ(index.find_ignoring_case("\xD0\xB4\xD0\xBE\xD0\xBC"), 3); // Cyrillic
+    EXPECT_EQ(index.find_ignoring_case("\xCE\xAC\xCE\xBB\xCF\x86\xCE\xB1"), 6); // Greek with a tonos
     EXPECT_EQ(index.find_ignoring_case("intr"), no_topic);
     EXPECT_EQ(index.find_ignoring_case("\xC3"), no_topic); // a broken sequence matches nothing here
 }

@@ -29,6 +29,8 @@ TEST(HtmlText, OrdinaryTitlesPassUnchanged)
              "<font color=\"#FF0000\" face=\"Arial\" size=\"2\">red</font>",
              "<span style=\"color:#FF0000; font-size:10pt\">x</span> <span class=\"c\" dir=\"rtl\" lang=\"de\">y</span>",
              "<span style=\"color: rgb(255, 0, 0); background-color: hsla(0, 0%, 50%, 0.5)\">c</span>",
+             "<span style=\"FONT-FAMILY:'Arial'; Font-Weight:bold; font-style:italic;\">f</span>",
+             "<span style=\"text-decoration: underline wavy rgb(1, 2, 3); background: #FFFF00; font: bold 12pt Arial\">d</span>",
              "Line one\r\nline <br>two<sub>2</sub><sup>3</sup><u>u</u><s>s</s><strong>st</strong><em>em</em>",
              "\xE7\x94\xB5\xE6\xBA\x90 German \xC3\x84rger",
          })
@@ -67,6 +69,17 @@ TEST(HtmlText, HostileTitlesBecomeInert)
         {"<span style=\"@import 'x'\">s</span>", "<span>s</span>"},
         {"<span style=\"position:fixed; top:0\">s</span>", "<span>s</span>"},
         {"<span style=\"color:red\" style=\"background:url(x)\">s</span>", "<span style=\"color:red\">s</span>"},
+        // A style keeps what colours, sets the font or decorates, never what
+        // moves or sizes the title.
+        {"<span style=\"display:block; margin-top:-420px; width:1400px; background:yellow\">fake</span>",
+         "<span style=\"background:yellow\">fake</span>"},
+        {"<b style=\"color:red;transform:scale(9);font-size:9pt\">t</b>", "<b>t</b>"},
+        {"<b style=\" color:red ;float:left;font-size:9pt ; \">t</b>", "<b style=\"color:red; font-size:9pt\">t</b>"},
+        {"<span style=\"height:900px;left:0;z-index:9;vertical-align:900px;text-shadow:0 -500px red\">s</span>",
+         "<span>s</span>"},
+        {"<span style=\"text-decoration:underline 900px;text-decoration-thickness:9px;color:red\">s</span>",
+         "<span style=\"color:red\">s</span>"},
+        {"<span style=\"colour:red; nonsense\">s</span>", "<span>s</span>"},
         {"<span title='say \"hi\" <now> & &amp;'>s</span>",
          "<span title=\"say &quot;hi&quot; &lt;now&gt; &amp; &amp;\">s</span>"},
         {"<font color=\"red\"onmouseover=\"alert(1)\">f</font>", "<font color=\"red\">f</font>"},

@@ -287,8 +287,8 @@ TEST(StatusPages, PathsAreText)
     EXPECT_EQ(please_wait_html("/p/<i>\"x</i>&amp;/ ... ...", 2),
               "<P><b>/p/&lt;i&gt;\"x&lt;/i&gt;&amp;/ ... ...</b><br><br> <b>2</b> &nbsp;topics found"
               "<br><br><br> &nbsp; &nbsp; &nbsp; &nbsp; compiling results , &nbsp;please wait ...</P>");
-    EXPECT_EQ(read_failure_html(file_failure_message, "/p/<script>x</script>.xml"),
-              "<br>Sorry, failed to read file.<br>/p/&lt;script&gt;x&lt;/script&gt;.xml");
+    EXPECT_EQ(read_failure_html(file_failure_message, "/p/<script>x</script>.xml", "<b>denied</b>"),
+              "<br>Sorry, failed to read file.<br>/p/&lt;script&gt;x&lt;/script&gt;.xml<br>(&lt;b&gt;denied&lt;/b&gt;)");
 }
 
 TEST(BuildReport, TopicLinksNameTheirTopicWhateverItsId)

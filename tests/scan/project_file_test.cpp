@@ -116,12 +116,48 @@ TEST(ProjectFile, NothingDeclaredLeavesThePageAsItWas)
     project.write_file("Topics/Snippets/s.xml", testing::topic_xml("S", {"a"}));
     project.write_file("Topics/Non-TOC/n.xml", testing::topic_xml("N", {"a"}));
     const std::string page_without = run_go(project.folder_text()).page->html;
-    for (const std::string &project_file :
-         {project_file_declaring({"Topics/*.xml", "Topics/Snippets/*.xml"}), std::string("<broken")}) {
-        project.write_file("Help.hmxp", project_file);
-        EXPECT_EQ(run_go(project.folder_text()).page->html, page_without);
-    }
+    project.write_file("Help.hmxp", project_file_declaring({"Topics/*.xml", "Topics/Snippets/*.xml"}));
+    EXPECT_EQ(run_go(project.folder_text()).page->html, page_without);
     EXPECT_EQ(page_without.find("Non-TOC"), std::string::npos);
+}
+
+// The help is built on Windows, where letter case does not count: a folder
+// declared in another case than the disk's is that folder.
+TEST(ProjectFile, DeclaredFolderInAnotherLetterCaseIsRead)
+{
+    testing::FixtureProject project;
+    project.write_file("Help.hmxp", project_file_declaring({"Topics\\extra\\*.xml", "Topics/EXTRA/*.xml",
+                                                            "Topics/Extra/deeper/*.xml", "Topics/gone/*.xml"}));
+    project.write_file("Topics/a.xml", testing::topic_xml("A", {"x", "y"}));
+    project.write_file("Topics/Extra/x.xml", testing::topic_xml("X", {}));
+    project.write_file("Topics/Extra/Deeper/y.xml", testing::topic_xml("Y", {}));
+    const GoOutcome outcome = run_go(project.folder_text());
+    ASSERT_EQ(outcome.status, GoStatus::report_built);
+    ASSERT_EQ(outcome.model->size(), 3u);
+    EXPECT_TRUE(outcome.model->unmatched_links().empty());
+#ifndef _WIN32 // on Windows the declared spelling names the folder as it is
+    EXPECT_EQ(outcome.model->folder_prefix(1), "Extra/");
+    EXPECT_EQ(outcome.model->folder_prefix(2), "Extra/Deeper/");
+#endif
+}
+
+// Each declared folder is compared with those taken before it through a
+// set: a project file of many folders takes about as long per folder as
+// one of a few (comparing each with every earlier one took minutes here).
+TEST(ProjectFile, ManyDeclaredFoldersAreEachTakenOnce)
+{
+    testing::FixtureProject project;
+    project.make_folder("Topics");
+    constexpr std::size_t count = 40000;
+    ProjectFile file;
+    for (std::size_t i = 0; i < count; ++i)
+        file.topic_file_patterns.push_back("Topics/Folder" + std::to_string(i) + "/*.xml");
+    for (std::size_t i = 0; i < count; ++i)
+        file.topic_file_patterns.push_back("topics\\FOLDER" + std::to_string(i) + "\\*.XML");
+    const std::vector<TopicFolder> folders = declared_topic_folders(make_project_paths(project.folder_text()), file);
+    ASSERT_EQ(folders.size(), count);
+    EXPECT_EQ(folders.front().folder_prefix, native("Folder0/"));
+    EXPECT_EQ(folders.back().folder_prefix, native("Folder" + std::to_string(count - 1) + "/"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <cstring>
 
 #ifndef _WIN32
@@ -89,6 +90,49 @@ TEST(TopicScan, TopicFolderThatCannotBeListedEndsTheScan)
         EXPECT_EQ(failure->path, project.folder_text() + native("/") + native(c.failed_folder)) << c.name;
         EXPECT_EQ(failure->reason, "not a folder") << c.name;
     }
+}
+
+// Only a topic folder that is not there is passed over: a link to nothing
+// is there, and so is a file in place of a folder on the way.
+TEST(TopicScan, LinkToNothingOrFileOnTheWayIsNoMissingFolder)
+{
+    for (const std::string_view linked : {"Topics/Snippets", "Topics/Invisible"}) {
+        testing::FixtureProject project;
+        project.write_file("Topics/a.xml", "x");
+        std::error_code error;
+        std::filesystem::create_directory_symlink(project.root() / "nowhere", project.root() / linked, error);
+        if (error)
+            GTEST_SKIP() << "this system cannot make a symbolic link here: " << error.message();
+        TopicInventory inventory;
+        const auto failure = scan_project(inventory, make_project_paths(project.folder_text()));
+        ASSERT_TRUE(failure.has_value()) << linked;
+        EXPECT_EQ(failure->path, project.folder_text() + native("/") + native(linked));
+        EXPECT_EQ(failure->reason, "a link to something that is not there");
+    }
+    // A link loop is there too.
+    {
+        testing::FixtureProject project;
+        project.write_file("Topics/a.xml", "x");
+        std::error_code error;
+        std::filesystem::create_directory_symlink("Dummy", project.root() / "Topics" / "Dummy", error);
+        ASSERT_FALSE(error);
+        TopicInventory inventory;
+        const auto failure = scan_project(inventory, make_project_paths(project.folder_text()));
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->path, project.folder_text() + native("/Topics/Dummy"));
+    }
+#ifndef _WIN32 // Windows reports a file on the way as a path that is not there
+    testing::FixtureProject project;
+    project.write_file("Topics/a.xml", "x");
+    project.write_file("Topics/F", "a file where a folder belongs");
+    ProjectPaths paths = make_project_paths(project.folder_text());
+    paths.declared_topic_folders = {{paths.topics_root + "Gone/", "Gone/"}, {paths.topics_root + "F/Sub/", "F/Sub/"}};
+    TopicInventory inventory;
+    const auto failure = scan_project(inventory, paths);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->path, project.folder_text() + "/Topics/F/Sub");
+    EXPECT_EQ(failure->reason, "a file stands in place of a folder on the way");
+#endif
 }
 
 #ifndef _WIN32

@@ -58,7 +58,7 @@ TEST(Utf8Text, AsciiCase)
     EXPECT_EQ(ascii_upper('\xE4'), '\xE4');
 }
 
-TEST(Utf8Text, LetterCaseOfLatinGreekAndCyrillic)
+TEST(Utf8Text, LetterCaseIsUnicodeSimpleCaseFolding)
 {
     const struct { std::string_view a, b; bool equal; } cases[] = {
         {"Intro", "iNTRO", true},
@@ -66,6 +66,17 @@ TEST(Utf8Text, LetterCaseOfLatinGreekAndCyrillic)
         {"\xCE\xA9", "\xCF\x89", true},                  // Ω, ω
         {"\xD0\x94\xD0\xB0", "\xD0\xB4\xD0\x90", true},  // Да, дА
         {"\xC5\x81\xC3\xB3" "d\xC5\xBA", "\xC5\x82\xC3\x93" "D\xC5\xB9", true}, // Łódź, łÓDŹ
+        {"\xC8\x98" "ablon", "\xC8\x99" "ABLON", true},     // Șablon, șABLON
+        {"\xCE\x86\xCE\xBB\xCF\x86\xCE\xB1", "\xCE\xAC\xCE\xBB\xCF\x86\xCE\xB1", true}, // Άλφα, άλφα
+        {"\xD4\xB1\xD5\xBA", "\xD5\xA1\xD5\xBA", true},  // Ապ, ապ
+        {"\xE1\xBA\x9E", "\xC3\x9F", true},              // ẞ, ß: one character either way
+        {"\xCF\x82", "\xCE\xA3", true},                  // final ς, Σ
+        {"\xE2\x84\xAA" "elvin", "kELVIN", true},         // the Kelvin sign is a K
+        {"\xC5\xBF" "it", "SIT", true},                    // long s
+        {"\xEA\xAD\xB0", "\xE1\x8E\xA0", true},          // Cherokee folds to its capital
+        {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", true},  // Deseret, beyond 16 bits
+        {"\xC3\x9F", "ss", false},                         // no folding into two characters
+        {"\xC4\xB0", "i", false},                          // nor the Turkic İ
         {"ab", "abc", false},
         {"\xC3\x97", "\xC3\xB7", false}, // × and ÷ are no letters
         // A byte that starts no character equals only itself: not the letter
@@ -77,8 +88,32 @@ TEST(Utf8Text, LetterCaseOfLatinGreekAndCyrillic)
     for (const auto &c : cases) {
         EXPECT_EQ(equal_ignoring_case(c.a, c.b), c.equal) << c.a << " / " << c.b;
         EXPECT_EQ(fold_case(c.a) == fold_case(c.b), c.equal) << c.a << " / " << c.b;
+        const auto whole = CaseIgnoringSearch(c.a).find_in(c.b);
+        EXPECT_EQ(whole && whole->begin == 0 && whole->end == c.b.size(), c.equal) << c.a << " / " << c.b;
     }
-    EXPECT_EQ(fold_case("\xC3\x84Rger \xC9 \xD0\x94"), "\xC3\xA4rger \xC9 \xD0\xB4");
+    EXPECT_EQ(fold_case("\xC3\x84Rger \xC9 \xD0\x94 \xE1\xBA\x9E"), "\xC3\xA4rger \xC9 \xD0\xB4 \xC3\x9F");
+    EXPECT_EQ(case_folded(U'\u0218'), U'\u0219');
+    EXPECT_EQ(case_folded(U'\U0001E921'), U'\U0001E943'); // Adlam, the last pair
+    EXPECT_EQ(case_folded(U'\U0010FFFF'), U'\U0010FFFF');
+}
+
+TEST(Utf8Text, SearchIgnoringCaseGivesTheBytesMatched)
+{
+    const struct { std::string_view needle, text; std::size_t from; std::optional<std::pair<std::size_t, std::size_t>> match; } cases[] = {
+        {"t05", "Topic T05, t05", 0, std::pair<std::size_t, std::size_t>{6, 9}},
+        {"t05", "Topic T05, t05", 7, std::pair<std::size_t, std::size_t>{11, 14}},
+        {"KELVIN", "at 3 \xE2\x84\xAA" "elvin", 0, std::pair<std::size_t, std::size_t>{5, 13}}, // a 3-byte K
+        {"stra\xC3\x9F" "e", "Die STRA\xE1\xBA\x9E" "E", 0, std::pair<std::size_t, std::size_t>{4, 12}},
+        {"\xCE\xAC\xCE\xBB", "\xCE\x86\xCE\xBB\xCF\x86\xCE\xB1", 0, std::pair<std::size_t, std::size_t>{0, 4}},
+        {"aab", "aaab", 0, std::pair<std::size_t, std::size_t>{1, 4}}, // a failed start is tried again one on
+        {"ab", "a", 0, std::nullopt},
+        {"x", "", 0, std::nullopt},
+        {"", "text", 0, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const auto found = CaseIgnoringSearch(c.needle).find_in(c.text, c.from);
+        EXPECT_EQ(found ? std::optional(std::pair(found->begin, found->end)) : std::nullopt, c.match) << c.needle;
+    }
 }
 
 } // namespace

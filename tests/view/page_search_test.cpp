@@ -4,6 +4,8 @@
 #include "report/report_page.h"
 #include "report_fixtures.h"
 
+#include <QTextDocument>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -35,6 +37,7 @@ TEST(RowsShowing, FindTextInTheTopicAndBothLinkColumnsIgnoringCase)
         {"setup", "\xD0\x94\xD0\xBE\xD0\xBC", "", {"gone"}},
         {"Apple", "Q&amp;A<br>notes", "Snippets\\", {"Pear"}},
         {"Pear", "Fruit", "", {}},
+        {"\xC8\x98" "ablon", "\xCE\x86\xCE\xBB\xCF\x86\xCE\xB1 at 3 \xE2\x84\xAA", "", {}}, // Șablon, Άλφα at 3 K (Kelvin)
     }));
     const RowTexts texts(page_of(model), model.size());
     const std::pair<std::string, std::vector<std::size_t>> cases[] = {
@@ -49,12 +52,39 @@ TEST(RowsShowing, FindTextInTheTopicAndBothLinkColumnsIgnoringCase)
         {"A notes", {}},                      // a line break is no space
         {"fruit", {4, 5}},                    // a linked topic's title in the links out
         {"snippets\\apple", {1, 4, 5}},       // folder and ID
+        {"\xC8\x99" "ABLON", {6}},              // șABLON
+        {"\xCE\xAC\xCE\xBB\xCF\x86\xCE\xB1", {6}},  // άλφα
+        {"3 k", {6}},                         // the Kelvin sign is a K
         {"2", {}},                            // row numbers are no topic text
         {"nothing", {}},
         {"", {}},
     };
     for (const auto &[text, rows] : cases)
         EXPECT_EQ(rows_showing(texts, text), rows) << text;
+}
+
+// The spans a found row marks: letter case ignored as rows_showing ignores
+// it, in each block of the piece, where characters beyond 16 bits take two
+// places.
+TEST(SpansShowing, MarksEveryMatchAsFindCountsIt)
+{
+    const struct { const char *html, *text; std::vector<std::pair<int, int>> spans; } cases[] = {
+        {"\xCE\x86\xCE\xBB\xCF\x86\xCE\xB1 and \xCE\xAC\xCE\xBB\xCF\x86\xCE\xB1", "\xCE\xAC\xCE\xBB\xCF\x86\xCE\xB1",
+         {{0, 4}, {9, 13}}},                                                  // Άλφα and άλφα
+        {"\xF0\x90\x90\x80x \xF0\x90\x90\xA8X", "\xF0\x90\x90\xA8x", {{0, 3}, {4, 7}}}, // Deseret 𐐀x 𐐨X
+        {"<p>one</p><p>x ONE</p>", "one", {{0, 3}, {6, 9}}},
+        {"STRA\xE1\xBA\x9E" "E&nbsp;2", "stra\xC3\x9F" "e 2", {{0, 8}}},     // a no-break space shows as a space
+        {"one", "", {}},
+        {"one", "two", {}},
+    };
+    for (const auto &c : cases) {
+        QTextDocument document;
+        document.setHtml(QString::fromUtf8(c.html));
+        std::vector<std::pair<int, int>> spans;
+        for (const QTextCursor &span : spans_showing(document, QString::fromUtf8(c.text)))
+            spans.emplace_back(span.selectionStart(), span.selectionEnd());
+        EXPECT_EQ(spans, c.spans) << c.html;
+    }
 }
 
 } // namespace

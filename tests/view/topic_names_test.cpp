@@ -21,13 +21,14 @@ struct Names : ::testing::Test
         {"Welcome home", "Intro", "", {}},
         {"\xC3\x84rger", "\xD0\x94\xD0\xBE\xD0\xBC", "", {}},
         {"Untitled", "", "", {}},
+        {"\xCE\x86\xCE\xBB\xCF\x86\xCE\xB1", "STRA\xE1\xBA\x9E" "E", "", {}}, // Άλφα, STRAẞE
     })};
     const RowTexts rows{build_report(model, "P\\ ... ..."), model.size()};
 };
 
 TEST_F(Names, TitlesAsTheReportShowsThem)
 {
-    const std::string titles[] = {"Welcome home", "Q&A notes", "Second intro", "Intro", "\xD0\x94\xD0\xBE\xD0\xBC", ""};
+    const std::string titles[] = {"Welcome home", "Q&A notes", "Second intro", "Intro", "\xD0\x94\xD0\xBE\xD0\xBC", "", "STRA\xE1\xBA\x9E" "E"};
     ASSERT_EQ(rows.rowCount(), std::size(titles));
     for (std::size_t row = 1; row <= rows.rowCount(); ++row)
         EXPECT_EQ(rows.title(row), titles[row - 1]) << row;
@@ -44,6 +45,8 @@ TEST_F(Names, IdBeforeTitleLetterCaseIgnored)
         {" second intro ", 3},                     // white space around
         {"\xC3\xA4RGER", 5},                       // letter case beyond ASCII
         {"\xD0\xB4\xD0\xBE\xD0\xBC", 5},
+        {"\xCE\xAC\xCE\xBB\xCF\x86\xCE\xB1", 7},        // άλφα: a tonos on a capital
+        {"stra\xC3\x9F" "e", 7},                           // straße: ẞ is a capital ß
         {"Q&amp;A notes", std::nullopt},           // not as written in the file
         {"notes", std::nullopt},
         {"", std::nullopt},
@@ -54,9 +57,34 @@ TEST_F(Names, IdBeforeTitleLetterCaseIgnored)
 
 TEST_F(Names, CompletionListsEachNameOnceSortedIgnoringCase)
 {
-    EXPECT_EQ(topicNames(model, rows),
-              (QStringList{"Intro", "intro", "Q&A notes", "Second intro", "Setup", "Untitled", "Welcome home",
-                           QString::fromUtf8("\xC3\x84rger"), QString::fromUtf8("\xD0\x94\xD0\xBE\xD0\xBC")}));
+    QStringList texts;
+    for (const TopicName &name : topicNames(model, rows))
+        texts << name.text;
+    EXPECT_EQ(texts, (QStringList{"Intro", "intro", "Q&A notes", "Second intro", "Setup",
+                                  QString::fromUtf8("STRA\xE1\xBA\x9E" "E"), "Untitled", "Welcome home",
+                                  QString::fromUtf8("\xC3\x84rger"), QString::fromUtf8("\xCE\x86\xCE\xBB\xCF\x86\xCE\xB1"),
+                                  QString::fromUtf8("\xD0\x94\xD0\xBE\xD0\xBC")}));
+}
+
+// The completion offers the names the jump would find.
+TEST_F(Names, CompletionFoldsTheTextTypedAsTheJumpDoes)
+{
+    TopicNameCompleter completer(topicNames(model, rows), nullptr);
+    const std::pair<const char *, QStringList> cases[] = {
+        {"INTR", {"Intro", "intro"}},
+        {"\xC3\xA4", {QString::fromUtf8("\xC3\x84rger")}},                                // ä
+        {"\xCE\xAC\xCE\xBB", {QString::fromUtf8("\xCE\x86\xCE\xBB\xCF\x86\xCE\xB1")}}, // άλ
+        {"stra\xC3\x9F", {QString::fromUtf8("STRA\xE1\xBA\x9E" "E")}},                    // straß
+        {"strass", {}},
+        {"s", {"Second intro", "Setup", QString::fromUtf8("STRA\xE1\xBA\x9E" "E")}},
+    };
+    for (const auto &[typed, offered] : cases) {
+        completer.setCompletionPrefix(QString::fromUtf8(typed));
+        QStringList names;
+        for (int row = 0; completer.setCurrentRow(row); ++row)
+            names << completer.currentCompletion();
+        EXPECT_EQ(names, offered) << typed;
+    }
 }
 
 TEST(NavigationHistory, GoesBackAndForwardAsABrowserDoes)

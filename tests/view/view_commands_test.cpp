@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -368,7 +369,8 @@ TEST_F(ViewCommandsTest, PrintOfTheReportKeepsEachRowOnOneSheetAndShowsProgress)
 
 // While a page prints the window takes input: Escape and STOP ask whether to
 // stop. No lets the job go on to its last sheet; Yes ends it, and the file it
-// was writing is removed rather than left looking complete.
+// was writing is removed rather than left looking complete, while the file
+// printed before keeps its place.
 TEST_F(ViewCommandsTest, PrintingShowsItsProgressAndStopsWhenTheUserSaysSo)
 {
     tavrel::testing::FixtureProject project;
@@ -432,6 +434,12 @@ TEST_F(ViewCommandsTest, PrintingShowsItsProgressAndStopsWhenTheUserSaysSo)
 #endif
     EXPECT_FALSE(window.isPrinting());
     EXPECT_FALSE(window.printPanel()->isVisible());
+    const auto bytesOf = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray firstPrint = bytesOf(output);
+    const auto filesInFolder = [&] { return QDir(folder.path()).entryList(QDir::Files); };
 
     // STOP, answered Yes.
     stop = true;
@@ -448,7 +456,8 @@ TEST_F(ViewCommandsTest, PrintingShowsItsProgressAndStopsWhenTheUserSaysSo)
     watcher.stop();
 
     EXPECT_EQ(questions.size(), 2);
-    EXPECT_FALSE(QFile::exists(output));
+    EXPECT_EQ(bytesOf(output), firstPrint);
+    EXPECT_EQ(filesInFolder(), QStringList{QStringLiteral("report.pdf")});
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(window.windowTitle(), listed);
     EXPECT_FALSE(window.isPrinting());
@@ -469,7 +478,8 @@ TEST_F(ViewCommandsTest, PrintingShowsItsProgressAndStopsWhenTheUserSaysSo)
     QTest::mouseClick(window.printButton(), Qt::LeftButton);
     watcher.stop();
     EXPECT_EQ(questions.size(), 2);
-    EXPECT_FALSE(QFile::exists(output));
+    EXPECT_EQ(bytesOf(output), firstPrint);
+    EXPECT_EQ(filesInFolder(), QStringList{QStringLiteral("report.pdf")});
     EXPECT_FALSE(window.isVisible());
 }
 
@@ -520,7 +530,8 @@ TEST_F(ViewCommandsTest, PrintJobThatCannotStartSaysSoWithItsPrinter)
         return true;
     };
     QTest::mouseClick(window.printButton(), Qt::LeftButton);
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Printing failed.\r\r") + output});
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Printing failed.\r\r") + output
+                                    + QStringLiteral("\r\rNo such file or directory")});
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(window.isVisible());
 }
