@@ -52,7 +52,7 @@ std::shared_ptr<const tavrel::CheckResults> generatedResults()
                                     texts.keep("link to \"" + topicName((i * 7919) % topic_count)
                                                + "_gone\" matches no topic")};
             ++made->counts[std::size_t(finding.severity)];
-            made->findings.push_back(std::move(finding));
+            made->findings.push_back(finding);
         }
         return made;
     }();

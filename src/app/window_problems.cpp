@@ -20,7 +20,9 @@
 void MainWindow::createProblemsPanel()
 {
     m_problemsDock = new QDockWidget(QStringLiteral("Problems"), this);
-    m_problemsDock->setObjectName(QStringLiteral("problemsDock")); // its place is remembered by this name
+    // QMainWindow::saveState() knows a dock by its name; nothing saves the
+    // window's state yet, so each start shows the panel under the report.
+    m_problemsDock->setObjectName(QStringLiteral("problemsDock"));
     m_problemsDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable
                                 | QDockWidget::DockWidgetFloatable);
     m_problemsDock->setAllowedAreas(Qt::BottomDockWidgetArea | Qt::TopDockWidgetArea);
