@@ -5,6 +5,7 @@
 
 #include "app/problems_model.h"
 #include "app/problems_panel.h"
+#include "app/user_settings.h"
 #include "app/window_status_bar.h"
 #include "check/checked_go.h"
 #include "report/page_fragments.h"
@@ -16,6 +17,11 @@
 #include <QLayout>
 #include <QUrl>
 
+namespace {
+
+const QString dock_height_key = QStringLiteral("problems/dockHeight");
+
+} // namespace
 
 void MainWindow::createProblemsPanel()
 {
@@ -29,6 +35,7 @@ void MainWindow::createProblemsPanel()
     m_problemsDock->setWidget(m_problemsPanel);
     addDockWidget(Qt::BottomDockWidgetArea, m_problemsDock);
     m_problemsDock->hide(); // until problems are found
+    m_problemsPanel->restoreSettings();
     // Tab goes from the report to the window's first control, as it always
     // has; the panel takes the focus by click and by its action.
     for (QWidget *control : m_problemsPanel->findChildren<QWidget *>())
@@ -72,16 +79,30 @@ void MainWindow::createProblemsPanel()
     addAction(m_problemsAction);
 }
 
-// Problems found bring the panel up, unless the user hid it.
+// Errors or warnings found bring the panel up, unless the user hid it; notes
+// alone wait for the user to ask. It comes up as high as the user left it,
+// at first a quarter of the window, so that the report keeps its rows.
 void MainWindow::showProblems(const tavrel::CheckedGo &run)
 {
-    const bool problems = run.results ? !run.results->findings.empty() : !run.ignore_path.empty();
-    if (problems && m_problemsAction->isChecked() && !m_problemsDock->isVisibleTo(this))
-    {
+    const bool problems
+        = run.results ? run.results->counts[std::size_t(tavrel::Severity::error)] > 0
+                            || run.results->counts[std::size_t(tavrel::Severity::warning)] > 0
+                      : !run.ignore_path.empty();
+    if (problems && m_problemsAction->isChecked() && !m_problemsDock->isVisibleTo(this)) {
         m_problemsDock->show();
+        bool remembered = false;
+        const int height = UserSettings().value(dock_height_key).toInt(&remembered);
+        resizeDocks({m_problemsDock}, {remembered && height > 0 ? height : this->height() / 4}, Qt::Vertical);
         layout()->activate();
     }
     fillProblemsPanel(std::make_shared<const tavrel::CheckedGo>(run));
+}
+
+void MainWindow::rememberProblemsPanel()
+{
+    m_problemsPanel->rememberSettings();
+    if (m_problemsDock->isVisibleTo(this) && !m_problemsDock->isFloating())
+        UserSettings().setValue(dock_height_key, m_problemsDock->height());
 }
 
 void MainWindow::fillProblemsPanel(const std::shared_ptr<const tavrel::CheckedGo> &run)

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-std::optional<std::size_t> rowNamed(const tavrel::LinkModel &model, const RowTexts &rows, const QString &name)
+std::optional<std::size_t> rowNamed(const tavrel::LinkModel &model, const RowTexts &rows, const QString &name,
+                                    std::size_t after)
 {
     const std::string wanted = name.trimmed().toStdString();
     if (wanted.empty())
@@ -17,9 +18,12 @@ std::optional<std::size_t> rowNamed(const tavrel::LinkModel &model, const RowTex
     if (topic != tavrel::no_topic)
         return std::size_t(topic) + 1;
     const std::string folded = tavrel::fold_case(wanted);
-    for (std::size_t row = 1; row <= rows.rowCount(); ++row)
+    const std::size_t count = rows.rowCount();
+    for (std::size_t step = 1; step <= count; ++step) {
+        const std::size_t row = (after + step - 1) % count + 1;
         if (tavrel::fold_case(rows.title(row)) == folded)
             return row;
+    }
     return std::nullopt;
 }
 

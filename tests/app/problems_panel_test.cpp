@@ -125,9 +125,9 @@ TEST_F(ProblemsPanelTest, GoFillsThePanelWithTheFindings)
     EXPECT_EQ(window.dockWidgetArea(window.problemsDock()), Qt::BottomDockWidgetArea);
     EXPECT_LT(window.reportView()->mapTo(&window, QPoint(0, window.reportView()->height())).y(),
               window.problemsDock()->geometry().top());
-    // In report order: by file, the table of contents last.
-    EXPECT_EQ(column(ProblemsModel::TopicColumn),
-              (QStringList{"P30", "P35", "P45", "P45", ""}));
+    // Errors first, then warnings, then notes; each by file and line.
+    EXPECT_EQ(column(ProblemsModel::TopicColumn), (QStringList{"", "P30", "P35", "P45", "P45"}));
+    EXPECT_EQ(column(ProblemsModel::SeverityColumn), (QStringList{"error", "error", "warning", "warning", "note"}));
     const int broken = rowOf("broken-link", "P30");
     ASSERT_GE(broken, 0);
     EXPECT_EQ(cell(broken, ProblemsModel::SeverityColumn), "error");
@@ -170,15 +170,22 @@ TEST_F(ProblemsPanelTest, FiltersAndSorting)
     {
         const char *name;
         std::function<void()> filter;
-        QStringList checks; // shown, in report order
+        QStringList checks; // shown, in the panel's order
         QString summary;
     } cases[] = {
-        {"errors hidden", [&] { panel().severityButton(tavrel::Severity::error)->click(); },
-         {"empty-title", "orphan-topic", "unlinked-topic"}, "3 of 5 shown"},
-        {"errors and notes hidden",
+        {"the first click shows errors only", [&] { panel().severityButton(tavrel::Severity::error)->click(); },
+         {"toc-missing-topic", "broken-link"}, "2 of 5 shown"},
+        {"later clicks toggle",
          [&] {
              panel().severityButton(tavrel::Severity::error)->click();
              panel().severityButton(tavrel::Severity::note)->click();
+         },
+         {"toc-missing-topic", "broken-link", "unlinked-topic"}, "3 of 5 shown"},
+        {"errors off again",
+         [&] {
+             panel().severityButton(tavrel::Severity::error)->click();
+             panel().severityButton(tavrel::Severity::warning)->click();
+             panel().severityButton(tavrel::Severity::error)->click();
          },
          {"empty-title", "orphan-topic"}, "2 of 5 shown"},
         {"one check", [&] { chooseCheck("orphan-topic"); }, {"orphan-topic"}, "1 of 5 shown"},
@@ -193,7 +200,7 @@ TEST_F(ProblemsPanelTest, FiltersAndSorting)
              QTest::keyClicks(panel().filterEdit(), "p45");
              panel().severityButton(tavrel::Severity::warning)->click();
          },
-         {"unlinked-topic"}, "1 of 5 shown"},
+         {"orphan-topic"}, "1 of 5 shown"},
         {"text found nowhere", [&] { QTest::keyClicks(panel().filterEdit(), "zzz"); }, {}, "0 of 5 shown"},
     };
     for (const auto &c : cases) {
@@ -278,16 +285,19 @@ TEST_F(ProblemsPanelTest, ARowLeadsToItsTopicsRowAndToItsFile)
                                  project.folder_text() + "/Topics/P45.xml"))));
     EXPECT_EQ(window.reportView()->topRow(), 45u);
 
-    // The table of contents has no row: Enter leaves the report where it is;
-    // its file opens.
+    // The table of contents has no row: Enter leaves the report where it is
+    // and opens its file, as "Open file" does.
     makeCurrent(rowOf("toc-missing-topic", ""));
     EXPECT_FALSE(panel().showTopicAction()->isEnabled());
     QTest::keyClick(&table(), Qt::Key_Return);
     EXPECT_EQ(window.reportView()->topRow(), 45u);
-    panel().openFileAction()->trigger();
+    const QUrl contentsFile = QUrl::fromLocalFile(
+        QString::fromStdString(tavrel::testing::native(project.folder_text() + "/Maps/table_of_contents.xml")));
     ASSERT_EQ(opened.size(), 2);
-    EXPECT_EQ(opened.last(), QUrl::fromLocalFile(QString::fromStdString(tavrel::testing::native(
-                                 project.folder_text() + "/Maps/table_of_contents.xml"))));
+    EXPECT_EQ(opened.last(), contentsFile);
+    panel().openFileAction()->trigger();
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_EQ(opened.last(), contentsFile);
 
     // A file gone since the GO is not offered.
     makeCurrent(rowOf("empty-title", "P35"));
@@ -297,7 +307,7 @@ TEST_F(ProblemsPanelTest, ARowLeadsToItsTopicsRowAndToItsFile)
     makeCurrent(rowOf("empty-title", "P35"));
     EXPECT_FALSE(panel().openFileAction()->isEnabled());
     QTest::keyClick(&table(), Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.size(), 3);
     EXPECT_TRUE(messages.isEmpty());
 }
 
