@@ -321,6 +321,10 @@ void MainWindow::layOutControls()
     }
     m_jumpEdit->setEnabled(false);
 
+    // The credit line keeps clear of the wider number box.
+    if (m_engineLabel->geometry().intersects(m_jumpEdit->geometry()))
+        m_engineLabel->move(m_jumpEdit->geometry().right() + 9, m_engineLabel->y());
+
     m_folderEdit = place(new EntryEdit(sample_path, m_client), 12, 60, 890, 25);
     m_folderEdit->setFont(arial(17, true));
     m_folderEdit->setFrame(true);
@@ -452,7 +456,7 @@ int MainWindow::placeControls(int width)
     m_folderEdit->resize(m_chooseButton->x() - m_folderEdit->x(), m_folderEdit->height());
     // The credit lines keep to the right edge in the new row, where there is
     // room beside the controls.
-    const int clusterRight = m_cancelButton->geometry().right();
+    const int clusterRight = std::max(m_cancelButton->geometry().right(), m_jumpEdit->geometry().right());
     for (QWidget *credit : {m_copyrightLabel, m_engineLabel})
         credit->move(credit->pos() + QPoint(width - wide_width, clusterShift.y()));
     const bool creditsFit = std::min(m_copyrightLabel->x(), m_engineLabel->x()) > clusterRight + 12;

@@ -243,6 +243,8 @@ private:
     void showProblems(const tavrel::CheckedGo &run);
     // The panel's sort, filters and columns and the dock's height, for the next start.
     void rememberProblemsPanel();
+    int defaultProblemsHeight() const;
+    void bringFirstRowsIntoView();
     // The panel holds the run's findings, or why there are none.
     void fillProblemsPanel(const std::shared_ptr<const tavrel::CheckedGo> &run);
     // window_files.cpp: the remembered folder, saving, drops.

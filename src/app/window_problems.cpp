@@ -8,14 +8,22 @@
 #include "app/user_settings.h"
 #include "app/window_status_bar.h"
 #include "check/checked_go.h"
+#include "links/link_model.h"
 #include "report/page_fragments.h"
+#include "view/report_view.h"
+#include "view/topic_jump.h"
 #include "view/utf8_qstring.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
+#include <QHeaderView>
+#include <QTableView>
 #include <QLayout>
+#include <QScrollBar>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -92,10 +100,43 @@ void MainWindow::showProblems(const tavrel::CheckedGo &run)
         m_problemsDock->show();
         bool remembered = false;
         const int height = UserSettings().value(dock_height_key).toInt(&remembered);
-        resizeDocks({m_problemsDock}, {remembered && height > 0 ? height : this->height() / 4}, Qt::Vertical);
+        resizeDocks({m_problemsDock}, {remembered && height > 0 ? height : defaultProblemsHeight()}, Qt::Vertical);
         layout()->activate();
+        bringFirstRowsIntoView();
     }
     fillProblemsPanel(std::make_shared<const tavrel::CheckedGo>(run));
+}
+
+// With the panel up, a short view can hold no more than the page's
+// introduction: it scrolls just far enough for the first rows, which are
+// what the user came for. A view already scrolled stays where it is.
+void MainWindow::bringFirstRowsIntoView()
+{
+    QScrollBar *scrollBar = m_reportView->verticalScrollBar();
+    if (shownView() != m_reportView || !m_links || m_links->size() == 0 || scrollBar->value() != 0)
+        return;
+    constexpr std::size_t rows_wanted = 2;
+    const std::size_t below = std::min(rows_wanted + 1, m_links->size());
+    if (!m_reportView->positionToAnchor(rowAnchor(qint64(below))))
+        return;
+    const int belowTop = scrollBar->value();
+    // Past the last row, half the view is room enough for it.
+    const int viewHeight = m_reportView->viewport()->height();
+    const int wanted = below > rows_wanted ? belowTop - viewHeight : belowTop - viewHeight / 2;
+    scrollBar->setValue(std::max(0, wanted));
+}
+
+// Room for the panel's bar and a handful of rows, at most a quarter of the
+// window: the report's first rows stay in sight below its introduction.
+int MainWindow::defaultProblemsHeight() const
+{
+    constexpr int rows_shown = 5;
+    const QTableView *table = m_problemsPanel->table();
+    const int wanted = m_problemsPanel->sizeHint().height() - table->sizeHint().height()
+                       + table->horizontalHeader()->sizeHint().height()
+                       + rows_shown * table->verticalHeader()->defaultSectionSize() + 2 * table->frameWidth()
+                       + m_problemsDock->sizeHint().height() - m_problemsPanel->sizeHint().height();
+    return std::min(wanted, height() / 4);
 }
 
 void MainWindow::rememberProblemsPanel()
