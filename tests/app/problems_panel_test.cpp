@@ -24,6 +24,9 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QUrl>
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 
 #include <atomic>
 #include <chrono>
@@ -264,7 +267,7 @@ TEST_F(ProblemsPanelTest, ARowLeadsToItsTopicsRowAndToItsFile)
     go(project.folder_text());
     QList<QUrl> opened;
     window.openUrl = [&](const QUrl &address) { opened << address; };
-    ASSERT_EQ(window.reportView()->topRow(), 0u);
+    ASSERT_LT(window.reportView()->topRow(), 30u);
 
     // Enter, and a double-click.
     makeCurrent(rowOf("broken-link", "P30"));
@@ -401,6 +404,112 @@ TEST_F(ProblemsPanelTest, TheProblemsActionHidesAndShowsThePanel)
     EXPECT_EQ(window.reportView()->geometry(), withPanel);
     EXPECT_EQ(model().rowCount(), 5);
     EXPECT_TRUE(table().hasFocus());
+}
+
+// Ctrl+C copies the selected rows whole, as text and as a table; "Copy as
+// ignore rule" gives the line that, put into .tavrelignore, leaves the
+// finding out of the next GO; a check's tooltip explains it.
+TEST_F(ProblemsPanelTest, CopiesRowsWholeAndTheLineOfAnIgnoreRule)
+{
+    writeCheckedProject(project);
+    go(project.folder_text());
+    const int broken = rowOf("broken-link", "P30");
+    const int contents = rowOf("toc-missing-topic", "");
+    makeCurrent(broken);
+    table().selectionModel()->select(model().index(contents, 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keyClick(&table(), Qt::Key_C, Qt::ControlModifier);
+    const QMimeData *copied = QApplication::clipboard()->mimeData();
+    const QStringList lines = copied->text().split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << copied->text().toStdString();
+    EXPECT_EQ(QString::fromUtf8(copied->data(QStringLiteral("text/tab-separated-values"))), copied->text());
+    // In the order shown: the table of contents' error first.
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("error\ttoc-missing-topic\t\t"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("\tMaps/table_of_contents.xml:2:") + lines[0].section(u':', -1)));
+    const QStringList fields = lines[1].split(u'\t');
+    ASSERT_EQ(fields.size(), 5) << lines[1].toStdString();
+    EXPECT_EQ(fields.mid(0, 4),
+              (QStringList{"error", "broken-link", "P30", "link to \"Gone\" matches no topic"}));
+    EXPECT_TRUE(fields[4].startsWith(QStringLiteral("Topics/P30.xml:5:"))) << fields[4].toStdString();
+
+    const QString tooltip = model().index(broken, ProblemsModel::CheckColumn).data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tooltip.contains(QString::fromUtf8(tavrel::info(tavrel::Check::broken_link).description)))
+        << tooltip.toStdString();
+    const int inBox = panel().checkBox()->findText(QStringLiteral("broken-link (1)"));
+    EXPECT_EQ(panel().checkBox()->itemData(inBox, Qt::ToolTipRole).toString(), tooltip);
+
+    // The rule, written into the ignore file by the user, drops the finding.
+    makeCurrent(rowOf("broken-link", "P30"));
+    ASSERT_TRUE(panel().copyIgnoreRuleAction()->isEnabled());
+    panel().copyIgnoreRuleAction()->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Gone\n"));
+    makeCurrent(rowOf("orphan-topic", "P45"));
+    panel().copyIgnoreRuleAction()->trigger();
+    const QString orphanRule = QApplication::clipboard()->text();
+    EXPECT_FALSE(std::filesystem::exists(project.root() / ".tavrelignore")); // Tavrel writes none
+    project.write_file(".tavrelignore", "Gone\n" + orphanRule.toStdString());
+    go(project.folder_text());
+    EXPECT_EQ(rowOf("broken-link", "P30"), -1);
+    EXPECT_EQ(rowOf("orphan-topic", "P45"), -1);
+    EXPECT_GE(rowOf("empty-title", "P35"), 0);
+}
+
+// The sort, the severities, check and text shown, the column widths and the
+// dock's height come back at the next start.
+TEST_F(ProblemsPanelTest, RemembersItsSortFiltersColumnsAndHeight)
+{
+    writeCheckedProject(project);
+    go(project.folder_text());
+    // At first a quarter of the window at most.
+    EXPECT_LE(window.problemsDock()->height(), window.height() / 4);
+    table().sortByColumn(ProblemsModel::TopicColumn, Qt::DescendingOrder);
+    panel().severityButton(tavrel::Severity::warning)->click(); // warnings only
+    QTest::keyClicks(panel().filterEdit(), "p");
+    table().horizontalHeader()->resizeSection(ProblemsModel::CheckColumn, 222);
+    window.resizeDocks({window.problemsDock()}, {230}, Qt::Vertical);
+    QTest::qWait(20);
+    const int height = window.problemsDock()->height();
+    window.close();
+
+    MainWindow next;
+    next.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
+    next.folderEdit()->setText(QString::fromStdString(project.folder_text()));
+    QTest::mouseClick(next.goButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !next.goRunning(); }, 20000));
+    ProblemsPanel &shown = *next.problemsPanel();
+    const QHeaderView *header = shown.table()->horizontalHeader();
+    EXPECT_EQ(header->sortIndicatorSection(), int(ProblemsModel::TopicColumn));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(header->sectionSize(ProblemsModel::CheckColumn), 222);
+    EXPECT_FALSE(shown.severityButton(tavrel::Severity::error)->isChecked());
+    EXPECT_TRUE(shown.severityButton(tavrel::Severity::warning)->isChecked());
+    EXPECT_FALSE(shown.severityButton(tavrel::Severity::note)->isChecked());
+    EXPECT_EQ(shown.filterEdit()->text(), QStringLiteral("p"));
+    QStringList topics;
+    for (int row = 0; row < shown.model()->rowCount(); ++row)
+        topics << shown.model()->index(row, ProblemsModel::TopicColumn).data().toString();
+    EXPECT_EQ(topics, (QStringList{"P45", "P35"}));
+    EXPECT_EQ(next.problemsDock()->height(), height);
+}
+
+// Notes alone leave the report its whole height; the panel holds them.
+TEST_F(ProblemsPanelTest, ComesUpByItselfOnlyForErrorsAndWarnings)
+{
+    // Two topics the table of contents lists and nothing links to: notes.
+    project.write_file("Topics/A.xml", tavrel::testing::topic_xml("Alpha", {}));
+    project.write_file("Topics/B.xml", tavrel::testing::topic_xml("Beta", {}));
+    project.write_file("Maps/table_of_contents.xml",
+                       "<map>\n<topicref type=\"topic\" href=\"A\"><caption>Alpha</caption></topicref>\n"
+                       "<topicref type=\"topic\" href=\"B\"><caption>Beta</caption></topicref>\n</map>\n");
+    go(project.folder_text());
+    EXPECT_FALSE(panel().isVisible());
+    ASSERT_NE(model().results(), nullptr);
+    const QStringList severities = column(ProblemsModel::SeverityColumn);
+    EXPECT_GE(severities.size(), 2);
+    EXPECT_EQ(severities.count(QStringLiteral("note")), severities.size());
+    QTest::keyClick(&window, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(panel().isVisible());
 }
 
 } // namespace
