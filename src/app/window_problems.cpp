@@ -117,13 +117,16 @@ void MainWindow::bringFirstRowsIntoView()
         return;
     constexpr std::size_t rows_wanted = 2;
     const std::size_t below = std::min(rows_wanted + 1, m_links->size());
-    if (!m_reportView->positionToAnchor(rowAnchor(qint64(below))))
+    if (!m_reportView->positionToAnchor(rowAnchor(1)))
         return;
+    const int firstTop = scrollBar->value();
+    m_reportView->positionToAnchor(rowAnchor(qint64(below)));
     const int belowTop = scrollBar->value();
-    // Past the last row, half the view is room enough for it.
+    // Past the last row, half the view is room enough for it; a first row
+    // taller than the view shows from its top.
     const int viewHeight = m_reportView->viewport()->height();
     const int wanted = below > rows_wanted ? belowTop - viewHeight : belowTop - viewHeight / 2;
-    scrollBar->setValue(std::max(0, wanted));
+    scrollBar->setValue(std::clamp(wanted, 0, firstTop));
 }
 
 // Room for the panel's bar and a handful of rows, at most a quarter of the

@@ -7,6 +7,7 @@
 #include "app/go_runner.h"
 #include "app/problems_model.h"
 #include "app/problems_panel.h"
+#include "app/window_status_bar.h"
 #include "check/checks.h"
 #include "fixture_project.h"
 #include "go/go_run.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QScrollBar>
 #include <QTableView>
 #include <QToolButton>
 #include <QUrl>
@@ -510,6 +512,33 @@ TEST_F(ProblemsPanelTest, ComesUpByItselfOnlyForErrorsAndWarnings)
     EXPECT_EQ(severities.count(QStringLiteral("note")), severities.size());
     QTest::keyClick(&window, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(panel().isVisible());
+}
+
+// When the panel comes up in a short window, the report scrolls past its
+// introduction just far enough for its first rows; the status bar's texts
+// fit at the smallest window.
+TEST_F(ProblemsPanelTest, FirstRowsAndStatusTextsStayInSightInASmallWindow)
+{
+    writeCheckedProject(project);
+    window.resize(1100, 560); // a laptop's screen
+    QTest::qWait(20);
+    go(project.folder_text());
+    ASSERT_TRUE(panel().isVisible());
+    // Row 1 (P01, linking to every other topic) is taller than the view:
+    // it shows from its top.
+    const std::optional<QRect> first = window.reportView()->anchorLineRect(QStringLiteral("#1"));
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(window.reportView()->viewport()->rect().contains(*first)) << first->y();
+    EXPECT_GT(window.reportView()->verticalScrollBar()->value(), 0); // past the introduction
+    window.resize(window.minimumSizeHint());
+    QTest::qWait(20);
+    WindowStatusBar *bar = window.windowStatusBar();
+    for (QLabel *label : {bar->topicsLabel(), bar->linksLabel(), bar->problemsLabel(), bar->lastGoLabel()}) {
+        EXPECT_TRUE(label->isVisible()) << label->text().toStdString();
+        EXPECT_GE(label->width(), label->minimumSizeHint().width()) << label->text().toStdString();
+        EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+            << label->text().toStdString();
+    }
 }
 
 } // namespace
