@@ -150,6 +150,14 @@ TEST_F(ProblemsPanelTest, GoFillsThePanelWithTheFindings)
     EXPECT_EQ(panel().severityButton(tavrel::Severity::error)->text(), "Errors (2)");
     EXPECT_EQ(panel().severityButton(tavrel::Severity::warning)->text(), "Warnings (2)");
     EXPECT_EQ(panel().severityButton(tavrel::Severity::note)->text(), "Notes (1)");
+    // The toggles read as on or off: checkable, their icon greyed when off.
+    for (const tavrel::Severity severity : {tavrel::Severity::error, tavrel::Severity::warning, tavrel::Severity::note}) {
+        const QToolButton *button = panel().severityButton(severity);
+        EXPECT_TRUE(button->isCheckable() && button->isChecked());
+        const QImage on = button->icon().pixmap(16, QIcon::Normal, QIcon::On).toImage();
+        EXPECT_FALSE(on.isNull());
+        EXPECT_NE(on, button->icon().pixmap(16, QIcon::Normal, QIcon::Off).toImage());
+    }
     QStringList checks;
     for (int i = 0; i < panel().checkBox()->count(); ++i)
         checks << panel().checkBox()->itemText(i);
