@@ -375,12 +375,11 @@ void ReportView::showLinkUnderPointer(const QPoint &viewportPoint)
 
 void ReportView::contextMenuEvent(QContextMenuEvent *event)
 {
-    // From the keyboard (the Menu key, Shift+F10) the menu is the focused
-    // link's, shown at the link.
-    if (event->reason() == QContextMenuEvent::Keyboard) {
-        showFocusedLinkMenu();
+    // The menu keys (the Menu key, Shift+F10) are taken as keys, for the
+    // focused link; the event some platforms add for them would show the
+    // menu a second time.
+    if (event->reason() == QContextMenuEvent::Keyboard)
         return;
-    }
     const QString href = anchorAt(event->pos());
     if (href.isEmpty())
         return;

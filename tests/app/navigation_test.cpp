@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
@@ -221,6 +222,10 @@ TEST_F(NavigationTest, LinkMenuFromTheKeyboard)
     const QString focused = window.reportView()->focusedLink()->href;
     QTest::keyClick(window.windowHandle(), Qt::Key_Menu);
     QTest::keyClick(window.windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
+    // The keyboard's menu event that X11 and Windows add to the Menu key
+    // asks for no second menu.
+    QContextMenuEvent fromKeyboard(QContextMenuEvent::Keyboard, QPoint(1, 1));
+    QApplication::sendEvent(window.reportView(), &fromKeyboard);
     ASSERT_EQ(asked.count(), 2);
     for (const QList<QVariant> &request : asked) {
         EXPECT_EQ(request.at(0).toString(), focused);
