@@ -161,6 +161,9 @@ TEST_F(NavigationTest, BackspaceInTheFocusedReportGoesBack)
     jump(QStringLiteral("14"));
     ASSERT_EQ(anchorTop(14), 0);
     ASSERT_EQ(QApplication::focusWidget(), window.reportView());
+    // Back's own keys as X11 desktops give them, without Backspace (some
+    // platform themes add it to Back).
+    window.backAction()->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Left)});
     QTest::keyClick(window.windowHandle(), Qt::Key_Backspace);
     EXPECT_EQ(scrollBar()->value(), 0);
     EXPECT_EQ(navigable(), std::pair(false, true));
