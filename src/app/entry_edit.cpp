@@ -6,8 +6,9 @@
 void EntryEdit::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
-    // Back from a completion list while typing: the typing goes on.
-    if (event->reason() == Qt::PopupFocusReason)
+    // Back from a completion list while typing: the typing goes on. The
+    // window coming back to the front is no entering either.
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
         return;
     deselect(); // Qt selects all on Tab entry; this box does not
     emit entered();

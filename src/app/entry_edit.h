@@ -3,7 +3,7 @@
 #include <QLineEdit>
 
 // A one-line edit box that never selects its text by itself on entry and
-// tells when it receives the keyboard focus. A selection that a handler of
+// tells when the user enters it (not when its window comes to the front). A selection that a handler of
 // entered makes survives the click that brought the focus.
 class EntryEdit : public QLineEdit
 {

@@ -38,6 +38,10 @@ page shown before it.</p>
 <tr><td>Esc in the find bar</td><td>closes it</td></tr>
 <tr><td>Esc while GO runs</td><td>Stop</td></tr>
 <tr><td>Esc while a page prints</td><td>asks whether to stop printing</td></tr>
+<tr><td>Backspace in the report</td><td>Back</td></tr>
+<tr><td>Menu key, Shift+F10 on the focused link</td><td>the link's menu</td></tr>
+<tr><td>Ctrl+wheel</td><td>zoom in or out</td></tr>
+<tr><td>Ctrl+C in the problems panel</td><td>copies the selected problems whole</td></tr>
 </table>
 )";
 

@@ -12,6 +12,7 @@
 #include "check/checked_go.h"
 #include "go/go_run.h"
 #include "links/link_model.h"
+#include "report/html_text.h"
 #include "report/page_fragments.h"
 #include "scan/file_writing.h"
 #include "scan/project_paths.h"
@@ -33,6 +34,7 @@
 #include <QDockWidget>
 #include <QCompleter>
 #include <QDesktopServices>
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -49,12 +51,16 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QKeyEvent>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -148,6 +154,33 @@ constexpr int narrow_view_top = 156;
 // The smallest window client area: every control in reach, and some report.
 constexpr QSize smallest_client(600, 316);
 
+// Windows' "Copy as path" puts the path in double quotes.
+QString withoutSurroundingQuotes(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.size() >= 2 && trimmed.startsWith(u'"') && trimmed.endsWith(u'"'))
+        return trimmed.mid(1, trimmed.size() - 2);
+    return text;
+}
+
+// Why GO found no topic files, where the folder itself tells: it is not
+// there, or it is a project's Topics folder instead of the project folder.
+std::string noTopicFilesPage(const tavrel::ProjectPaths &paths)
+{
+    if (!paths.names_a_folder())
+        return tavrel::no_files_html();
+    const QString folder = fromUtf8(paths.folder_text);
+    const auto page = [&](std::string_view message) {
+        return "<br>" + std::string(message) + "<br>" + tavrel::html_text(paths.folder_text) + "<br><br>"
+               + std::string(tavrel::no_files_hint);
+    };
+    if (!QFileInfo(folder).isDir())
+        return page("Sorry, this folder does not exist:");
+    if (QDir(folder).dirName().compare(QStringLiteral("Topics"), Qt::CaseInsensitive) == 0)
+        return page("Sorry, this is the Topics folder inside a project, not the project folder:");
+    return tavrel::no_files_html();
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
@@ -203,7 +236,8 @@ MainWindow::MainWindow(QWidget *parent)
 
     showStatusPage(terms_html().toStdString());
     openAtRememberedPlace();
-    m_chooseButton->setFocus(Qt::OtherFocusReason);
+    // Typing goes into the folder box at once, and Enter runs GO.
+    m_folderEdit->setFocus(Qt::OtherFocusReason);
 }
 
 MainWindow::~MainWindow()
@@ -274,8 +308,10 @@ void MainWindow::layOutControls()
     m_cancelButton = button(m_cancelAction, 936, 4, 65, 22, arial(12, true));
     m_jumpButton = button(m_jumpAction, 732, 32, 132, 22, windowFont);
 
-    m_jumpEdit = place(new EntryEdit(QStringLiteral("000"), m_client), 864, 32, 40, 20);
+    m_jumpEdit = new EntryEdit(QStringLiteral("000"), m_client);
     m_jumpEdit->setFont(windowFont);
+    // Wide enough for a title of twenty characters, not only a row number.
+    place(m_jumpEdit, 864, 32, 20 * m_jumpEdit->fontMetrics().averageCharWidth() + 6, 20);
     setTextColour(m_jumpEdit, entry_blue);
     {
         // The selection stays visible when the box loses the focus.
@@ -286,6 +322,10 @@ void MainWindow::layOutControls()
         m_jumpEdit->setPalette(palette);
     }
     m_jumpEdit->setEnabled(false);
+
+    // The credit line keeps clear of the wider number box.
+    if (m_engineLabel->geometry().intersects(m_jumpEdit->geometry()))
+        m_engineLabel->move(m_jumpEdit->geometry().right() + 9, m_engineLabel->y());
 
     m_folderEdit = place(new EntryEdit(sample_path, m_client), 12, 60, 890, 25);
     m_folderEdit->setFont(arial(17, true));
@@ -343,20 +383,16 @@ void MainWindow::layOutControls()
 
     for (QWidget *control : {static_cast<QWidget *>(m_zoomPanel), static_cast<QWidget *>(m_zoomUpDown)})
         control->setFocusPolicy(Qt::NoFocus);
-    QWidget::setTabOrder(m_chooseButton, m_goButton);
-    QWidget::setTabOrder(m_goButton, m_folderEdit);
-    QWidget::setTabOrder(m_folderEdit, m_copyAllButton);
-    QWidget::setTabOrder(m_copyAllButton, m_printButton);
-    QWidget::setTabOrder(m_printButton, m_cancelButton);
-    QWidget::setTabOrder(m_cancelButton, m_jumpButton);
-    QWidget::setTabOrder(m_jumpButton, m_jumpEdit);
+    orderTabsAsPlaced();
     // The status page takes the focus by click only, and Tab leaves it; Tab
     // enters the report and goes through its links, then leaves it.
     m_statusView->setFocusPolicy(Qt::ClickFocus);
     m_reportView->setFocusPolicy(Qt::StrongFocus);
-    for (QWidget *view : {static_cast<QWidget *>(m_statusView), static_cast<QWidget *>(m_reportView)})
-        QWidget::setTabOrder(m_jumpEdit, view);
     m_statusView->installEventFilter(this);
+    m_reportView->installEventFilter(this);
+    m_folderEdit->installEventFilter(this);
+    for (QWidget *viewport : {m_statusView->viewport(), m_reportView->viewport()})
+        viewport->installEventFilter(this);
 
     for (QWidget *control : m_client->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         if (control != m_statusView && control != m_reportView && control != m_printPanel)
@@ -422,7 +458,7 @@ int MainWindow::placeControls(int width)
     m_folderEdit->resize(m_chooseButton->x() - m_folderEdit->x(), m_folderEdit->height());
     // The credit lines keep to the right edge in the new row, where there is
     // room beside the controls.
-    const int clusterRight = m_cancelButton->geometry().right();
+    const int clusterRight = std::max(m_cancelButton->geometry().right(), m_jumpEdit->geometry().right());
     for (QWidget *credit : {m_copyrightLabel, m_engineLabel})
         credit->move(credit->pos() + QPoint(width - wide_width, clusterShift.y()));
     const bool creditsFit = std::min(m_copyrightLabel->x(), m_engineLabel->x()) > clusterRight + 12;
@@ -431,10 +467,36 @@ int MainWindow::placeControls(int width)
     return narrow_view_top;
 }
 
+// Tab goes through the controls as the eye reads them, row by row from the
+// top and each row from the left, then into the page.
+void MainWindow::orderTabsAsPlaced()
+{
+    std::vector<QWidget *> controls{m_folderEdit,  m_chooseButton, m_goButton,   m_copyAllButton,
+                                    m_printButton, m_cancelButton, m_jumpButton, m_jumpEdit};
+    const auto middle = [](const QWidget *control) { return control->geometry().center().y(); };
+    std::stable_sort(controls.begin(), controls.end(),
+                     [&](const QWidget *a, const QWidget *b) { return middle(a) < middle(b); });
+    // A control whose middle lies within the height of a row's first
+    // control stands in that row.
+    for (auto rowStart = controls.begin(); rowStart != controls.end();) {
+        const QRect first = (*rowStart)->geometry();
+        const auto rowEnd = std::find_if(rowStart, controls.end(), [&](const QWidget *control) {
+            return middle(control) > first.bottom();
+        });
+        std::stable_sort(rowStart, rowEnd, [](const QWidget *a, const QWidget *b) { return a->x() < b->x(); });
+        rowStart = rowEnd;
+    }
+    for (std::size_t i = 1; i < controls.size(); ++i)
+        QWidget::setTabOrder(controls[i - 1], controls[i]);
+    for (QWidget *view : {static_cast<QWidget *>(m_statusView), static_cast<QWidget *>(m_reportView)})
+        QWidget::setTabOrder(controls.back(), view);
+}
+
 void MainWindow::fitToWindow()
 {
     const QSize area = m_scrollArea->viewport()->size();
     const int viewTop = placeControls(area.width());
+    orderTabsAsPlaced();
     m_statusView->setGeometry(12, viewTop, std::max(0, area.width() - 24), std::max(0, area.height() - viewTop - 10));
     m_reportView->setGeometry(m_statusView->geometry());
     const int panelHeight = m_printPanel->sizeHint().height();
@@ -451,6 +513,10 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         return true;
     if (goBackOnBackspace(watched, event))
         return true;
+    if (zoomOnControlWheel(watched, event))
+        return true;
+    if (watched == m_folderEdit && event->type() == QEvent::KeyPress)
+        clearSampleForTyping(static_cast<QKeyEvent *>(event));
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -470,6 +536,32 @@ void MainWindow::showEvent(QShowEvent *event)
         move(available.left() + std::max(0, (available.width() - frame.width()) / 2),
              available.top() + std::max(0, (available.height() - frame.height()) / 2));
     }
+}
+
+// Ctrl with the wheel zooms the page as Ctrl+Plus and Ctrl+Minus do, in
+// either view; the views' own font zoom would leave printing behind.
+bool MainWindow::zoomOnControlWheel(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::Wheel
+        || (watched != m_statusView->viewport() && watched != m_reportView->viewport()))
+        return false;
+    const auto *wheel = static_cast<QWheelEvent *>(event);
+    if (!(wheel->modifiers() & Qt::ControlModifier))
+        return false;
+    const int steps = wheel->angleDelta().y();
+    if (steps != 0)
+        (steps > 0 ? m_zoomInAction : m_zoomOutAction)->trigger(); // does nothing while disabled
+    return true;
+}
+
+// The folder box has the focus from the start with its sample still shown:
+// what the user types or pastes replaces the sample.
+void MainWindow::clearSampleForTyping(const QKeyEvent *key)
+{
+    const bool typed = !key->text().isEmpty() && key->text().front().isPrint()
+                       && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (typed || key->matches(QKeySequence::Paste))
+        clearFolderSample();
 }
 
 bool MainWindow::folderBoxShowsSample() const
@@ -753,6 +845,14 @@ void MainWindow::showReport(const std::string &projectPathText)
 // comes back when the run is stopped.
 void MainWindow::go()
 {
+    if (!folderBoxShowsSample()) {
+        const QString unquoted = withoutSurroundingQuotes(m_folderEdit->text());
+        if (unquoted != m_folderEdit->text())
+            m_folderEdit->setText(unquoted);
+    }
+    // A name to jump to belongs to the project it was typed for.
+    if (m_folderEdit->text() != m_goFolder)
+        m_jumpEdit->clear();
     noteGoFolder();
     m_goRunner->stop();
     if (!m_goRunning) {
@@ -874,7 +974,7 @@ void MainWindow::showGoOutcome(const tavrel::GoOutcome &outcome)
         m_goOutcomeShown = m_goRunning;
     switch (outcome.status) {
     case tavrel::GoStatus::no_topic_files:
-        showStatusPage(tavrel::no_files_html());
+        showStatusPage(m_goFolder == sample_path ? tavrel::no_files_html() : noTopicFilesPage(outcome.paths));
         dropReport();
         m_statusBar->showLastGo(m_goClock.elapsed(), QDateTime::currentDateTime());
         return;
@@ -935,16 +1035,26 @@ void MainWindow::jumpToRow()
     const QString boxText = m_jumpEdit->text();
     const std::optional<qint32> number = parseTopicNumber(boxText);
     std::optional<std::size_t> row;
-    if (number && *number > 0 && m_links && std::size_t(*number) <= m_links->size())
+    bool moreOfTheName = false;
+    if (number && *number > 0 && m_links && std::size_t(*number) <= m_links->size()) {
         row = std::size_t(*number);
-    else if (m_links)
-        row = rowNamed(*m_links, m_reportView->rowTexts(), boxText);
+    } else if (m_links) {
+        // Enter again on a title that several topics share goes on to the
+        // next of them, and the box keeps the focus for that.
+        const std::size_t after = boxText == m_lastJumpName ? m_lastJumpRow : 0;
+        row = rowNamed(*m_links, m_reportView->rowTexts(), boxText, after);
+        moreOfTheName = row && rowNamed(*m_links, m_reportView->rowTexts(), boxText, *row) != row;
+    }
+    m_lastJumpName = moreOfTheName ? boxText : QString();
+    m_lastJumpRow = moreOfTheName ? *row : 0;
     if (row)
         showTopicRow(*row);
     else if (!number)
         showMessage(notANumberMessage(boxText));
     else
         showMessage(topicMissingMessage(boxText));
-    if (shownView()->isVisible())
+    if (moreOfTheName)
+        focusJumpBox();
+    else if (shownView()->isVisible())
         shownView()->setFocus(Qt::OtherFocusReason);
 }

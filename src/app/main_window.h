@@ -31,6 +31,7 @@ class QDialog;
 class QDockWidget;
 class QCompleter;
 class QFileDialog;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QMessageBox;
@@ -183,7 +184,9 @@ private:
     // the folder box; gives the top of the page views.
     int placeControls(int width);
     void fitToWindow();
+    void orderTabsAsPlaced();
     void clearFolderSample();
+    void clearSampleForTyping(const QKeyEvent *key);
     void endGo(const tavrel::CheckedGo &run, const QString &failure);
     // The cursor, the zoom, Stop and the progress as they are between runs.
     void leaveGoRunning();
@@ -236,10 +239,15 @@ private:
     void updateNavigationActions();
     void forgetPageNavigation();
     bool goBackOnBackspace(QObject *watched, QEvent *event);
+    bool zoomOnControlWheel(QObject *watched, QEvent *event);
     void offerJumpCompletions();
     // window_problems.cpp: the problems panel, its dock and its action.
     void createProblemsPanel();
     void showProblems(const tavrel::CheckedGo &run);
+    // The panel's sort, filters and columns and the dock's height, for the next start.
+    void rememberProblemsPanel();
+    int defaultProblemsHeight() const;
+    void bringFirstRowsIntoView();
     // The panel holds the run's findings, or why there are none.
     void fillProblemsPanel(const std::shared_ptr<const tavrel::CheckedGo> &run);
     // window_files.cpp: the remembered folder, saving, drops.
@@ -308,6 +316,9 @@ private:
     QAction *m_forwardAction;
     NavigationHistory m_history;
     QCompleter *m_jumpCompleter = nullptr; // made at the first name typed
+    // The title last jumped to that more topics share, and its row.
+    QString m_lastJumpName;
+    std::size_t m_lastJumpRow = 0;
     QAction *m_problemsAction;
     ProblemsPanel *m_problemsPanel;
     QDockWidget *m_problemsDock;

@@ -17,23 +17,28 @@
 
 namespace {
 
-// What a row sorts by in one column: its text (letter case folded, then by
-// code point) in a buffer shared by all rows, then two numbers.
+// What a row sorts by in one column: a rank, then its text (letter case
+// folded, then by code point) in a buffer shared by all rows, then two
+// numbers.
 struct SortKey
 {
+    std::uint32_t rank = 0;
     std::size_t offset = 0;
     std::size_t length = 0;
     std::uint32_t first = 0;
     std::uint32_t second = 0;
 };
 
-// The most severe findings come first; a file's findings by line and column.
+// The most severe findings come first, each severity's by file; a file's
+// findings by line and column.
 std::string_view sortText(int column, const tavrel::Finding &finding, SortKey &key)
 {
     switch (column) {
     case ProblemsModel::SeverityColumn:
-        key.first = 2 - std::uint32_t(finding.severity);
-        return {};
+        key.rank = 2 - std::uint32_t(finding.severity);
+        key.first = finding.position.line;
+        key.second = finding.position.column;
+        return finding.file;
     case ProblemsModel::CheckColumn:
         return tavrel::info(finding.check).name;
     case ProblemsModel::TopicColumn:
@@ -54,6 +59,20 @@ QString fileAndLine(const tavrel::Finding &finding)
     QString text = fromUtf8(finding.file);
     if (finding.position.line > 0)
         text += u':' + QString::number(finding.position.line);
+    return text;
+}
+
+QString fileLineAndColumn(const tavrel::Finding &finding)
+{
+    return fileAndLine(finding) + u':' + QString::number(finding.position.column);
+}
+
+// A table cell holds no tab or line break.
+QString tableCell(QString text)
+{
+    for (QChar &c : text)
+        if (c == u'\t' || c == u'\n' || c == u'\r')
+            c = u' ';
     return text;
 }
 
@@ -101,6 +120,8 @@ void ProblemsModel::sortFindings()
     std::sort(m_sorted.begin(), m_sorted.end(), [&](int a, int b) {
         const SortKey &x = keys[std::size_t(a)];
         const SortKey &y = keys[std::size_t(b)];
+        if (x.rank != y.rank)
+            return ascending ? x.rank < y.rank : x.rank > y.rank;
         int compared = std::string_view(texts).substr(x.offset, x.length).compare(
             std::string_view(texts).substr(y.offset, y.length));
         if (compared == 0)
@@ -229,6 +250,8 @@ QVariant ProblemsModel::data(const QModelIndex &index, int role) const
         case SeverityColumn:
             return fromUtf8(tavrel::severity_name(shown.severity));
         case CheckColumn:
+            if (role == Qt::ToolTipRole)
+                return checkTooltip(shown.check);
             return fromUtf8(tavrel::info(shown.check).name);
         case TopicColumn:
             return fromUtf8(shown.topic);
@@ -236,7 +259,7 @@ QVariant ProblemsModel::data(const QModelIndex &index, int role) const
             return fromUtf8(shown.message);
         case FileColumn:
             if (role == Qt::ToolTipRole)
-                return fileAndLine(shown) + u':' + QString::number(shown.position.column);
+                return fileLineAndColumn(shown);
             return fileAndLine(shown);
         default:
             return {};
@@ -245,6 +268,21 @@ QVariant ProblemsModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DecorationRole && index.column() == SeverityColumn)
         return m_severityIcons[std::size_t(shown.severity)];
     return {};
+}
+
+QString ProblemsModel::rowAsTableLine(int row) const
+{
+    const tavrel::Finding &shown = finding(row);
+    return QStringList{fromUtf8(tavrel::severity_name(shown.severity)), fromUtf8(tavrel::info(shown.check).name),
+                       tableCell(fromUtf8(shown.topic)), tableCell(fromUtf8(shown.message)),
+                       tableCell(fileLineAndColumn(shown))}
+        .join(u'\t');
+}
+
+QString checkTooltip(tavrel::Check check)
+{
+    const tavrel::CheckInfo &about = tavrel::info(check);
+    return fromUtf8(about.description) + u'\n' + fromUtf8(about.help);
 }
 
 QVariant ProblemsModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -18,6 +18,9 @@ enum class Check;
 enum class Severity;
 } // namespace tavrel
 
+// What a check finds and what an author does about it, from the check table.
+QString checkTooltip(tavrel::Check check);
+
 // The findings of one check run as a table, read in place. Sorting and
 // filtering keep lists of finding numbers rather than going through a proxy
 // model: at tens of thousands of findings a proxy's per-row bookkeeping is
@@ -51,6 +54,12 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // A row whole, as a line of a tab-separated table: severity, check,
+    // topic, message, file:line:column.
+    QString rowAsTableLine(int row) const;
+    // The sort of a new panel: by severity, then file and line.
+    static constexpr int defaultSortColumn = SeverityColumn;
+
     // A stable sort: findings that compare equal stay in report order.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
@@ -72,7 +81,7 @@ private:
     // Topic, message and file of each finding, letter case folded; made when
     // a text filter first needs them.
     mutable std::vector<std::string> m_searchTexts;
-    int m_sortColumn = -1; // report order
+    int m_sortColumn = defaultSortColumn; // -1: report order
     std::array<QIcon, 3> m_severityIcons; // per Severity
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

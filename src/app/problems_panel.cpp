@@ -1,10 +1,15 @@
 #include "app/problems_panel.h"
 
 #include "app/problems_model.h"
+#include "app/user_settings.h"
 #include "check/checks.h"
+#include "check/ignore_list.h"
 #include "view/utf8_qstring.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -14,6 +19,8 @@
 #include <QMenu>
 #include <QTableView>
 #include <QToolButton>
+#include <QStyle>
+#include <QStyleOption>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -32,6 +39,31 @@ QString severityButtonText(tavrel::Severity severity, std::size_t count)
     return name + QStringLiteral(" (") + QString::number(count) + u')';
 }
 
+// The button shows the severity's icon while its findings show, a greyed one
+// while they are hidden.
+QIcon onOffIcon(tavrel::Severity severity)
+{
+    const QStyle::StandardPixmap pixmap = severity == tavrel::Severity::error     ? QStyle::SP_MessageBoxCritical
+                                          : severity == tavrel::Severity::warning ? QStyle::SP_MessageBoxWarning
+                                                                                  : QStyle::SP_MessageBoxInformation;
+    const QPixmap on = QApplication::style()->standardIcon(pixmap).pixmap(16, 16);
+    QStyleOption option;
+    option.palette = QApplication::palette();
+    QIcon icon;
+    icon.addPixmap(on, QIcon::Normal, QIcon::On);
+    icon.addPixmap(QApplication::style()->generatedIconPixmap(QIcon::Disabled, on, &option), QIcon::Normal,
+                   QIcon::Off);
+    return icon;
+}
+
+// Where the panel keeps what the user set, in the user's settings.
+const QString sort_column_key = QStringLiteral("problems/sortColumn");
+const QString sort_order_key = QStringLiteral("problems/sortOrder");
+const QString severities_key = QStringLiteral("problems/severitiesShown");
+const QString check_key = QStringLiteral("problems/check");
+const QString filter_key = QStringLiteral("problems/filter");
+const QString columns_key = QStringLiteral("problems/columnWidths");
+
 } // namespace
 
 ProblemsPanel::ProblemsPanel(QWidget *parent)
@@ -43,6 +75,8 @@ ProblemsPanel::ProblemsPanel(QWidget *parent)
     , m_summaryLabel(new QLabel(this))
     , m_showTopicAction(new QAction(QStringLiteral("Show in report"), this))
     , m_openFileAction(new QAction(QStringLiteral("Open file"), this))
+    , m_copyRowsAction(new QAction(QStringLiteral("Copy"), this))
+    , m_copyIgnoreRuleAction(new QAction(QStringLiteral("Copy as ignore rule"), this))
 {
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(0, 0, 0, 0);
@@ -50,10 +84,13 @@ ProblemsPanel::ProblemsPanel(QWidget *parent)
         auto *button = new QToolButton(this);
         button->setCheckable(true);
         button->setChecked(true);
+        button->setIcon(onOffIcon(severity));
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setText(severityButtonText(severity, 0));
-        button->setToolTip(QStringLiteral("show or hide these findings"));
+        button->setToolTip(QStringLiteral("show or hide these findings; while all show, a click shows these only"));
         connect(button, &QToolButton::toggled, this,
                 [this, severity](bool shown) { m_model->setSeverityShown(severity, shown); });
+        connect(button, &QToolButton::clicked, this, [this, severity] { showOnlyAtFirstClick(severity); });
         m_severityButtons[std::size_t(severity)] = button;
         bar->addWidget(button);
     }
@@ -78,7 +115,7 @@ ProblemsPanel::ProblemsPanel(QWidget *parent)
     m_table->setFont(regular);
     m_table->setModel(m_model);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setTabKeyNavigation(false);
     m_table->setWordWrap(false);
@@ -89,7 +126,7 @@ ProblemsPanel::ProblemsPanel(QWidget *parent)
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     QHeaderView *header = m_table->horizontalHeader();
-    header->setSortIndicator(-1, Qt::AscendingOrder); // report order until a header is clicked
+    header->setSortIndicator(ProblemsModel::defaultSortColumn, Qt::AscendingOrder);
     m_table->setSortingEnabled(true);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setSectionResizeMode(ProblemsModel::MessageColumn, QHeaderView::Stretch);
@@ -110,6 +147,14 @@ ProblemsPanel::ProblemsPanel(QWidget *parent)
     m_openFileAction->setToolTip(QStringLiteral("open the finding's file with the system's program for it"));
     connect(m_openFileAction, &QAction::triggered, this, &ProblemsPanel::openFileOfCurrentRow);
     m_table->addAction(m_openFileAction);
+    m_copyRowsAction->setShortcut(QKeySequence::Copy);
+    m_copyRowsAction->setShortcutContext(Qt::WidgetShortcut);
+    m_copyRowsAction->setToolTip(QStringLiteral("copy the selected problems whole, as text and as a table (TSV)"));
+    connect(m_copyRowsAction, &QAction::triggered, this, &ProblemsPanel::copySelectedRows);
+    m_table->addAction(m_copyRowsAction);
+    m_copyIgnoreRuleAction->setToolTip(
+        QStringLiteral("copy the line that .tavrelignore needs to leave this problem out (Tavrel never writes it)"));
+    connect(m_copyIgnoreRuleAction, &QAction::triggered, this, &ProblemsPanel::copyIgnoreRule);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
         const QModelIndex index = m_table->indexAt(position);
@@ -119,6 +164,9 @@ ProblemsPanel::ProblemsPanel(QWidget *parent)
         QMenu menu(this);
         menu.addAction(m_showTopicAction);
         menu.addAction(m_openFileAction);
+        menu.addSeparator();
+        menu.addAction(m_copyRowsAction);
+        menu.addAction(m_copyIgnoreRuleAction);
         menu.exec(m_table->viewport()->mapToGlobal(position));
     });
     connect(m_table->selectionModel(), &QItemSelectionModel::currentChanged, this, &ProblemsPanel::followCurrentRow);
@@ -181,9 +229,11 @@ void ProblemsPanel::fillCheckBox(const tavrel::CheckResults *results)
     const QSignalBlocker quiet(m_checkBox);
     m_checkBox->clear();
     m_checkBox->addItem(QStringLiteral("All checks"));
-    for (const auto &[name, entry] : found)
+    for (const auto &[name, entry] : found) {
         m_checkBox->addItem(fromUtf8(name) + QStringLiteral(" (") + QString::number(entry.second) + u')',
                             int(entry.first));
+        m_checkBox->setItemData(m_checkBox->count() - 1, checkTooltip(entry.first), Qt::ToolTipRole);
+    }
     const int chosen = m_chosenCheck ? m_checkBox->findData(int(*m_chosenCheck)) : 0;
     m_checkBox->setCurrentIndex(std::max(chosen, 0));
     m_model->setCheckShown(chosen > 0 ? m_chosenCheck : std::nullopt);
@@ -205,11 +255,18 @@ void ProblemsPanel::showCounts()
     followCurrentRow();
 }
 
+// A finding of no topic (the project file's, the table of contents') has
+// its file as its place.
 void ProblemsPanel::showTopicOfRow(int row)
 {
     const tavrel::Finding &finding = m_model->finding(row);
-    if (finding.topic_index >= 0)
+    if (finding.topic_index >= 0) {
         emit topicRequested(finding.topic_index);
+        return;
+    }
+    const QString file = existingFile(finding);
+    if (!file.isEmpty())
+        emit openFileRequested(file);
 }
 
 void ProblemsPanel::openFileOfCurrentRow()
@@ -229,6 +286,95 @@ void ProblemsPanel::followCurrentRow()
     const tavrel::Finding *finding = current.isValid() ? &m_model->finding(current.row()) : nullptr;
     m_showTopicAction->setEnabled(finding && finding->topic_index >= 0);
     m_openFileAction->setEnabled(finding && !existingFile(*finding).isEmpty());
+    m_copyIgnoreRuleAction->setEnabled(finding && !ignoreRuleFor(*finding).isEmpty());
+}
+
+// While every severity shows, a click on one shows that one only: the
+// errors first, without two more clicks.
+void ProblemsPanel::showOnlyAtFirstClick(tavrel::Severity clicked)
+{
+    const bool othersShown = std::all_of(severities.begin(), severities.end(), [&](tavrel::Severity severity) {
+        return severity == clicked || severityButton(severity)->isChecked();
+    });
+    if (severityButton(clicked)->isChecked() || !othersShown)
+        return;
+    for (const tavrel::Severity severity : severities)
+        severityButton(severity)->setChecked(severity == clicked);
+}
+
+// The selected rows in the order shown, whole: as text and as a table.
+void ProblemsPanel::copySelectedRows()
+{
+    QModelIndexList rows = m_table->selectionModel()->selectedRows();
+    if (rows.isEmpty() && m_table->currentIndex().isValid())
+        rows << m_table->currentIndex();
+    if (rows.isEmpty())
+        return;
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    QString table;
+    for (const QModelIndex &row : rows)
+        table += m_model->rowAsTableLine(row.row()) + u'\n';
+    auto *data = new QMimeData;
+    data->setText(table);
+    data->setData(QStringLiteral("text/tab-separated-values"), table.toUtf8());
+    QApplication::clipboard()->setMimeData(data);
+}
+
+// The line of the project's ignore file that leaves the finding out: its
+// target's, which leaves out the findings about the same target, else its
+// topic's.
+QString ProblemsPanel::ignoreRuleFor(const tavrel::Finding &finding)
+{
+    return fromUtf8(tavrel::ignore_line_for(finding.target ? *finding.target : finding.topic));
+}
+
+void ProblemsPanel::copyIgnoreRule()
+{
+    const QModelIndex current = m_table->currentIndex();
+    if (!current.isValid())
+        return;
+    const QString rule = ignoreRuleFor(m_model->finding(current.row()));
+    if (!rule.isEmpty())
+        QApplication::clipboard()->setText(rule + u'\n');
+}
+
+void ProblemsPanel::restoreSettings()
+{
+    const UserSettings settings;
+    QHeaderView *header = m_table->horizontalHeader();
+    const QByteArray widths = settings.value(columns_key).toByteArray();
+    if (!widths.isEmpty())
+        header->restoreState(widths);
+    bool valid = false;
+    const int column = settings.value(sort_column_key).toInt(&valid);
+    if (valid && column >= -1 && column < ProblemsModel::ColumnCount)
+        header->setSortIndicator(column, settings.value(sort_order_key).toInt() == int(Qt::DescendingOrder)
+                                             ? Qt::DescendingOrder
+                                             : Qt::AscendingOrder);
+    // The model sorts by the indicator, report order without one.
+    m_model->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
+    const QString shown = settings.value(severities_key).toString();
+    if (shown.size() == int(severities.size()) && shown.contains(u'1'))
+        for (std::size_t i = 0; i < severities.size(); ++i)
+            severityButton(severities[i])->setChecked(shown[qsizetype(i)] == u'1');
+    if (const std::optional<tavrel::Check> check = tavrel::check_named(settings.value(check_key).toString().toStdString()))
+        m_chosenCheck = check;
+    m_filterEdit->setText(settings.value(filter_key).toString());
+}
+
+void ProblemsPanel::rememberSettings() const
+{
+    UserSettings settings;
+    const QHeaderView *header = m_table->horizontalHeader();
+    settings.setValue(columns_key, header->saveState());
+    settings.setValue(sort_column_key, header->sortIndicatorSection());
+    settings.setValue(sort_order_key, int(header->sortIndicatorOrder()));
+    QString shown;
+    for (const tavrel::Severity severity : severities)
+        shown += severityButton(severity)->isChecked() ? u'1' : u'0';
+    settings.setValue(severities_key, shown);
+    settings.setValue(check_key, m_chosenCheck ? fromUtf8(tavrel::info(*m_chosenCheck).name) : QString());
+    settings.setValue(filter_key, m_filterEdit->text());
 }
 
 QString ProblemsPanel::existingFile(const tavrel::Finding &finding) const

@@ -50,6 +50,15 @@ public:
     // and open its file.
     QAction *showTopicAction() const { return m_showTopicAction; }
     QAction *openFileAction() const { return m_openFileAction; }
+    // On the selected rows: copy them whole (Ctrl+C); on the current row:
+    // copy the line of .tavrelignore that would leave it out.
+    QAction *copyRowsAction() const { return m_copyRowsAction; }
+    QAction *copyIgnoreRuleAction() const { return m_copyIgnoreRuleAction; }
+
+    // The sort, the column widths and the filters, from and into the user's
+    // settings.
+    void restoreSettings();
+    void rememberSettings() const;
 
 signals:
     // The findings per severity, all of them whatever the filters show.
@@ -64,6 +73,10 @@ private:
     void showTopicOfRow(int row);
     void openFileOfCurrentRow();
     void followCurrentRow();
+    void showOnlyAtFirstClick(tavrel::Severity clicked);
+    void copySelectedRows();
+    void copyIgnoreRule();
+    static QString ignoreRuleFor(const tavrel::Finding &finding);
     // The file of a finding on this machine; empty when it is not there.
     QString existingFile(const tavrel::Finding &finding) const;
 
@@ -75,6 +88,8 @@ private:
     QLabel *m_summaryLabel;
     QAction *m_showTopicAction;
     QAction *m_openFileAction;
+    QAction *m_copyRowsAction;
+    QAction *m_copyIgnoreRuleAction;
     tavrel::ProjectPaths m_paths;
     std::optional<tavrel::Check> m_chosenCheck; // by the user; none: every check
 };

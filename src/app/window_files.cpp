@@ -75,6 +75,7 @@ void MainWindow::rememberPlace()
 {
     rememberWindowPlace({normalGeometry(), isMaximized()});
     rememberZoomPosition(m_zoomUpDown->position());
+    rememberProblemsPanel();
 }
 
 void MainWindow::restoreRememberedFolder()
@@ -142,7 +143,9 @@ void MainWindow::writeSavedPage(std::ostream &out, SaveFormat format) const
                                       report ? m_links.get() : nullptr);
         return;
     case SaveFormat::table:
-        out << (report ? m_reportView->reportText() : m_statusView->toPlainText().toStdString());
+        // The byte-order mark tells spreadsheet programs on Windows that the
+        // table is UTF-8, not the system's code page.
+        out << "\xEF\xBB\xBF" << (report ? m_reportView->reportText() : m_statusView->toPlainText().toStdString());
         return;
     case SaveFormat::exactPage:
         out.write(m_shownHtml->data(), std::streamsize(m_shownHtml->size()));

@@ -103,6 +103,8 @@ void MainWindow::forgetPageNavigation()
 {
     m_history.clear();
     updateNavigationActions();
+    m_lastJumpName.clear();
+    m_lastJumpRow = 0;
     m_jumpEdit->setCompleter(nullptr);
     delete m_jumpCompleter;
     m_jumpCompleter = nullptr;

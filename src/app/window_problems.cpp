@@ -5,17 +5,31 @@
 
 #include "app/problems_model.h"
 #include "app/problems_panel.h"
+#include "app/user_settings.h"
 #include "app/window_status_bar.h"
 #include "check/checked_go.h"
+#include "links/link_model.h"
 #include "report/page_fragments.h"
+#include "view/report_view.h"
+#include "view/topic_jump.h"
 #include "view/utf8_qstring.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
+#include <QHeaderView>
+#include <QTableView>
 #include <QLayout>
+#include <QScrollBar>
 #include <QUrl>
 
+#include <algorithm>
+
+namespace {
+
+const QString dock_height_key = QStringLiteral("problems/dockHeight");
+
+} // namespace
 
 void MainWindow::createProblemsPanel()
 {
@@ -31,6 +45,7 @@ void MainWindow::createProblemsPanel()
     m_problemsDock->setWidget(m_problemsPanel);
     addDockWidget(Qt::BottomDockWidgetArea, m_problemsDock);
     m_problemsDock->hide(); // until problems are found
+    m_problemsPanel->restoreSettings();
     // Tab goes from the report to the window's first control, as it always
     // has; the panel takes the focus by click and by its action.
     for (QWidget *control : m_problemsPanel->findChildren<QWidget *>())
@@ -74,16 +89,66 @@ void MainWindow::createProblemsPanel()
     addAction(m_problemsAction);
 }
 
-// Problems found bring the panel up, unless the user hid it.
+// Errors or warnings found bring the panel up, unless the user hid it; notes
+// alone wait for the user to ask. It comes up as high as the user left it,
+// at first a quarter of the window, so that the report keeps its rows.
 void MainWindow::showProblems(const tavrel::CheckedGo &run)
 {
-    const bool problems = run.results ? !run.results->findings.empty() : !run.ignore_path.empty();
-    if (problems && m_problemsAction->isChecked() && !m_problemsDock->isVisibleTo(this))
-    {
+    const bool problems
+        = run.results ? run.results->counts[std::size_t(tavrel::Severity::error)] > 0
+                            || run.results->counts[std::size_t(tavrel::Severity::warning)] > 0
+                      : !run.ignore_path.empty();
+    if (problems && m_problemsAction->isChecked() && !m_problemsDock->isVisibleTo(this)) {
         m_problemsDock->show();
+        bool remembered = false;
+        const int height = UserSettings().value(dock_height_key).toInt(&remembered);
+        resizeDocks({m_problemsDock}, {remembered && height > 0 ? height : defaultProblemsHeight()}, Qt::Vertical);
         layout()->activate();
+        bringFirstRowsIntoView();
     }
     fillProblemsPanel(std::make_shared<const tavrel::CheckedGo>(run));
+}
+
+// With the panel up, a short view can hold no more than the page's
+// introduction: it scrolls just far enough for the first rows, which are
+// what the user came for. A view already scrolled stays where it is.
+void MainWindow::bringFirstRowsIntoView()
+{
+    QScrollBar *scrollBar = m_reportView->verticalScrollBar();
+    if (shownView() != m_reportView || !m_links || m_links->size() == 0 || scrollBar->value() != 0)
+        return;
+    constexpr std::size_t rows_wanted = 2;
+    const std::size_t below = std::min(rows_wanted + 1, m_links->size());
+    if (!m_reportView->positionToAnchor(rowAnchor(1)))
+        return;
+    const int firstTop = scrollBar->value();
+    m_reportView->positionToAnchor(rowAnchor(qint64(below)));
+    const int belowTop = scrollBar->value();
+    // Past the last row, half the view is room enough for it; a first row
+    // taller than the view shows from its top.
+    const int viewHeight = m_reportView->viewport()->height();
+    const int wanted = below > rows_wanted ? belowTop - viewHeight : belowTop - viewHeight / 2;
+    scrollBar->setValue(std::clamp(wanted, 0, firstTop));
+}
+
+// Room for the panel's bar and a handful of rows, at most a quarter of the
+// window: the report's first rows stay in sight below its introduction.
+int MainWindow::defaultProblemsHeight() const
+{
+    constexpr int rows_shown = 5;
+    const QTableView *table = m_problemsPanel->table();
+    const int wanted = m_problemsPanel->sizeHint().height() - table->sizeHint().height()
+                       + table->horizontalHeader()->sizeHint().height()
+                       + rows_shown * table->verticalHeader()->defaultSectionSize() + 2 * table->frameWidth()
+                       + m_problemsDock->sizeHint().height() - m_problemsPanel->sizeHint().height();
+    return std::min(wanted, height() / 4);
+}
+
+void MainWindow::rememberProblemsPanel()
+{
+    m_problemsPanel->rememberSettings();
+    if (m_problemsDock->isVisibleTo(this) && !m_problemsDock->isFloating())
+        UserSettings().setValue(dock_height_key, m_problemsDock->height());
 }
 
 void MainWindow::fillProblemsPanel(const std::shared_ptr<const tavrel::CheckedGo> &run)

@@ -45,7 +45,8 @@ WindowStatusBar::WindowStatusBar(QAction *stopGo, QWidget *parent)
     addWidget(m_goProgress);
     addWidget(m_stopGo);
     for (QLabel *label : {m_topics, m_links, m_problems, m_lastGo}) {
-        label->setContentsMargins(6, 0, 6, 0);
+        // Margins narrow enough that the four texts fit the smallest window.
+        label->setContentsMargins(3, 0, 3, 0);
         // A narrow window cuts the texts short rather than widening itself.
         label->setMinimumWidth(1);
         addPermanentWidget(label);

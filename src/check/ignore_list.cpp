@@ -390,4 +390,19 @@ bool IgnoreList::matches(std::string_view text) const
         || std::any_of(wildcards_only.begin(), wildcards_only.end(), glob_matches_text);
 }
 
+std::string ignore_line_for(std::string_view text)
+{
+    // "?" stands for what a line cannot hold as itself: a line break, white
+    // space at either end (dropped), a "#" at the start (a comment).
+    constexpr std::string_view white_space = " \t\r\n\f\v";
+    std::string line(text);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const bool at_an_end = i == 0 || i + 1 == line.size();
+        if (line[i] == '\r' || line[i] == '\n' || (at_an_end && white_space.find(line[i]) != std::string_view::npos)
+            || (i == 0 && line[i] == '#'))
+            line[i] = '?';
+    }
+    return line;
+}
+
 } // namespace tavrel

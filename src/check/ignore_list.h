@@ -117,6 +117,11 @@ private:
     std::unique_ptr<Linking> linking;
 };
 
+// The ignore file line whose glob matches text: the text itself, with "?"
+// for a line break, for white space at either end and for a "#" at the
+// start. Empty for an empty text.
+std::string ignore_line_for(std::string_view text);
+
 // The globs of --ignore and the ignore file, indexed once so that a text is
 // matched against the few globs that can match it rather than against all:
 // globs without wildcards by their text, the others by their literal start

@@ -78,6 +78,8 @@ ReportView::ReportView(QWidget *parent)
 
     connect(m_findBar, &FindBar::matchChanged, this, &ReportView::showFindMatch);
     connect(m_findBar, &FindBar::dismissed, this, [this] {
+        setViewportMargins(0, 0, 0, 0);
+        settle();
         setFocus(Qt::OtherFocusReason);
         viewport()->update();
     });
@@ -373,10 +375,21 @@ void ReportView::showLinkUnderPointer(const QPoint &viewportPoint)
 
 void ReportView::contextMenuEvent(QContextMenuEvent *event)
 {
+    // The menu keys (the Menu key, Shift+F10) are taken as keys, for the
+    // focused link; the event some platforms add for them would show the
+    // menu a second time.
+    if (event->reason() == QContextMenuEvent::Keyboard)
+        return;
     const QString href = anchorAt(event->pos());
     if (href.isEmpty())
         return;
     emit linkMenuRequested(href, event->globalPos());
+}
+
+void ReportView::showFocusedLinkMenu()
+{
+    if (m_focusedLink)
+        emit linkMenuRequested(m_focusedLink->href, viewport()->mapToGlobal(linkRect(*m_focusedLink).bottomLeft()));
 }
 
 void ReportView::mousePressEvent(QMouseEvent *event)
@@ -492,6 +505,16 @@ void ReportView::keyPressEvent(QKeyEvent *event)
             break;
         case Qt::Key_Escape:
             m_findBar->dismiss();
+            break;
+        case Qt::Key_Menu:
+            showFocusedLinkMenu();
+            break;
+        case Qt::Key_F10:
+            if (event->modifiers() != Qt::ShiftModifier) {
+                QAbstractScrollArea::keyPressEvent(event);
+                return;
+            }
+            showFocusedLinkMenu();
             break;
         case Qt::Key_Tab:
         case Qt::Key_Backtab:
@@ -668,6 +691,9 @@ void ReportView::openFindBar()
     if (!m_layout.page())
         return;
     positionFindBar();
+    // The bar takes a strip above the text rather than covering its top rows.
+    setViewportMargins(0, m_findBar->height(), 0, 0);
+    settle();
     m_findBar->open();
 }
 
@@ -677,7 +703,7 @@ void ReportView::showFindMatch()
     if (const std::optional<std::size_t> row = m_findBar->currentRow()) {
         positionToAnchor(rowAnchor(qint64(*row)));
         if (m_findBar->isOpen()) {
-            const int covered = m_findBar->geometry().bottom() + 1 - viewport()->geometry().top();
+            const int covered = std::max(0, m_findBar->geometry().bottom() + 1 - viewport()->geometry().top());
             scrollToY(std::max(0.0, m_layout.top() - covered - find_bar_gap));
         }
     }

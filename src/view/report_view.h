@@ -137,6 +137,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    // The menu of the focused link, for the keyboard's menu keys.
+    void showFocusedLinkMenu();
     // Tab and Shift+Tab go from link to link, then on to the window's other
     // controls.
     bool focusNextPrevChild(bool next) override;

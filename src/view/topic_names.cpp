@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-std::optional<std::size_t> rowNamed(const tavrel::LinkModel &model, const RowTexts &rows, const QString &name)
+std::optional<std::size_t> rowNamed(const tavrel::LinkModel &model, const RowTexts &rows, const QString &name,
+                                    std::size_t after)
 {
     const std::string wanted = name.trimmed().toStdString();
     if (wanted.empty())
@@ -18,9 +19,12 @@ std::optional<std::size_t> rowNamed(const tavrel::LinkModel &model, const RowTex
     const std::int32_t topic = model.topic_index().find_ignoring_case(wanted);
     if (topic != tavrel::no_topic)
         return std::size_t(topic) + 1;
-    for (std::size_t row = 1; row <= rows.rowCount(); ++row)
+    const std::size_t count = rows.rowCount();
+    for (std::size_t step = 1; step <= count; ++step) {
+        const std::size_t row = (after + step - 1) % count + 1;
         if (tavrel::equal_ignoring_case(rows.title(row), wanted))
             return row;
+    }
     return std::nullopt;
 }
 

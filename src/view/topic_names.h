@@ -15,8 +15,10 @@ class RowTexts;
 
 // The row of the topic a name in the jump box means: the first topic of that
 // ID, else the first whose title, as the report shows it, is the name;
-// letter case ignored in both, white space around the name too.
-std::optional<std::size_t> rowNamed(const tavrel::LinkModel &model, const RowTexts &rows, const QString &name);
+// letter case ignored in both, white space around the name too. Titles are
+// looked for from the row after `after` on, then from the top.
+std::optional<std::size_t> rowNamed(const tavrel::LinkModel &model, const RowTexts &rows, const QString &name,
+                                    std::size_t after = 0);
 
 struct TopicName
 {

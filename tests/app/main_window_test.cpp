@@ -110,33 +110,54 @@ TEST_F(MainWindowTest, StartsWithTheTermsPageAndItsControls)
     EXPECT_FALSE(window.jumpButton()->isEnabled());
     EXPECT_FALSE(window.jumpEdit()->isEnabled());
     EXPECT_TRUE(window.zoomUpDown()->isEnabled());
-    EXPECT_EQ(QApplication::focusWidget(), window.chooseButton());
     EXPECT_EQ(window.titleLabel()->geometry().topLeft(), QPoint(32, 8));
     EXPECT_EQ(window.goButton()->geometry(), QRect(1020, 52, 61, 37));
     EXPECT_EQ(window.goButton()->font().pixelSize(), 18);
     EXPECT_EQ(window.folderEdit()->font().pixelSize(), 17);
 }
 
-TEST_F(MainWindowTest, TabFromChooseGoesToGoThenClearsTheSamplePath)
+// The folder box has the focus from the start: typing replaces the sample,
+// Enter runs GO. Tab goes through the controls as the eye reads them.
+TEST_F(MainWindowTest, FolderBoxHasTheFirstFocusAndTabFollowsTheControlsAsPlaced)
 {
-    auto tab = [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); };
-    tab();
-    EXPECT_EQ(QApplication::focusWidget(), window.goButton());
-    tab();
     EXPECT_EQ(QApplication::focusWidget(), window.folderEdit());
-    EXPECT_EQ(window.folderEdit()->text(), QString());
+    EXPECT_EQ(window.folderEdit()->text(), sampleFolderText()); // until something is typed
+    QTest::keyClicks(window.folderEdit(), QStringLiteral("/my/project"));
+    EXPECT_EQ(window.folderEdit()->text(), QStringLiteral("/my/project"));
     EXPECT_EQ(window.folderEdit()->palette().color(QPalette::Text), QColor(0, 0, 255));
 
-    QTest::keyClicks(window.folderEdit(), QStringLiteral("/my/project"));
-    for (QWidget *next : {static_cast<QWidget *>(window.copyAllButton()), static_cast<QWidget *>(window.printButton()),
-                          static_cast<QWidget *>(window.cancelButton()), static_cast<QWidget *>(window.chooseButton()),
-                          static_cast<QWidget *>(window.goButton()), static_cast<QWidget *>(window.folderEdit())}) {
-        tab();
-        EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
-    }
+    // The controls and the report view in the focus chain, from the first
+    // control of the top row.
+    const auto tabOrder = [&](QWidget *first) {
+        QStringList names;
+        QWidget *widget = first;
+        do {
+            if (!widget->objectName().isEmpty() && widget->objectName() != QStringLiteral("problemsPanel")
+                && (widget->focusPolicy() & Qt::TabFocus))
+                names << widget->objectName();
+            widget = widget->nextInFocusChain();
+        } while (widget != first);
+        return names;
+    };
+    window.reportView()->setObjectName(QStringLiteral("reportView"));
+    // Wide: the top row, the jump row, then the folder row, then the page.
+    EXPECT_EQ(tabOrder(window.copyAllButton()),
+              (QStringList{"copyAllButton", "printButton", "cancelButton", "jumpButton", "jumpEdit", "folderEdit",
+                           "chooseButton", "goButton", "reportView"}));
+    window.folderEdit()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), window.chooseButton());
     // Entering the box again keeps the text and selects nothing.
+    window.folderEdit()->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(window.folderEdit()->text(), QStringLiteral("/my/project"));
     EXPECT_FALSE(window.folderEdit()->hasSelectedText());
+
+    // Narrow, the folder row stands above the others.
+    window.resize(800, 500);
+    QTest::qWait(20);
+    EXPECT_EQ(tabOrder(window.folderEdit()),
+              (QStringList{"folderEdit", "chooseButton", "goButton", "copyAllButton", "printButton", "cancelButton",
+                           "jumpButton", "jumpEdit", "reportView"}));
 }
 
 TEST_F(MainWindowTest, ViewFollowsTheClientAreaAndNarrowWindowsWrapTheControls)
@@ -169,6 +190,44 @@ TEST_F(MainWindowTest, GoWithoutTopicFilesShowsTheNoFilesPage)
     EXPECT_FALSE(window.jumpButton()->isEnabled());
     EXPECT_TRUE(window.zoomUpDown()->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A folder that is not there and a project's Topics folder say so; a folder
+// without topics keeps the usual page; a path in double quotes (as Windows'
+// "Copy as path" gives it) is the path.
+TEST_F(MainWindowTest, GoTellsAMissingFolderAndATopicsFolderAndTakesQuotesOff)
+{
+    FixtureProject project;
+    writeTwelveTopics(project);
+    FixtureProject empty;
+    empty.write_file("Maps/table_of_contents.xml", "<map/>");
+    const QString folder = QString::fromStdString(project.folder_text());
+    const QString topics = QString::fromStdString((project.root() / "Topics").string());
+    const QString missing = QString::fromStdString((project.root() / "Not there").string());
+    const struct
+    {
+        QString box;
+        QString page; // the text the page begins with; empty: the report
+    } cases[] = {
+        {missing, QStringLiteral("Sorry, this folder does not exist:\n") + missing},
+        {topics, QStringLiteral("Sorry, this is the Topics folder inside a project, not the project folder:\n") + topics},
+        {QString::fromStdString(empty.folder_text()), QStringLiteral("Sorry, no XML topic files found.")},
+        {u'"' + folder + u'"', {}},
+        {QStringLiteral("  \"") + folder + QStringLiteral("\" "), {}},
+    };
+    for (const auto &c : cases) {
+        go(c.box);
+        if (c.page.isEmpty()) {
+            EXPECT_NE(window.linkModel(), nullptr) << c.box.toStdString();
+            EXPECT_EQ(window.folderEdit()->text(), folder);
+            EXPECT_EQ(window.reportHtml().find('"' + project.folder_text()), std::string::npos);
+            EXPECT_NE(window.reportHtml().find(project.folder_text()), std::string::npos);
+        } else {
+            EXPECT_TRUE(window.statusView()->toPlainText().trimmed().startsWith(c.page))
+                << c.box.toStdString() << ": " << window.statusView()->toPlainText().toStdString();
+            EXPECT_TRUE(window.statusView()->toPlainText().contains(QString::fromLatin1(tavrel::no_files_hint)));
+        }
+    }
 }
 
 TEST_F(MainWindowTest, GoBuildsAndShowsTheReport)

@@ -1,24 +1,31 @@
 // Moving about the report: back and forward, the mark on the row landed on,
-// the jump box's IDs and titles, and saving the page in its three formats.
+// the jump box's IDs and titles, the link menu from the keyboard, zooming
+// by the wheel, the find bar's place, and saving the page in its three
+// formats.
 
 #include "app/entry_edit.h"
 #include "app/main_window.h"
 #include "app/window_test.h"
 #include "fixture_project.h"
 #include "links/link_model.h"
+#include "view/find_bar.h"
 #include "view/report_view.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMimeData>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QWheelEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -145,6 +152,138 @@ TEST_F(NavigationTest, BackAndForwardRetraceJumpsAndLinksByKeysAndMouseButtons)
     EXPECT_EQ(navigable(), std::pair(false, false));
     QTest::keyClick(window.reportView(), Qt::Key_Backspace);
     EXPECT_EQ(scrollBar()->value(), 0);
+}
+
+// Keys pressed as on a keyboard: through the window to the focused control.
+TEST_F(NavigationTest, BackspaceInTheFocusedReportGoesBack)
+{
+    FixtureProject project;
+    writeTopics(project);
+    window.resize(1000, 400);
+    go(project);
+    jump(QStringLiteral("14"));
+    ASSERT_EQ(anchorTop(14), 0);
+    ASSERT_EQ(QApplication::focusWidget(), window.reportView());
+    // Back's own keys as X11 desktops give them, without Backspace (some
+    // platform themes add it to Back).
+    window.backAction()->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Left)});
+    QTest::keyClick(window.windowHandle(), Qt::Key_Backspace);
+    EXPECT_EQ(scrollBar()->value(), 0);
+    EXPECT_EQ(navigable(), std::pair(false, true));
+}
+
+// The box holds a title, a GO on another project empties it, and Enter on a
+// title that topics share goes from one of them to the next.
+TEST_F(NavigationTest, JumpBoxHoldsTitlesAndGoesThroughTopicsOfOneTitle)
+{
+    FixtureProject project;
+    writeTopics(project);
+    for (const char *id : {"S1", "S2", "S3"})
+        project.write_file(std::string("Topics/") + id + ".xml", tavrel::testing::topic_xml("Shared title", {}));
+    window.resize(1000, 400);
+    go(project);
+    EXPECT_GE(window.jumpEdit()->width(), 20 * window.jumpEdit()->fontMetrics().averageCharWidth());
+    EXPECT_EQ(window.jumpEdit()->text(), QString()); // the first GO empties the "000"
+
+    const auto &ids = window.linkModel()->inventory().topic_list;
+    const auto rowOf = [&](const std::string &name) {
+        return std::size_t(std::find(ids.begin(), ids.end(), name) - ids.begin()) + 1;
+    };
+    window.jumpEdit()->setFocus(Qt::ShortcutFocusReason);
+    window.jumpEdit()->setText(QStringLiteral("shared TITLE"));
+    for (const char *id : {"S1", "S2", "S3", "S1"}) {
+        ASSERT_EQ(QApplication::focusWidget(), window.jumpEdit()) << id;
+        QTest::keyClick(window.jumpEdit(), Qt::Key_Return);
+        EXPECT_EQ(window.reportView()->flashedRow(), std::optional(rowOf(id))) << id;
+        EXPECT_EQ(anchorTop(int(rowOf(id))), 0) << id;
+    }
+    // A title of one topic leads there, and the report takes the focus.
+    window.jumpEdit()->setText(QStringLiteral("Topic & number 7 in bold"));
+    QTest::keyClick(window.jumpEdit(), Qt::Key_Return);
+    EXPECT_EQ(anchorTop(int(rowOf("T07"))), 0);
+    EXPECT_EQ(QApplication::focusWidget(), window.reportView());
+
+    window.jumpEdit()->setText(QStringLiteral("T05"));
+    go(project);
+    EXPECT_EQ(window.jumpEdit()->text(), QStringLiteral("T05")); // the same project
+    FixtureProject other;
+    writeTopics(other);
+    go(other);
+    EXPECT_EQ(window.jumpEdit()->text(), QString());
+}
+
+// The Menu key and Shift+F10 ask for the focused link's menu, once each.
+TEST_F(NavigationTest, LinkMenuFromTheKeyboard)
+{
+    FixtureProject project;
+    writeTopics(project);
+    go(project);
+    QObject::disconnect(window.reportView(), &ReportView::linkMenuRequested, &window, nullptr); // no modal menu
+    QSignalSpy asked(window.reportView(), &ReportView::linkMenuRequested);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Menu); // no link focused yet
+    EXPECT_EQ(asked.count(), 0);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Tab); // T01's first link out
+    ASSERT_TRUE(window.reportView()->focusedLink());
+    const QString focused = window.reportView()->focusedLink()->href;
+    QTest::keyClick(window.windowHandle(), Qt::Key_Menu);
+    QTest::keyClick(window.windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
+    // The keyboard's menu event that X11 and Windows add to the Menu key
+    // asks for no second menu.
+    QContextMenuEvent fromKeyboard(QContextMenuEvent::Keyboard, QPoint(1, 1));
+    QApplication::sendEvent(window.reportView(), &fromKeyboard);
+    ASSERT_EQ(asked.count(), 2);
+    for (const QList<QVariant> &request : asked) {
+        EXPECT_EQ(request.at(0).toString(), focused);
+        const QRect link = window.reportView()->linkRect(*window.reportView()->focusedLink());
+        EXPECT_EQ(request.at(1).toPoint(), viewport()->mapToGlobal(link.bottomLeft()));
+    }
+}
+
+// Ctrl with the wheel zooms as Ctrl+Plus and Ctrl+Minus do; the wheel alone
+// scrolls.
+TEST_F(NavigationTest, ControlWheelZooms)
+{
+    FixtureProject project;
+    writeTopics(project);
+    window.resize(1000, 400);
+    go(project);
+    const auto wheel = [&](int steps, Qt::KeyboardModifiers modifiers) {
+        const QPointF centre = QRectF(viewport()->rect()).center();
+        QWheelEvent event(centre, viewport()->mapToGlobal(centre), {}, QPoint(0, 120 * steps), Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport(), &event);
+    };
+    const int atStart = window.fontPixelsPerInch();
+    wheel(1, Qt::ControlModifier);
+    const int zoomedIn = window.fontPixelsPerInch();
+    EXPECT_GT(zoomedIn, atStart);
+    QTest::keyClick(window.reportView(), Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(window.fontPixelsPerInch(), atStart); // a wheel step is a key's step
+    wheel(-1, Qt::ControlModifier);
+    EXPECT_LT(window.fontPixelsPerInch(), atStart);
+    EXPECT_EQ(scrollBar()->value(), 0);
+    const int zoomedOut = window.fontPixelsPerInch();
+    wheel(-1, {});
+    EXPECT_GT(scrollBar()->value(), 0);
+    EXPECT_EQ(window.fontPixelsPerInch(), zoomedOut);
+}
+
+// The find bar stands above the text, not over its top rows.
+TEST_F(NavigationTest, FindBarCoversNoText)
+{
+    FixtureProject project;
+    writeTopics(project);
+    go(project);
+    const QRect before = viewport()->geometry();
+    QTest::keyClick(window.reportView(), Qt::Key_F, Qt::ControlModifier);
+    FindBar *bar = window.reportView()->findBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_FALSE(bar->geometry().intersects(viewport()->geometry()));
+    EXPECT_GT(viewport()->geometry().top(), before.top());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(viewport()->geometry().top(), before.top());
 }
 
 TEST_F(NavigationTest, RowLandedOnIsMarkedForAMoment)
@@ -327,9 +466,12 @@ TEST_F(NavigationTest, SaveWritesEachFormatAndNeverIntoTheProject)
 
     EXPECT_EQ(saved(QStringLiteral("page-exact.html"), SaveFormat::exactPage), window.reportHtml());
 
+    // The table is COPY ALL's text behind a UTF-8 byte-order mark, which
+    // spreadsheet programs on Windows need to read it as UTF-8.
     const std::string table = saved(QStringLiteral("table.tsv"), SaveFormat::table);
     QTest::mouseClick(window.copyAllButton(), Qt::LeftButton);
-    EXPECT_EQ(QString::fromStdString(table), QApplication::clipboard()->mimeData()->text());
+    ASSERT_EQ(table.rfind("\xEF\xBB\xBF", 0), 0u) << table.substr(0, 20);
+    EXPECT_EQ(QString::fromStdString(table.substr(3)), QApplication::clipboard()->mimeData()->text());
     EXPECT_NE(table.find("T20"), std::string::npos) << table.substr(0, 300);
     messages.clear();
 

@@ -7,6 +7,7 @@
 #include "app/go_runner.h"
 #include "app/problems_model.h"
 #include "app/problems_panel.h"
+#include "app/window_status_bar.h"
 #include "check/checks.h"
 #include "fixture_project.h"
 #include "go/go_run.h"
@@ -21,9 +22,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QScrollBar>
 #include <QTableView>
 #include <QToolButton>
 #include <QUrl>
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 
 #include <atomic>
 #include <chrono>
@@ -125,9 +130,9 @@ TEST_F(ProblemsPanelTest, GoFillsThePanelWithTheFindings)
     EXPECT_EQ(window.dockWidgetArea(window.problemsDock()), Qt::BottomDockWidgetArea);
     EXPECT_LT(window.reportView()->mapTo(&window, QPoint(0, window.reportView()->height())).y(),
               window.problemsDock()->geometry().top());
-    // In report order: by file, the table of contents last.
-    EXPECT_EQ(column(ProblemsModel::TopicColumn),
-              (QStringList{"P30", "P35", "P45", "P45", ""}));
+    // Errors first, then warnings, then notes; each by file and line.
+    EXPECT_EQ(column(ProblemsModel::TopicColumn), (QStringList{"", "P30", "P35", "P45", "P45"}));
+    EXPECT_EQ(column(ProblemsModel::SeverityColumn), (QStringList{"error", "error", "warning", "warning", "note"}));
     const int broken = rowOf("broken-link", "P30");
     ASSERT_GE(broken, 0);
     EXPECT_EQ(cell(broken, ProblemsModel::SeverityColumn), "error");
@@ -145,6 +150,14 @@ TEST_F(ProblemsPanelTest, GoFillsThePanelWithTheFindings)
     EXPECT_EQ(panel().severityButton(tavrel::Severity::error)->text(), "Errors (2)");
     EXPECT_EQ(panel().severityButton(tavrel::Severity::warning)->text(), "Warnings (2)");
     EXPECT_EQ(panel().severityButton(tavrel::Severity::note)->text(), "Notes (1)");
+    // The toggles read as on or off: checkable, their icon greyed when off.
+    for (const tavrel::Severity severity : {tavrel::Severity::error, tavrel::Severity::warning, tavrel::Severity::note}) {
+        const QToolButton *button = panel().severityButton(severity);
+        EXPECT_TRUE(button->isCheckable() && button->isChecked());
+        const QImage on = button->icon().pixmap(16, QIcon::Normal, QIcon::On).toImage();
+        EXPECT_FALSE(on.isNull());
+        EXPECT_NE(on, button->icon().pixmap(16, QIcon::Normal, QIcon::Off).toImage());
+    }
     QStringList checks;
     for (int i = 0; i < panel().checkBox()->count(); ++i)
         checks << panel().checkBox()->itemText(i);
@@ -170,15 +183,22 @@ TEST_F(ProblemsPanelTest, FiltersAndSorting)
     {
         const char *name;
         std::function<void()> filter;
-        QStringList checks; // shown, in report order
+        QStringList checks; // shown, in the panel's order
         QString summary;
     } cases[] = {
-        {"errors hidden", [&] { panel().severityButton(tavrel::Severity::error)->click(); },
-         {"empty-title", "orphan-topic", "unlinked-topic"}, "3 of 5 shown"},
-        {"errors and notes hidden",
+        {"the first click shows errors only", [&] { panel().severityButton(tavrel::Severity::error)->click(); },
+         {"toc-missing-topic", "broken-link"}, "2 of 5 shown"},
+        {"later clicks toggle",
          [&] {
              panel().severityButton(tavrel::Severity::error)->click();
              panel().severityButton(tavrel::Severity::note)->click();
+         },
+         {"toc-missing-topic", "broken-link", "unlinked-topic"}, "3 of 5 shown"},
+        {"errors off again",
+         [&] {
+             panel().severityButton(tavrel::Severity::error)->click();
+             panel().severityButton(tavrel::Severity::warning)->click();
+             panel().severityButton(tavrel::Severity::error)->click();
          },
          {"empty-title", "orphan-topic"}, "2 of 5 shown"},
         {"one check", [&] { chooseCheck("orphan-topic"); }, {"orphan-topic"}, "1 of 5 shown"},
@@ -193,7 +213,7 @@ TEST_F(ProblemsPanelTest, FiltersAndSorting)
              QTest::keyClicks(panel().filterEdit(), "p45");
              panel().severityButton(tavrel::Severity::warning)->click();
          },
-         {"unlinked-topic"}, "1 of 5 shown"},
+         {"orphan-topic"}, "1 of 5 shown"},
         {"text found nowhere", [&] { QTest::keyClicks(panel().filterEdit(), "zzz"); }, {}, "0 of 5 shown"},
     };
     for (const auto &c : cases) {
@@ -257,7 +277,7 @@ TEST_F(ProblemsPanelTest, ARowLeadsToItsTopicsRowAndToItsFile)
     go(project.folder_text());
     QList<QUrl> opened;
     window.openUrl = [&](const QUrl &address) { opened << address; };
-    ASSERT_EQ(window.reportView()->topRow(), 0u);
+    ASSERT_LT(window.reportView()->topRow(), 30u);
 
     // Enter, and a double-click.
     makeCurrent(rowOf("broken-link", "P30"));
@@ -278,16 +298,19 @@ TEST_F(ProblemsPanelTest, ARowLeadsToItsTopicsRowAndToItsFile)
                                  project.folder_text() + "/Topics/P45.xml"))));
     EXPECT_EQ(window.reportView()->topRow(), 45u);
 
-    // The table of contents has no row: Enter leaves the report where it is;
-    // its file opens.
+    // The table of contents has no row: Enter leaves the report where it is
+    // and opens its file, as "Open file" does.
     makeCurrent(rowOf("toc-missing-topic", ""));
     EXPECT_FALSE(panel().showTopicAction()->isEnabled());
     QTest::keyClick(&table(), Qt::Key_Return);
     EXPECT_EQ(window.reportView()->topRow(), 45u);
-    panel().openFileAction()->trigger();
+    const QUrl contentsFile = QUrl::fromLocalFile(
+        QString::fromStdString(tavrel::testing::native(project.folder_text() + "/Maps/table_of_contents.xml")));
     ASSERT_EQ(opened.size(), 2);
-    EXPECT_EQ(opened.last(), QUrl::fromLocalFile(QString::fromStdString(tavrel::testing::native(
-                                 project.folder_text() + "/Maps/table_of_contents.xml"))));
+    EXPECT_EQ(opened.last(), contentsFile);
+    panel().openFileAction()->trigger();
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_EQ(opened.last(), contentsFile);
 
     // A file gone since the GO is not offered.
     makeCurrent(rowOf("empty-title", "P35"));
@@ -297,7 +320,7 @@ TEST_F(ProblemsPanelTest, ARowLeadsToItsTopicsRowAndToItsFile)
     makeCurrent(rowOf("empty-title", "P35"));
     EXPECT_FALSE(panel().openFileAction()->isEnabled());
     QTest::keyClick(&table(), Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.size(), 3);
     EXPECT_TRUE(messages.isEmpty());
 }
 
@@ -413,6 +436,139 @@ TEST(ProblemsModelCase, FilterAndSortFoldLettersBeyondAscii)
     EXPECT_EQ(topics(), QString::fromUtf8("\xCE\x91lpha \xCE\xB2" "eta \xCF\x89mega \xCE\xA9mega").split(u' '));
     model.setFilterText(QString::fromUtf8("\xCE\xA9M")); // ΩM
     EXPECT_EQ(topics(), QString::fromUtf8("\xCF\x89mega \xCE\xA9mega").split(u' '));
+}
+
+// Ctrl+C copies the selected rows whole, as text and as a table; "Copy as
+// ignore rule" gives the line that, put into .tavrelignore, leaves the
+// finding out of the next GO; a check's tooltip explains it.
+TEST_F(ProblemsPanelTest, CopiesRowsWholeAndTheLineOfAnIgnoreRule)
+{
+    writeCheckedProject(project);
+    go(project.folder_text());
+    const int broken = rowOf("broken-link", "P30");
+    const int contents = rowOf("toc-missing-topic", "");
+    makeCurrent(broken);
+    table().selectionModel()->select(model().index(contents, 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keyClick(&table(), Qt::Key_C, Qt::ControlModifier);
+    const QMimeData *copied = QApplication::clipboard()->mimeData();
+    const QStringList lines = copied->text().split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << copied->text().toStdString();
+    EXPECT_EQ(QString::fromUtf8(copied->data(QStringLiteral("text/tab-separated-values"))), copied->text());
+    // In the order shown: the table of contents' error first.
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("error\ttoc-missing-topic\t\t"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("\tMaps/table_of_contents.xml:2:") + lines[0].section(u':', -1)));
+    const QStringList fields = lines[1].split(u'\t');
+    ASSERT_EQ(fields.size(), 5) << lines[1].toStdString();
+    EXPECT_EQ(fields.mid(0, 4),
+              (QStringList{"error", "broken-link", "P30", "link to \"Gone\" matches no topic"}));
+    EXPECT_TRUE(fields[4].startsWith(QStringLiteral("Topics/P30.xml:5:"))) << fields[4].toStdString();
+
+    const QString tooltip = model().index(broken, ProblemsModel::CheckColumn).data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tooltip.contains(QString::fromUtf8(tavrel::info(tavrel::Check::broken_link).description)))
+        << tooltip.toStdString();
+    const int inBox = panel().checkBox()->findText(QStringLiteral("broken-link (1)"));
+    EXPECT_EQ(panel().checkBox()->itemData(inBox, Qt::ToolTipRole).toString(), tooltip);
+
+    // The rule, written into the ignore file by the user, drops the finding.
+    makeCurrent(rowOf("broken-link", "P30"));
+    ASSERT_TRUE(panel().copyIgnoreRuleAction()->isEnabled());
+    panel().copyIgnoreRuleAction()->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Gone\n"));
+    makeCurrent(rowOf("orphan-topic", "P45"));
+    panel().copyIgnoreRuleAction()->trigger();
+    const QString orphanRule = QApplication::clipboard()->text();
+    EXPECT_FALSE(std::filesystem::exists(project.root() / ".tavrelignore")); // Tavrel writes none
+    project.write_file(".tavrelignore", "Gone\n" + orphanRule.toStdString());
+    go(project.folder_text());
+    EXPECT_EQ(rowOf("broken-link", "P30"), -1);
+    EXPECT_EQ(rowOf("orphan-topic", "P45"), -1);
+    EXPECT_GE(rowOf("empty-title", "P35"), 0);
+}
+
+// The sort, the severities, check and text shown, the column widths and the
+// dock's height come back at the next start.
+TEST_F(ProblemsPanelTest, RemembersItsSortFiltersColumnsAndHeight)
+{
+    writeCheckedProject(project);
+    go(project.folder_text());
+    // At first a quarter of the window at most.
+    EXPECT_LE(window.problemsDock()->height(), window.height() / 4);
+    table().sortByColumn(ProblemsModel::TopicColumn, Qt::DescendingOrder);
+    panel().severityButton(tavrel::Severity::warning)->click(); // warnings only
+    QTest::keyClicks(panel().filterEdit(), "p");
+    table().horizontalHeader()->resizeSection(ProblemsModel::CheckColumn, 222);
+    window.resizeDocks({window.problemsDock()}, {230}, Qt::Vertical);
+    QTest::qWait(20);
+    const int height = window.problemsDock()->height();
+    window.close();
+
+    MainWindow next;
+    next.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
+    next.folderEdit()->setText(QString::fromStdString(project.folder_text()));
+    QTest::mouseClick(next.goButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !next.goRunning(); }, 20000));
+    ProblemsPanel &shown = *next.problemsPanel();
+    const QHeaderView *header = shown.table()->horizontalHeader();
+    EXPECT_EQ(header->sortIndicatorSection(), int(ProblemsModel::TopicColumn));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(header->sectionSize(ProblemsModel::CheckColumn), 222);
+    EXPECT_FALSE(shown.severityButton(tavrel::Severity::error)->isChecked());
+    EXPECT_TRUE(shown.severityButton(tavrel::Severity::warning)->isChecked());
+    EXPECT_FALSE(shown.severityButton(tavrel::Severity::note)->isChecked());
+    EXPECT_EQ(shown.filterEdit()->text(), QStringLiteral("p"));
+    QStringList topics;
+    for (int row = 0; row < shown.model()->rowCount(); ++row)
+        topics << shown.model()->index(row, ProblemsModel::TopicColumn).data().toString();
+    EXPECT_EQ(topics, (QStringList{"P45", "P35"}));
+    EXPECT_EQ(next.problemsDock()->height(), height);
+}
+
+// Notes alone leave the report its whole height; the panel holds them.
+TEST_F(ProblemsPanelTest, ComesUpByItselfOnlyForErrorsAndWarnings)
+{
+    // Two topics the table of contents lists and nothing links to: notes.
+    project.write_file("Topics/A.xml", tavrel::testing::topic_xml("Alpha", {}));
+    project.write_file("Topics/B.xml", tavrel::testing::topic_xml("Beta", {}));
+    project.write_file("Maps/table_of_contents.xml",
+                       "<map>\n<topicref type=\"topic\" href=\"A\"><caption>Alpha</caption></topicref>\n"
+                       "<topicref type=\"topic\" href=\"B\"><caption>Beta</caption></topicref>\n</map>\n");
+    go(project.folder_text());
+    EXPECT_FALSE(panel().isVisible());
+    ASSERT_NE(model().results(), nullptr);
+    const QStringList severities = column(ProblemsModel::SeverityColumn);
+    EXPECT_GE(severities.size(), 2);
+    EXPECT_EQ(severities.count(QStringLiteral("note")), severities.size());
+    QTest::keyClick(&window, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(panel().isVisible());
+}
+
+// When the panel comes up in a short window, the report scrolls past its
+// introduction just far enough for its first rows; the status bar's texts
+// fit at the smallest window.
+TEST_F(ProblemsPanelTest, FirstRowsAndStatusTextsStayInSightInASmallWindow)
+{
+    writeCheckedProject(project);
+    window.resize(1100, 560); // a laptop's screen
+    QTest::qWait(20);
+    go(project.folder_text());
+    ASSERT_TRUE(panel().isVisible());
+    // Row 1 (P01, linking to every other topic) is taller than the view:
+    // it shows from its top.
+    const std::optional<QRect> first = window.reportView()->anchorLineRect(QStringLiteral("#1"));
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(window.reportView()->viewport()->rect().contains(*first)) << first->y();
+    EXPECT_GT(window.reportView()->verticalScrollBar()->value(), 0); // past the introduction
+    window.resize(window.minimumSizeHint());
+    QTest::qWait(20);
+    WindowStatusBar *bar = window.windowStatusBar();
+    for (QLabel *label : {bar->topicsLabel(), bar->linksLabel(), bar->problemsLabel(), bar->lastGoLabel()}) {
+        EXPECT_TRUE(label->isVisible()) << label->text().toStdString();
+        EXPECT_GE(label->width(), label->minimumSizeHint().width()) << label->text().toStdString();
+        EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+            << label->text().toStdString();
+    }
 }
 
 } // namespace

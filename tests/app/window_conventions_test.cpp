@@ -107,7 +107,7 @@ TEST_F(WindowConventionsTest, CtrlTabLeavesTheReportViewWhichTabReachesAfterTheJ
 
     // Ctrl+Tab goes on to the first control, the page stays where it was.
     QTest::keyClick(window.reportView(), Qt::Key_Tab, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::focusWidget(), window.chooseButton());
+    EXPECT_EQ(QApplication::focusWidget(), window.folderEdit());
     EXPECT_EQ(window.reportView()->verticalScrollBar()->value(), 0);
 
     // Ctrl+Shift+Tab goes back to the last control before it.
@@ -169,6 +169,7 @@ TEST_F(WindowConventionsTest, DisabledJumpBoxIsNotDrawnInTheEntryBlue)
     writeProject(project);
     go(project);
     ASSERT_TRUE(window.jumpEdit()->isEnabled());
+    window.jumpEdit()->setText(QStringLiteral("12"));
     EXPECT_GT(bluePixels(window.jumpEdit()), 0);
 }
 
@@ -376,7 +377,7 @@ TEST_F(WindowConventionsTest, RemembersTheFolderAndTheChosenFileBetweenRuns)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
     EXPECT_EQ(next.folderEdit()->text(), folder);
     EXPECT_EQ(next.folderEdit()->palette().color(QPalette::Text), QColor(0, 0, 255));
-    EXPECT_EQ(QApplication::focusWidget(), next.chooseButton());
+    EXPECT_EQ(QApplication::focusWidget(), next.folderEdit());
     next.folderEdit()->setFocus(Qt::MouseFocusReason); // the first entry keeps it
     EXPECT_EQ(next.folderEdit()->text(), folder);
     EXPECT_EQ(fileNameInDialog(&next), QStringLiteral("Proj.hmxp"));

@@ -118,6 +118,21 @@ TEST(GlobsInIgnoreFile, OneGlobALineWithoutCommentsAndBlankLines)
     EXPECT_TRUE(globs_in_ignore_file("").empty());
 }
 
+// The line made for a text, read back as an ignore file, drops that text.
+TEST(IgnoreLineFor, ReadsBackAsAGlobMatchingTheText)
+{
+    for (const std::string_view text : {"Gone", "two words", " padded\t", "#hash", "line\nbreak", "a\r\n",
+                                        "Topics/Ünïcode.xml", "under_score?*"}) {
+        const std::string line = ignore_line_for(text);
+        const std::vector<std::string> globs = globs_in_ignore_file(line + "\n");
+        ASSERT_EQ(globs.size(), 1u) << text;
+        EXPECT_TRUE(glob_matches(globs.front(), text)) << text << " as " << line;
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << text;
+    }
+    EXPECT_EQ(ignore_line_for("Gone"), "Gone"); // a plain ID or target stays as it is
+    EXPECT_EQ(ignore_line_for(""), "");
+}
+
 TEST(NamesOtherHelpFile, SeparatorOrHelpFileExtension)
 {
     const struct { std::string target; bool external; } cases[] = {

@@ -77,7 +77,7 @@ TEST_F(ReportAccessTest, TabGoesFromLinkToLinkThroughTheReportAndOnToTheNextCont
 {
     window.resize(1200, 800);
     goOnThreeTopics();
-    window.jumpEdit()->setFocus(Qt::TabFocusReason);
+    window.goButton()->setFocus(Qt::TabFocusReason); // the last control before the view
 
     // Row by row, in each row the topic, its links out, its links in.
     const QStringList pageOrder{"A", "B", "C", "B", "C", "B", "A", "A", "C", "C", "A", "B", "A"};
@@ -94,7 +94,7 @@ TEST_F(ReportAccessTest, TabGoesFromLinkToLinkThroughTheReportAndOnToTheNextCont
     // Past the last link the focus leaves the view; coming back by
     // Shift+Tab lands on the last link, and Shift+Tab goes back link by link.
     tab();
-    EXPECT_EQ(QApplication::focusWidget(), window.chooseButton());
+    EXPECT_EQ(QApplication::focusWidget(), window.copyAllButton()); // the first control of the top row
     tab(true);
     EXPECT_EQ(QApplication::focusWidget(), view());
     EXPECT_EQ(focusedHref(), QStringLiteral("A"));
@@ -104,13 +104,13 @@ TEST_F(ReportAccessTest, TabGoesFromLinkToLinkThroughTheReportAndOnToTheNextCont
         EXPECT_EQ(focusedHref(), pageOrder[i]) << i;
     }
     tab(true);
-    EXPECT_EQ(QApplication::focusWidget(), window.jumpEdit());
+    EXPECT_EQ(QApplication::focusWidget(), window.goButton());
 
     // Ctrl+Tab leaves at once from any link.
     tab();
     tab();
     QTest::keyClick(view(), Qt::Key_Tab, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::focusWidget(), window.chooseButton());
+    EXPECT_EQ(QApplication::focusWidget(), window.copyAllButton());
 }
 
 TEST_F(ReportAccessTest, TheFocusedLinkScrollsIntoViewAndEnterFollowsItAsAClickDoes)
@@ -161,7 +161,7 @@ TEST_F(ReportAccessTest, TheViewShowsItsFocusAndTheFocusedLink)
     };
     const QColor highlight = view()->palette().color(QPalette::Highlight);
 
-    window.jumpEdit()->setFocus(Qt::TabFocusReason);
+    window.goButton()->setFocus(Qt::TabFocusReason); // the last control before the view
     QImage unfocused = view()->viewport()->grab().toImage();
     EXPECT_EQ(reds(unfocused), 0);
     EXPECT_NE(unfocused.pixelColor(1, unfocused.height() / 2), highlight);
@@ -236,7 +236,7 @@ TEST_F(ReportAccessTest, ReadersSeeTheReportAsATableOfCellsWithLinksToFollow)
     // Tab to a link: the link says it has the focus. (The focus event a
     // reader is sent needs a real accessibility bridge: see the AT-SPI check.)
     view()->positionToAnchor(QStringLiteral("#1"));
-    window.jumpEdit()->setFocus(Qt::TabFocusReason);
+    window.goButton()->setFocus(Qt::TabFocusReason); // the last control before the view
     tab();
     tab();
     tab();
