@@ -18,10 +18,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A folder written with a separator at its end ("C:\Help\") is that folder,
+// but Windows finds nothing at such a name: the separator goes.
+fs::path without_final_separator(const fs::path &path)
+{
+    fs::path normal = path.lexically_normal();
+    if (!normal.has_filename() && normal.has_relative_path())
+        normal = normal.parent_path();
+    return normal;
+}
+
 bool same_file(const fs::path &a, const fs::path &b)
 {
     std::error_code error;
-    return fs::equivalent(a, b, error);
+    return fs::equivalent(without_final_separator(a), without_final_separator(b), error);
 }
 
 // The project folder, and the folders of which the project uses every file.

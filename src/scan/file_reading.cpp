@@ -131,6 +131,12 @@ public:
             error_ = system_message(error);
             missing_ = (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
                 && nothing_is_there(long_path_form(utf8_path));
+            // Windows refuses to open a folder as a file ("Access denied"):
+            // said as on other systems.
+            const DWORD attributes = ::GetFileAttributesW(long_path_form(utf8_path).c_str());
+            if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES
+                && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+                error_ = not_a_regular_file;
         } else if (::GetFileType(handle) != FILE_TYPE_DISK)
             error_ = not_a_regular_file;
         else if (!::GetFileSizeEx(handle, &file_size))

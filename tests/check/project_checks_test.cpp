@@ -80,7 +80,9 @@ TEST(ProjectChecks, EachCheckFoundAndNotFound)
                                       "<image src=\"\xCE\xAC\xCE\xBB\xCF\x86\xCE\xB1/a.png\"/>"
                                       "<image src=\"stra\xC3\x9F" "e.png\"/>")}},
          {"image-case Topics/t.xml -> \xC8\x99" "ablon.png", "image-case Topics/t.xml -> \xC3\xA4rger.png",
+#ifndef _WIN32 // Windows itself finds a folder named in another letter case
           "image-case Topics/t.xml -> \xCE\xAC\xCE\xBB\xCF\x86\xCE\xB1/a.png",
+#endif
           "image-case Topics/t.xml -> stra\xC3\x9F" "e.png"}},
         {"search path folders that do not exist", "image-folder-missing",
          {{"P.hmxp", search_path(".\\;.\\Gone\\;.\\graphics\\; ")}, {"Graphics/a.png", "png"},
