@@ -12,13 +12,7 @@
 // (opening, checking and reading a file; listing a folder) are all in this
 // file; those that write are in file_writing.cpp.
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "scan/windows_api.h"
 #else
 #include <cerrno>
 #include <cstring>

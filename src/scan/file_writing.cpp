@@ -18,13 +18,7 @@
 // the user's right to write a file, and removing the new files when the
 // program is interrupted are all in this file.
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "scan/windows_api.h"
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>

@@ -70,6 +70,14 @@ protected:
         QTest::mouseClick(window.goButton(), Qt::LeftButton);
     }
 
+    // A project of five topics whose runs are held after their scan.
+    void writeHeldProject(const FixtureProject &project)
+    {
+        for (const char *id : {"a", "b", "c", "d", "e"})
+            project.write_file(std::string("Topics/") + id + ".xml", tavrel::testing::topic_xml(id, {}));
+        holdRunsOf(project);
+    }
+
     // The runs of the project are held after their scan until asked to stop.
     void holdRunsOf(const FixtureProject &project)
     {
@@ -107,9 +115,7 @@ TEST_F(WindowChromeTest, StopAfterTheReportIsListedLeavesAllAsItWasBefore)
     FixtureProject shown;
     writeProject(shown);
     FixtureProject held;
-    for (const char *id : {"a", "b", "c", "d", "e"})
-        held.write_file(std::string("Topics/") + id + ".xml", tavrel::testing::topic_xml(id, {}));
-    holdRunsOf(held);
+    writeHeldProject(held);
     // The report the held run lists while its checks would still run.
     const tavrel::GoOutcome listed = tavrel::run_go(held.folder_text());
     ASSERT_EQ(listed.status, tavrel::GoStatus::report_built);
@@ -263,9 +269,7 @@ TEST_F(WindowChromeTest, StopEndsTheRunAndLeavesThePageBeforeIt)
     FixtureProject shown;
     writeProject(shown);
     FixtureProject held;
-    for (const char *id : {"a", "b", "c", "d", "e"})
-        held.write_file(std::string("Topics/") + id + ".xml", tavrel::testing::topic_xml(id, {}));
-    holdRunsOf(held);
+    writeHeldProject(held);
 
     // From the start page, then from a report; by the button and by Esc.
     const struct { bool fromReport; bool byEscape; } cases[] = {{false, true}, {true, false}, {true, true}};
