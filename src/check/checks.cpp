@@ -3,6 +3,7 @@
 #include "check/ignore_list.h"
 #include "check/table_of_contents.h"
 #include "check/topic_facts.h"
+#include "check/web_link_checks.h"
 #include "links/link_model.h"
 #include "scan/file_reading.h"
 #include "scan/folder_case.h"
@@ -104,6 +105,10 @@ struct SharedFacts
     std::optional<CheckRunImageIndex> images;
     std::once_flag unmatched_once;
     std::vector<Check> unmatched_checks;
+    // The distinct URLs of the web links and what the network said of each.
+    std::once_flag web_once;
+    std::unordered_map<std::string_view, std::size_t> web_url_places;
+    std::vector<WebLinkOutcome> web_outcomes;
 };
 
 // Where a finding goes in report order: by file, then position, then
@@ -253,6 +258,17 @@ public:
         return shared.unmatched_checks;
     }
 
+    // What the network said of a web link's URL, asked once for all the
+    // checks that ask it; nothing for an empty URL or when the job was stopped.
+    const WebLinkOutcome *web_outcome(std::string_view url)
+    {
+        std::call_once(shared.web_once, [&] { ask_about_web_links(); });
+        const auto place = shared.web_url_places.find(url);
+        if (place == shared.web_url_places.end() || place->second >= shared.web_outcomes.size())
+            return nullptr;
+        return &shared.web_outcomes[place->second];
+    }
+
     using ImageFolder = CheckRunImageFolder;
     using ImageIndex = CheckRunImageIndex;
     const ImageIndex &image_index()
@@ -287,6 +303,19 @@ public:
 
 private:
     ImageIndex make_image_index() const;
+
+    void ask_about_web_links()
+    {
+        std::vector<std::string> urls;
+        for (const TopicFacts &facts : input.topic_facts)
+            for (const PlacedText &link : facts.web_links)
+                if (!is_blank(link.text) && shared.web_url_places.emplace(link.text, urls.size()).second)
+                    urls.push_back(link.text);
+        shared.web_outcomes = settings.web_checker()->check(
+            urls, settings.level(Check::web_fragment_missing).has_value(), stop);
+        end_if_stopped();
+    }
+
     std::vector<Check> classify_unmatched_links() const;
 
     // Hands the findings made since the last time to the ones gathered.
@@ -922,6 +951,17 @@ void find_plain_http_links(CheckRun &run)
     });
 }
 
+// The findings of the check that runs among the outcomes of the web links.
+void find_web_link_outcomes(CheckRun &run)
+{
+    run.for_each_topic_facts([&](std::size_t topic, const TopicFacts &facts) {
+        for (const PlacedText &link : facts.web_links)
+            if (const WebLinkOutcome *outcome = run.web_outcome(link.text))
+                if (const auto message = web_link_message(run.current, link.text, *outcome))
+                    run.add_at(topic, link.position, *message, link.text);
+    });
+}
+
 void find_help_context_faults(CheckRun &run)
 {
     const ProjectFile &project = run.input.project_file;
@@ -1094,6 +1134,22 @@ constexpr std::array<CheckInfo, check_count> check_table = {{
     {Check::empty_topic, "empty-topic", Severity::note, true, "A topic whose body has no text and no image.",
      "Write the topic's text, or remove the topic when it is not needed.",
      find_empty_topics, true},
+    {Check::web_link_broken, "web-link-broken", Severity::error, true,
+     "With --web: a web link whose page does not answer, or answers with an error (404 and the like).",
+     "Correct the link's URL, or remove the link when the page is gone.",
+     find_web_link_outcomes, true, false, true},
+    {Check::web_link_redirected, "web-link-redirected", Severity::note, true,
+     "With --web: a web link whose page has moved permanently (301, 308).",
+     "Change the link's URL to the address the page has moved to.",
+     find_web_link_outcomes, true, false, true},
+    {Check::web_link_unchecked, "web-link-unchecked", Severity::note, true,
+     "With --web: a web link that could not be checked (the site kept asking to wait, or no http or https URL).",
+     "Check the link by hand, or run the check again later.",
+     find_web_link_outcomes, true, false, true},
+    {Check::web_fragment_missing, "web-fragment-missing", Severity::warning, false,
+     "With --web-fragments: a web link whose #fragment names no element of its HTML page.",
+     "Correct the fragment, or link to the page without it.",
+     find_web_link_outcomes, true, false, true},
 }};
 
 constexpr bool table_in_enum_order()
@@ -1152,7 +1208,7 @@ bool topic_facts_needed(const CheckSettings &settings)
 CheckSettings::CheckSettings()
 {
     for (const CheckInfo &entry : check_table)
-        if (entry.on_by_default)
+        if (entry.on_by_default && !entry.asks_network)
             levels[std::size_t(entry.check)] = entry.severity;
 }
 
@@ -1249,7 +1305,7 @@ struct CheckJob::State
         : settings(settings), ignored(ignored), stop(std::move(stop))
     {
         for (const CheckInfo &check : check_table)
-            if (settings.level(check.check))
+            if (settings.level(check.check) && (!check.asks_network || settings.web_checker()))
                 (check.follows_links ? following_links : early).push_back(&check);
         results.texts.resize(1); // the topic files' paths; each run's texts follow
     }

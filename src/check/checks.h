@@ -58,11 +58,18 @@ enum class Check {
     http_link,
     help_context,
     empty_topic,
+    // Those that ask the network come last, so that the others keep their
+    // places (SARIF's rule indexes) whether or not they run.
+    web_link_broken,
+    web_link_redirected,
+    web_link_unchecked,
+    web_fragment_missing,
 };
-inline constexpr std::size_t check_count = std::size_t(Check::empty_topic) + 1;
+inline constexpr std::size_t check_count = std::size_t(Check::web_fragment_missing) + 1;
 
 class CheckRun;
 class CheckSettings;
+class WebLinkChecker;
 
 // Everything about one check, in one place: the options, every output
 // format, the usage text and the README's table all come from these.
@@ -77,6 +84,9 @@ struct CheckInfo
     void (*find)(CheckRun &run);  // adds the check's findings to the run
     bool reads_topic_xml = false; // needs CheckInput::topic_facts
     bool follows_links = false;   // needs CheckInput::links
+    // Asks the network about web links: runs only when the settings have a
+    // WebLinkChecker, and is off otherwise whatever its default.
+    bool asks_network = false;
 };
 
 // Whether a check that settings turn on needs the topic files read as XML.
@@ -97,7 +107,8 @@ std::string default_setting_text(const CheckInfo &check);
 class CheckSettings
 {
 public:
-    // The checks that are on by default, at their default severities.
+    // The checks that are on by default, at their default severities; none
+    // that asks the network.
     CheckSettings();
 
     std::optional<Severity> level(Check check) const { return levels[std::size_t(check)]; }
@@ -105,8 +116,14 @@ public:
     // On at its current or default severity.
     void turn_on(Check check);
 
+    // What the checks that ask the network ask; nothing: they do not run.
+    // The checker must outlive the checks.
+    const WebLinkChecker *web_checker() const { return m_web_checker; }
+    void set_web_checker(const WebLinkChecker *checker) { m_web_checker = checker; }
+
 private:
     std::array<std::optional<Severity>, check_count> levels; // nothing: off
+    const WebLinkChecker *m_web_checker = nullptr;
 };
 
 // A target that names a topic of another help file: "other.chm::/topic.htm"

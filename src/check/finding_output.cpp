@@ -272,6 +272,9 @@ void write_sarif(const FindingsToWrite &findings, std::ostream &out)
     const CheckSettings &settings = findings.settings;
     ordered_json rules = ordered_json::array();
     for (const CheckInfo &check : all_checks()) {
+        // Last in the table: leaving them out moves no other rule's index.
+        if (check.asks_network && !settings.web_checker())
+            continue;
         rules.push_back({{"id", check.name},
                          {"shortDescription", {{"text", check.description}}},
                          {"fullDescription", {{"text", check.description}}},

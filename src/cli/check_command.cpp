@@ -16,9 +16,13 @@
 #include "scan/file_writing.h"
 #include "scan/project_file.h"
 #include "scan/utf8_text.h"
+#include "web/http_client.h"
+#include "web/web_link_checker.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -44,6 +48,11 @@ struct CheckCommand
     std::optional<std::string> ignore_file;
     std::optional<std::string> baseline_path;
     std::optional<std::string> write_baseline_path;
+    // --web and its options; web_options.cache_path is the default cache
+    // unless --web-cache names one.
+    bool web = false;
+    WebCheckOptions web_options;
+    std::optional<std::string> web_cache_path;
 };
 
 struct UsageError
@@ -65,6 +74,45 @@ std::vector<std::string_view> split_at_commas(std::string_view text)
     return parts;
 }
 
+// A number of the options' own: whole or with a fraction, at least least.
+double number_value(std::string_view option, std::string_view text, double least, bool whole = false)
+{
+    double number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(number)
+        || number < least || (whole && number != std::floor(number)) || number > 1e9)
+        throw UsageError{std::string(option) + " needs a number" + (whole ? ", a whole one," : "") + " of at least "
+                         + std::to_string(int(least)) + ", not \"" + std::string(text) + "\""};
+    return number;
+}
+
+// The web checks follow --web: without it none runs, so that nothing is
+// asked; with it those on by default run, and --web-fragments adds the
+// fragments. A web check named in --only or --severity needs --web.
+void settle_web_checks(CheckCommand &command, bool fragments, const std::vector<Check> &only,
+                       const std::vector<std::pair<Check, std::optional<Severity>>> &severities)
+{
+    if (!command.web) {
+        for (const Check check : only)
+            if (info(check).asks_network)
+                throw UsageError{std::string(info(check).name) + " needs --web"};
+        for (const auto &[check, severity] : severities)
+            if (info(check).asks_network && severity)
+                throw UsageError{std::string(info(check).name) + " needs --web"};
+        for (const CheckInfo &check : all_checks())
+            if (check.asks_network)
+                command.settings.set_level(check.check, std::nullopt);
+        return;
+    }
+    if (only.empty())
+        for (const CheckInfo &check : all_checks())
+            if (check.asks_network && check.on_by_default)
+                command.settings.turn_on(check.check);
+    const bool left_out = !only.empty() && std::find(only.begin(), only.end(), Check::web_fragment_missing) == only.end();
+    if (fragments && !left_out)
+        command.settings.turn_on(Check::web_fragment_missing);
+}
+
 Check named_check(std::string_view name)
 {
     if (const auto check = check_named(name))
@@ -80,6 +128,8 @@ CheckCommand parse_arguments(std::span<const std::string> arguments)
     bool all = false;
     std::vector<std::pair<Check, std::optional<Severity>>> severities;
     bool has_folder = false;
+    bool web_fragments = false;
+    std::optional<std::string> web_option; // the first web option given
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string_view argument = arguments[i];
@@ -107,10 +157,31 @@ CheckCommand parse_arguments(std::span<const std::string> arguments)
             return arguments[++i];
         };
 
-        if (argument == "--all") {
+        if (argument.starts_with("--web-") && !web_option)
+            web_option = std::string(argument);
+        WebCheckOptions &web = command.web_options;
+        if (argument == "--all" || argument == "--web" || argument == "--web-fragments") {
             if (attached_value)
-                throw UsageError{"--all takes no value"};
-            all = true;
+                throw UsageError{std::string(argument) + " takes no value"};
+            (argument == "--all" ? all : argument == "--web" ? command.web : web_fragments) = true;
+        } else if (argument == "--web-cache") {
+            command.web_cache_path = std::string(value());
+        } else if (argument == "--web-max-age") {
+            web.max_age = std::chrono::seconds(std::llround(number_value(argument, value(), 0) * 86400));
+        } else if (argument == "--web-timeout") {
+            const double seconds = number_value(argument, value(), 0.001);
+            web.timeout = std::chrono::milliseconds(std::max(1LL, std::llround(seconds * 1000)));
+        } else if (argument == "--web-accept") {
+            const std::string_view codes = value();
+            const auto ranges = parse_status_ranges(codes);
+            if (!ranges)
+                throw UsageError{"--web-accept needs status codes such as 200-299,403, not \"" + std::string(codes)
+                                 + "\""};
+            web.accepted = *ranges;
+        } else if (argument == "--web-host-limit") {
+            web.per_host = std::size_t(number_value(argument, value(), 1, true));
+        } else if (argument == "--web-total-limit") {
+            web.in_all = std::size_t(number_value(argument, value(), 1, true));
         } else if (argument == "--format") {
             const std::string_view name = value();
             const auto format = output_format_named(name);
@@ -151,6 +222,8 @@ CheckCommand parse_arguments(std::span<const std::string> arguments)
     }
     if (!has_folder)
         throw UsageError{"no FOLDER"};
+    if (web_option && !command.web)
+        throw UsageError{*web_option + " needs --web"};
 
     if (!only.empty()) {
         for (const CheckInfo &check : all_checks())
@@ -166,6 +239,7 @@ CheckCommand parse_arguments(std::span<const std::string> arguments)
         if (!left_out || !severity)
             command.settings.set_level(check, severity);
     }
+    settle_web_checks(command, web_fragments, only, severities);
     return command;
 }
 
@@ -244,7 +318,8 @@ std::optional<std::string> misplaced_output(const CheckCommand &command)
         return "--output and --write-baseline name one file (\"" + *command.output_path + "\")";
     const std::string projects[] = {command.folder};
     for (const auto &[option, path] : {std::pair{"--output", command.output_path},
-                                       std::pair{"--write-baseline", command.write_baseline_path}}) {
+                                       std::pair{"--write-baseline", command.write_baseline_path},
+                                       std::pair{"--web-cache", command.web_cache_path}}) {
         if (!path)
             continue;
         std::vector<std::string> other_inputs;
@@ -274,6 +349,20 @@ int run_check_command(std::span<const std::string> arguments, std::ostream &out,
     if (const auto problem = misplaced_output(command)) {
         err << "tavrel-report: " << *problem << "\n";
         return wrong_usage;
+    }
+    if (command.web && !built_with_web_support()) {
+        err << "tavrel-report: web links unchecked: not built with web support\n";
+        return wrong_usage;
+    }
+    std::optional<NetworkWebLinkChecker> web_checker;
+    if (command.web) {
+        WebCheckOptions &options = command.web_options;
+        options.cache_path = command.web_cache_path ? command.web_cache_path : default_web_cache_path();
+        options.warn = [&err](std::string_view warning) {
+            err << "tavrel-report: warning: " << visible(warning) << "\n";
+        };
+        web_checker.emplace(options);
+        command.settings.set_web_checker(&*web_checker);
     }
 
     CheckedGo checked = run_checked_go(command.folder, {}, GoOptions{.build_page = false},

@@ -125,7 +125,10 @@ TEST(FindingOutput, SarifNamesItsBaseColumnsAndRuleTexts)
     EXPECT_TRUE(root.starts_with("file:///") && root.ends_with("projects/Help/")) << root;
     const auto &driver = run.at("tool").at("driver");
     EXPECT_TRUE(driver.at("informationUri").get<std::string>().starts_with("https://"));
-    ASSERT_EQ(driver.at("rules").size(), check_count);
+    // Without a web checker, the checks that ask the network are not listed.
+    const auto rules_listed = std::size_t(std::count_if(all_checks().begin(), all_checks().end(),
+                                                        [](const CheckInfo &check) { return !check.asks_network; }));
+    ASSERT_EQ(driver.at("rules").size(), rules_listed);
     for (const auto &rule : driver.at("rules")) {
         EXPECT_FALSE(rule.at("fullDescription").at("text").get<std::string>().empty()) << rule;
         EXPECT_FALSE(rule.at("help").at("text").get<std::string>().empty()) << rule;

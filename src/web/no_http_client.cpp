@@ -1,0 +1,17 @@
+// The build without libcurl (a Windows cross build that found none): no
+// client, so that --web says the build cannot check web links.
+#include "web/http_client.h"
+
+namespace tavrel {
+
+std::unique_ptr<HttpClient> make_http_client(const HttpClientSettings &)
+{
+    return nullptr;
+}
+
+bool built_with_web_support()
+{
+    return false;
+}
+
+} // namespace tavrel
