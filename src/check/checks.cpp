@@ -311,6 +311,9 @@ private:
             for (const PlacedText &link : facts.web_links)
                 if (!is_blank(link.text) && shared.web_url_places.emplace(link.text, urls.size()).second)
                     urls.push_back(link.text);
+        for (const TableOfContentsWebLink &link : input.contents.web_links)
+            if (!is_blank(link.href) && shared.web_url_places.emplace(link.href, urls.size()).second)
+                urls.push_back(std::string(link.href));
         shared.web_outcomes = settings.web_checker()->check(
             urls, settings.level(Check::web_fragment_missing).has_value(), stop);
         end_if_stopped();
@@ -960,6 +963,10 @@ void find_web_link_outcomes(CheckRun &run)
                 if (const auto message = web_link_message(run.current, link.text, *outcome))
                     run.add_at(topic, link.position, *message, link.text);
     });
+    for (const TableOfContentsWebLink &link : run.input.contents.web_links)
+        if (const WebLinkOutcome *outcome = run.web_outcome(link.href))
+            if (const auto message = web_link_message(run.current, link.href, *outcome))
+                run.add_in_file(table_of_contents_path, link.position, *message, link.href);
 }
 
 void find_help_context_faults(CheckRun &run)

@@ -21,11 +21,20 @@ bool is_topic_entry(std::string_view href, std::optional<std::string_view> type)
     return !href.empty() && (!type || *type == "topic");
 }
 
-bool is_topic_entry(const pugi::xml_node &node)
+bool is_web_link_entry(std::string_view href, std::optional<std::string_view> type)
+{
+    return !href.empty() && type == "weblink";
+}
+
+std::optional<std::string_view> type_of(const pugi::xml_node &node)
 {
     const pugi::xml_attribute type = node.attribute("type");
-    return std::strcmp(node.name(), "topicref") == 0
-        && is_topic_entry(node.attribute("href").value(), type ? std::optional(std::string_view(type.value())) : std::nullopt);
+    return type ? std::optional(std::string_view(type.value())) : std::nullopt;
+}
+
+bool is_topic_entry(const pugi::xml_node &node)
+{
+    return std::strcmp(node.name(), "topicref") == 0 && is_topic_entry(node.attribute("href").value(), type_of(node));
 }
 
 // Takes the topic entries from the quick scan's start tags and texts.
@@ -33,7 +42,7 @@ class EntriesReader : public PlainXmlReader
 {
 public:
     EntriesReader(std::string_view text, TableOfContents &contents)
-        : counter(text), entries(contents.topic_entries), texts(contents.texts)
+        : counter(text), entries(contents.topic_entries), web_links(contents.web_links), texts(contents.texts)
     {
     }
 
@@ -47,6 +56,8 @@ public:
                 entry = entries.size();
                 const std::string_view anchor = tag.attribute("anchor").value_or(std::string_view());
                 entries.push_back({texts.keep(href), texts.keep(anchor), {}, counter.position_of(tag.offset)});
+            } else if (is_web_link_entry(href, type)) {
+                web_links.push_back({texts.keep(href), counter.position_of(tag.offset)});
             }
             topicrefs.push_back({tag.depth, entry});
         } else if (tag.name == "caption" && !topicrefs.empty() && topicrefs.back().depth + 1 == tag.depth
@@ -88,6 +99,7 @@ private:
     };
     TextPositionCounter counter;
     std::vector<TableOfContentsEntry> &entries;
+    std::vector<TableOfContentsWebLink> &web_links;
     TextStore &texts;
     std::vector<OpenTopicref> topicrefs;
     OpenCaption caption;
@@ -134,14 +146,20 @@ TableOfContents parse_table_of_contents(std::string_view text)
         EntryCollector(TableOfContents &contents, TextPositionCounter &counter) : contents(contents), counter(counter) {}
         bool for_each(pugi::xml_node &node) override
         {
-            if (is_topic_entry(node)) {
-                // The offset is that of the element's name, behind its "<".
+            // The offset is that of the element's name, behind its "<".
+            const auto position = [&] {
                 const std::ptrdiff_t name = node.offset_debug();
-                TextStore &texts = contents.texts;
+                return counter.position_of(name > 0 ? std::size_t(name - 1) : 0);
+            };
+            TextStore &texts = contents.texts;
+            if (is_topic_entry(node)) {
                 contents.topic_entries.push_back({texts.keep(node.attribute("href").value()),
                                                   texts.keep(node.attribute("anchor").value()),
                                                   texts.keep(displayed_text(node.child("caption").child_value())),
-                                                  counter.position_of(name > 0 ? std::size_t(name - 1) : 0)});
+                                                  position()});
+            } else if (std::strcmp(node.name(), "topicref") == 0
+                       && is_web_link_entry(node.attribute("href").value(), type_of(node))) {
+                contents.web_links.push_back({texts.keep(node.attribute("href").value()), position()});
             }
             return true;
         }

@@ -24,6 +24,15 @@ struct TableOfContentsEntry
     friend bool operator==(const TableOfContentsEntry &, const TableOfContentsEntry &) = default;
 };
 
+// A web link of the table of contents: a topicref of type "weblink" with an href.
+struct TableOfContentsWebLink
+{
+    std::string_view href; // its character references decoded
+    TextPosition position; // the entry's "<"
+
+    friend bool operator==(const TableOfContentsWebLink &, const TableOfContentsWebLink &) = default;
+};
+
 // The topic entries of Maps/table_of_contents.xml: every topicref element
 // with a non-empty href whose type is "topic" or not given (headings without
 // a topic and web links are no topic entries).
@@ -32,6 +41,7 @@ struct TableOfContents
     enum class State { absent, read, unreadable };
     State state = State::absent;
     std::vector<TableOfContentsEntry> topic_entries; // in file order
+    std::vector<TableOfContentsWebLink> web_links;   // in file order
     std::string error;          // why it is unreadable
     TextPosition error_position; // where, when the XML is broken
     std::vector<std::string> variable_uses; // as collect_variable_uses gives them
@@ -41,7 +51,8 @@ struct TableOfContents
 
     friend bool operator==(const TableOfContents &one, const TableOfContents &other)
     {
-        return one.state == other.state && one.topic_entries == other.topic_entries && one.error == other.error
+        return one.state == other.state && one.topic_entries == other.topic_entries
+            && one.web_links == other.web_links && one.error == other.error
             && one.error_position == other.error_position && one.variable_uses == other.variable_uses;
     }
 };

@@ -16,6 +16,10 @@ void close_socket(std::intptr_t socket)
 {
     closesocket(SOCKET(socket));
 }
+void shutdown_socket(std::intptr_t socket)
+{
+    shutdown(SOCKET(socket), SD_BOTH);
+}
 struct WinsockStarted
 {
     WinsockStarted()
@@ -32,7 +36,7 @@ void start_sockets()
 #else
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/select.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 using socket_length = socklen_t;
@@ -42,6 +46,10 @@ namespace {
 void close_socket(std::intptr_t socket)
 {
     ::close(int(socket));
+}
+void shutdown_socket(std::intptr_t socket)
+{
+    ::shutdown(int(socket), SHUT_RDWR);
 }
 void start_sockets() {}
 } // namespace
@@ -75,11 +83,17 @@ std::intptr_t listening_socket(const std::string &address, int &port)
 // Whether the socket has something to read within 20 ms.
 bool readable(std::intptr_t socket)
 {
+#ifdef _WIN32
     fd_set set;
     FD_ZERO(&set);
     FD_SET(NativeSocket(socket), &set);
     timeval wait{0, 20'000};
-    return ::select(int(socket) + 1, &set, nullptr, nullptr, &wait) > 0;
+    return ::select(0, &set, nullptr, nullptr, &wait) > 0;
+#else
+    // poll, not select: descriptors beyond FD_SETSIZE come with many connections.
+    pollfd watched{int(socket), POLLIN, 0};
+    return ::poll(&watched, 1, 20) > 0;
+#endif
 }
 
 std::string reason_of(int status)
@@ -108,6 +122,8 @@ LoopbackServer::~LoopbackServer()
     {
         const std::lock_guard held(lock_);
         stopping_ = true;
+        for (const std::intptr_t connection : open_connections_)
+            shutdown_socket(connection); // wakes its thread's recv
     }
     stopped_.notify_all();
     acceptor_.join();
@@ -142,6 +158,11 @@ void LoopbackServer::accept_connections()
         if (connection == no_socket)
             continue;
         const std::lock_guard held(lock_);
+        if (stopping_) {
+            close_socket(connection);
+            break;
+        }
+        open_connections_.insert(connection);
         threads_.emplace_back([this, connection] { serve(connection); });
     }
 }
@@ -153,8 +174,7 @@ void LoopbackServer::serve(std::intptr_t connection)
     while (!stopping_) {
         const std::size_t head_end = received.find("\r\n\r\n");
         if (head_end == std::string::npos) {
-            if (!readable(connection))
-                continue;
+            // Blocks until the client sends or the server, stopping, shuts the connection down.
             char buffer[4096];
             const auto count = ::recv(native, buffer, sizeof buffer, 0);
             if (count <= 0)
@@ -168,7 +188,8 @@ void LoopbackServer::serve(std::intptr_t connection)
         const std::size_t line_end = std::min(head.find("\r\n"), head.size());
         const std::string line = head.substr(0, line_end);
         request.method = line.substr(0, line.find(' '));
-        request.path = line.substr(request.method.size() + 1, line.rfind(' ') - request.method.size() - 1);
+        const std::size_t path_start = std::min(request.method.size() + 1, line.size());
+        request.path = line.substr(path_start, std::min(line.find(' ', path_start), line.size()) - path_start);
         for (std::size_t at = line_end + 2; at < head.size();) {
             const std::size_t end = std::min(head.find("\r\n", at), head.size());
             const std::string header = head.substr(at, end - at);
@@ -176,7 +197,8 @@ void LoopbackServer::serve(std::intptr_t connection)
                 std::string name = header.substr(0, colon);
                 std::transform(name.begin(), name.end(), name.begin(),
                                [](unsigned char c) { return char(std::tolower(c)); });
-                request.headers[name] = header.substr(header.find_first_not_of(' ', colon + 1));
+                const std::size_t value = std::min(header.find_first_not_of(' ', colon + 1), header.size());
+                request.headers[name] = header.substr(value);
             }
             at = end + 2;
         }
@@ -201,18 +223,20 @@ void LoopbackServer::serve(std::intptr_t connection)
         text += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n\r\n";
         if (request.method != "HEAD")
             text += reply.body;
-        if (!answered) {
-            --at_once_;
+        // Done before the answer leaves: the client cannot start its next
+        // request before it has this one's answer.
+        --at_once_;
+        if (!answered)
             break;
-        }
         for (std::size_t sent = 0; sent < text.size();) {
             const auto count = ::send(native, text.data() + sent, int(text.size() - sent), send_flags);
             if (count <= 0)
                 break;
             sent += std::size_t(count);
         }
-        --at_once_;
     }
+    const std::lock_guard held(lock_);
+    open_connections_.erase(connection);
     close_socket(connection);
 }
 

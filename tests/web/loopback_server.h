@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -67,6 +68,7 @@ private:
     mutable std::mutex lock_;
     std::condition_variable stopped_;
     std::vector<ServedRequest> seen_;
+    std::set<std::intptr_t> open_connections_;
     std::vector<std::thread> threads_;
     std::thread acceptor_;
 };

@@ -74,7 +74,7 @@ ServedReply answer(const ServedRequest &request)
     if (path == "/data.txt")
         return {200, {{"Content-Type", "text/plain"}}, "id=\"x\"", {}};
     if (path.starts_with("/pause?"))
-        return {200, {}, {}, std::chrono::milliseconds(50)};
+        return {200, {}, {}, std::chrono::milliseconds(100)};
     return {404, {}, {}, {}};
 }
 
@@ -158,6 +158,26 @@ TEST_F(WebCheck, EachAnswerIsReportedAtItsLinkWithWhatItSays)
     EXPECT_EQ(methods["/unavailable"].size(), 1u);
     EXPECT_EQ(methods["/far/10"].size(), 1u);
     EXPECT_EQ(methods["/far/11"].size(), 0u);
+}
+
+TEST_F(WebCheck, TheTableOfContentsWebLinksAreCheckedWithTheTopicsOnce)
+{
+    const std::string gone = server.origin() + "/status/404";
+    project.write_file("Maps/table_of_contents.xml",
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map>\n  <topicref type=\"weblink\" href=\"" + gone
+                           + "\"><caption>w</caption></topicref>\n  <topicref type=\"topic\" href=\"a\"/>\n"
+                             "  <topicref type=\"weblink\" href=\"mailto:a@b\"/>\n</map>\n");
+    const CommandResult result = check({gone});
+    const nlohmann::json document = nlohmann::json::parse(result.out);
+    Strings places;
+    for (const auto &finding : document.at("findings"))
+        if (finding.at("check").get<std::string>().starts_with("web-link-"))
+            places.push_back(finding.at("check").get<std::string>() + " " + finding.at("file").get<std::string>() + ":"
+                             + std::to_string(finding.at("line").get<int>()) + ":"
+                             + std::to_string(finding.at("column").get<int>()));
+    EXPECT_EQ(places, (Strings{"web-link-broken Topics/a.xml:5:11", "web-link-broken Maps/table_of_contents.xml:3:3",
+                               "web-link-unchecked Maps/table_of_contents.xml:5:3"}));
+    EXPECT_EQ(server.request_count(), 1u);
 }
 
 TEST_F(WebCheck, FragmentsAreLookedForOnHtmlPagesOnlyWithWebFragments)
