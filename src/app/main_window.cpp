@@ -8,6 +8,7 @@
 #include "app/remembered_entries.h"
 #include "app/terms_page.h"
 #include "app/up_down.h"
+#include "app/web_link_run.h"
 #include "app/window_status_bar.h"
 #include "check/checked_go.h"
 #include "go/go_run.h"
@@ -211,8 +212,12 @@ MainWindow::MainWindow(QWidget *parent)
     createActions();
     layOutControls();
     createProblemsPanel();
+    m_webLinkRun = new WebLinkRun(this);
     createMenus();
     createStatusBar();
+    connect(m_webLinkRun, &WebLinkRun::finished, this, [this](std::shared_ptr<const tavrel::CheckedGo> run) {
+        fillProblemsPanel(run);
+    });
 
     connect(m_folderEdit, &EntryEdit::entered, this, &MainWindow::clearFolderSample);
     connect(m_jumpEdit, &EntryEdit::entered, m_jumpEdit, &QLineEdit::selectAll);
@@ -855,6 +860,8 @@ void MainWindow::go()
         m_jumpEdit->clear();
     noteGoFolder();
     m_goRunner->stop();
+    m_webLinkRun->cancel();
+    m_webLinkRun->setProject({});
     if (!m_goRunning) {
         m_beforeGo = {m_printing ? m_captionAfterPrint : windowTitle(),
                       shownView() == m_reportView && m_report,
@@ -960,6 +967,7 @@ void MainWindow::endGo(const tavrel::CheckedGo &run, const QString &failure)
         if (run.outcome.status != tavrel::GoStatus::report_built || m_report != run.outcome.page)
             showGoOutcome(run.outcome);
         showProblems(run);
+        m_webLinkRun->setProject(run.results ? m_goFolder.toStdString() : std::string());
     } else {
         showStateBeforeGo();
         showMessage(failure);

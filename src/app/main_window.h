@@ -25,6 +25,7 @@ struct ReportPage;
 
 class EntryEdit;
 class GoRunner;
+class WebLinkRun;
 class ProblemsPanel;
 class QAction;
 class QDialog;
@@ -86,6 +87,7 @@ public:
     QPushButton *stopPrintButton() const { return m_stopPrintButton; }
     // Runs GO; its runGo can be replaced so that a run's failures can be shown.
     GoRunner *goRunner() const { return m_goRunner; }
+    WebLinkRun *webLinkRun() const { return m_webLinkRun; }
     // The menus, for commands to be added to them.
     QMenu *fileMenu() const { return m_fileMenu; }
     QMenu *editMenu() const { return m_editMenu; }
@@ -324,6 +326,7 @@ private:
     QDockWidget *m_problemsDock;
 
     GoRunner *m_goRunner;
+    WebLinkRun *m_webLinkRun = nullptr; // Check web links
     std::shared_ptr<const tavrel::LinkModel> m_links;
     std::shared_ptr<const tavrel::ReportPage> m_report; // report_html
     tavrel::ProjectPaths m_reportPaths;                 // the project the report read

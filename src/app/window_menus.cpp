@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 
 #include "app/help_pages.h"
+#include "app/web_link_run.h"
 #include "app/window_status_bar.h"
 
 #include <QAction>
@@ -29,7 +30,8 @@ void MainWindow::createMenus()
     m_fileMenu = menu(QStringLiteral("&File"), QStringLiteral("fileMenu"),
                       {m_chooseAction, m_goAction, m_stopGoAction, nullptr, m_saveAction, nullptr, m_printAction,
                        m_printDialogAction, nullptr, m_quitAction});
-    m_editMenu = menu(QStringLiteral("&Edit"), QStringLiteral("editMenu"), {m_copyAllAction, m_findAction});
+    m_editMenu = menu(QStringLiteral("&Edit"), QStringLiteral("editMenu"),
+                      {m_copyAllAction, m_findAction, nullptr, m_webLinkRun->action()});
     m_viewMenu = menu(QStringLiteral("&View"), QStringLiteral("viewMenu"),
                       {m_zoomInAction, m_zoomOutAction, m_zoomResetAction, nullptr, m_problemsAction});
     m_goMenu = menu(QStringLiteral("&Go"), QStringLiteral("goMenu"),
@@ -41,6 +43,7 @@ void MainWindow::createStatusBar()
 {
     m_statusBar = new WindowStatusBar(m_stopGoAction, this);
     setStatusBar(m_statusBar);
+    m_webLinkRun->attachTo(m_statusBar);
 }
 
 void MainWindow::setProblemCounts(int errors, int warnings, int notes)

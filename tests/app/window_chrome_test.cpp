@@ -165,7 +165,7 @@ TEST_F(WindowChromeTest, MenusHoldTheCommandsAndRunThem)
           QStringLiteral("Save page"), QStringLiteral("-"), QStringLiteral("PRINT"), QStringLiteral("Print ..."),
           QStringLiteral("-"), QStringLiteral("Quit")}},
         {window.editMenu(), QStringLiteral("editMenu"), QStringLiteral("&Edit"),
-         {QStringLiteral("COPY ALL"), QStringLiteral("Find")}},
+         {QStringLiteral("COPY ALL"), QStringLiteral("Find"), QStringLiteral("-"), QStringLiteral("Check web links")}},
         {window.viewMenu(), QStringLiteral("viewMenu"), QStringLiteral("&View"),
          {QStringLiteral("Zoom in"), QStringLiteral("Zoom out"), QStringLiteral("Zoom to 100%"), QStringLiteral("-"),
           QStringLiteral("Problems")}},

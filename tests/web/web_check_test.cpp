@@ -1,6 +1,7 @@
 // tavrel-report --check --web against servers of the test's own on the
 // loopback addresses.
 #include "check/check_run.h"
+#include "web/http_client.h"
 #include "web/loopback_server.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +81,12 @@ ServedReply answer(const ServedRequest &request)
 
 struct WebCheck : ::testing::Test
 {
+    void SetUp() override
+    {
+        if (!built_with_web_support())
+            GTEST_SKIP() << "built without libcurl: --web says so and asks nothing";
+    }
+
     LoopbackServer server{answer};
     testing::FixtureProject project;
     std::string cache = (project.root() / "cache.json").string();
