@@ -40,6 +40,7 @@ struct Measured
     double seconds = 0;
     std::size_t requests = 0;
     std::size_t most_per_host = 0;
+    std::size_t connections = 0;
     int exit_code = 0;
 };
 
@@ -97,6 +98,7 @@ Measured measure(const Tool &tool, const std::filesystem::path &folder)
     measured.exit_code = outcome.started ? outcome.exit_code : -2;
     for (const auto &server : servers) {
         measured.requests += server->request_count();
+        measured.connections += server->connection_count();
         measured.most_per_host = std::max(measured.most_per_host, server->most_at_once());
     }
     return measured;
@@ -129,7 +131,8 @@ int main(int argc, char **argv)
     const auto folder = std::filesystem::temp_directory_path() / "tavrel-web-bench";
     std::printf("%d URLs over %d hosts (127.0.0.2-127.0.0.%d), each answering after 50 ms; %d runs, median\n",
                 host_count * links_per_host, host_count, host_count + 1, runs);
-    std::printf("%-30s %10s %10s %14s %6s\n", "tool", "seconds", "requests", "most per host", "exit");
+    std::printf("%-30s %10s %10s %12s %14s %6s\n", "tool", "seconds", "requests", "connections", "most per host",
+                "exit");
     for (const Tool &tool : tools) {
         std::vector<Measured> all;
         for (int run = 0; run < runs; ++run)
@@ -139,8 +142,8 @@ int main(int argc, char **argv)
         std::size_t most = 0;
         for (const Measured &measured : all)
             most = std::max(most, measured.most_per_host);
-        std::printf("%-30s %10.2f %10zu %14zu %6d\n", tool.name.c_str(), median.seconds, median.requests, most,
-                    median.exit_code);
+        std::printf("%-30s %10.2f %10zu %12zu %14zu %6d\n", tool.name.c_str(), median.seconds, median.requests,
+                    median.connections, most, median.exit_code);
         std::fflush(stdout);
     }
     std::filesystem::remove_all(folder);

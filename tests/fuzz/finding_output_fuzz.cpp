@@ -8,6 +8,7 @@
 
 #include "check/checks.h"
 #include "check/finding_output.h"
+#include "check/web_link_checks.h"
 #include "fuzz_check.h"
 #include "output_parse_back.h"
 
@@ -23,6 +24,16 @@
 namespace {
 
 using namespace tavrel;
+
+// Findings of every check come in, the web checks' too: their rules are
+// listed only where a run has a web checker.
+struct NoNetwork final : WebLinkChecker
+{
+    std::vector<WebLinkOutcome> check(std::span<const std::string>, bool, std::stop_token) const override
+    {
+        return {};
+    }
+};
 
 CheckResults findings_from(std::string_view input)
 {
@@ -57,7 +68,9 @@ CheckResults findings_from(std::string_view input)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const CheckResults results = findings_from(std::string_view(reinterpret_cast<const char *>(data), size));
-    const CheckSettings settings;
+    static const NoNetwork no_network;
+    CheckSettings settings;
+    settings.set_web_checker(&no_network);
     const FindingsToWrite findings{results, settings, "project"};
     for (const OutputFormatInfo &format : all_output_formats()) {
         std::ostringstream out;

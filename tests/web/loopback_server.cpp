@@ -163,6 +163,7 @@ void LoopbackServer::accept_connections()
             break;
         }
         open_connections_.insert(connection);
+        ++connections_;
         threads_.emplace_back([this, connection] { serve(connection); });
     }
 }

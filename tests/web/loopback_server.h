@@ -49,6 +49,7 @@ public:
     std::string origin() const;
     std::size_t request_count() const { return requests_.load(); }
     std::size_t most_at_once() const { return most_at_once_.load(); }
+    std::size_t connection_count() const { return connections_.load(); }
     std::vector<ServedRequest> requests() const;
 
 private:
@@ -63,6 +64,7 @@ private:
     int port_ = 0;
     std::atomic<bool> stopping_ = false;
     std::atomic<std::size_t> requests_ = 0;
+    std::atomic<std::size_t> connections_ = 0;
     std::atomic<std::size_t> at_once_ = 0;
     std::atomic<std::size_t> most_at_once_ = 0;
     mutable std::mutex lock_;

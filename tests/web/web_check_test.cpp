@@ -265,6 +265,8 @@ TEST_F(WebCheck, RequestsKeepToTheLimitsPerHostAndInAll)
     check(urls, {"--web-max-age", "0"});
     EXPECT_EQ(per_host.request_count(), 20u);
     EXPECT_EQ(per_host.most_at_once(), 4u); // two per host
+    // Connections are kept alive: the ten requests to a host need no more than its two.
+    EXPECT_LE(per_host.connection_count(), 4u);
 }
 
 TEST_F(WebCheck, WithoutWebNothingIsAskedAndTheWebChecksAreNotListed)
