@@ -184,6 +184,7 @@ void LoopbackServer::serve(std::intptr_t connection)
             continue;
         }
         ServedRequest request;
+        request.at = std::chrono::steady_clock::now();
         const std::string head = received.substr(0, head_end);
         received.erase(0, head_end + 4);
         const std::size_t line_end = std::min(head.find("\r\n"), head.size());

@@ -21,6 +21,7 @@ struct ServedRequest
     std::string method;
     std::string path;
     std::map<std::string, std::string> headers; // names in lower case
+    std::chrono::steady_clock::time_point at;   // when it came
 };
 
 struct ServedReply

@@ -161,6 +161,12 @@ TEST_F(WebCheck, EachAnswerIsReportedAtItsLinkWithWhatItSays)
     EXPECT_EQ(methods["/status/204"], Strings{"HEAD"}); // asked once for both links
     EXPECT_EQ(methods["/head-refused"], (Strings{"HEAD", "GET"}));
     EXPECT_EQ(methods["/busy-once"], (Strings{"HEAD", "HEAD"}));
+    std::vector<std::chrono::steady_clock::time_point> busy_once;
+    for (const ServedRequest &request : server.requests())
+        if (request.path == "/busy-once")
+            busy_once.push_back(request.at);
+    ASSERT_EQ(busy_once.size(), 2u);
+    EXPECT_GE(busy_once[1] - busy_once[0], std::chrono::milliseconds(950)); // as its Retry-After asked
     EXPECT_EQ(methods["/busy"].size(), 4u); // the first request and three retries
     EXPECT_EQ(methods["/unavailable"].size(), 1u);
     EXPECT_EQ(methods["/far/10"].size(), 1u);
@@ -205,8 +211,10 @@ TEST_F(WebCheck, FragmentsAreLookedForOnHtmlPagesOnlyWithWebFragments)
     EXPECT_EQ(web_findings(with), expected);
     Strings page_methods;
     for (const ServedRequest &request : server.requests())
-        if (request.path == "/page.html")
+        if (request.path == "/page.html") {
             page_methods.push_back(request.method);
+            EXPECT_FALSE(request.headers.contains("cookie")); // the first answer set one
+        }
     EXPECT_EQ(page_methods, (Strings{"HEAD", "GET"})); // one request a page and run
 }
 
@@ -280,7 +288,8 @@ TEST_F(WebCheck, WithoutWebNothingIsAskedAndTheWebChecksAreNotListed)
     for (const Strings &arguments : {Strings{"--web-timeout", "1"}, Strings{"--only", "web-link-broken"},
                                      Strings{"--severity", "web-link-broken=error"}, Strings{"--web", "--web-accept", "200-"},
                                      Strings{"--web", "--web-timeout", "0"}, Strings{"--web", "--web-host-limit", "1.5"},
-                                     Strings{"--web=yes"}}) {
+                                     Strings{"--web=yes"},
+                                     Strings{"--web", "--web-cache", (project.root() / "Topics" / "a.xml").string()}}) {
         Strings command = {"--check"};
         command.insert(command.end(), arguments.begin(), arguments.end());
         command.push_back(project.folder_text());

@@ -1,5 +1,7 @@
 // The web layer's pieces that the loopback tests reach only in part.
 #include "web/html_ids.h"
+#include "web/http_client.h"
+#include "web/loopback_server.h"
 #include "web/web_link_checker.h"
 #include "web/web_url.h"
 
@@ -71,6 +73,32 @@ TEST(WebParts, IdsAreFoundInTagsThatComeInPieces)
     }
     HtmlIdSearch all_found({"one"});
     EXPECT_FALSE(all_found.read("<p id=one>")); // nothing more to read
+}
+
+} // namespace
+} // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// Without Retry-After, a 429 is asked again after a wait that doubles.
+TEST(WebParts, BusyPagesAreAskedAgainAfterAWaitThatDoubles)
+{
+    if (!built_with_web_support())
+        GTEST_SKIP() << "built without libcurl";
+    testing::LoopbackServer server([](const testing::ServedRequest &) { return testing::ServedReply{429}; });
+    WebCheckOptions options;
+    options.first_backoff = std::chrono::milliseconds(40);
+    const NetworkWebLinkChecker checker(options);
+    const std::vector<std::string> urls = {server.origin() + "/busy"};
+    const std::vector<WebLinkOutcome> outcomes = checker.check(urls, false, {});
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].state, WebLinkOutcome::State::unchecked);
+    EXPECT_EQ(outcomes[0].detail, "HTTP 429 Too Many Requests after 3 retries");
+    const std::vector<testing::ServedRequest> requests = server.requests();
+    ASSERT_EQ(requests.size(), 4u);
+    for (std::size_t retry = 1; retry < requests.size(); ++retry)
+        EXPECT_GE(requests[retry].at - requests[retry - 1].at, options.first_backoff * (1 << (retry - 1))) << retry;
 }
 
 } // namespace
