@@ -84,9 +84,10 @@ Measured measure(const Tool &tool, const std::filesystem::path &folder)
     write_inputs(folder, urls_of(servers));
     std::vector<std::string> arguments;
     for (std::string argument : tool.arguments) {
-        for (const auto &[name, value] : {std::pair<std::string, std::string>{"{project}", (folder / "project").string()},
-                                          {"{page}", (folder / "links.html").string()},
-                                          {"{cache}", (folder / "cache.json").string()}})
+        for (const auto &[name, value] :
+             {std::pair<std::string, std::string>{"{project}", (folder / "project").string()},
+              {"{page}", (folder / "links.html").string()},
+              {"{cache}", (folder / "cache.json").string()}})
             if (const std::size_t at = argument.find(name); at != std::string::npos)
                 argument.replace(at, name.size(), value);
         arguments.push_back(argument);
@@ -112,10 +113,10 @@ int main(int argc, char **argv)
         std::cerr << "usage: tavrel-web-bench TAVREL_REPORT [RUNS] [-- NAME PROGRAM ARG... [-- ...]]\n";
         return 1;
     }
-    std::vector<Tool> tools = {{"tavrel-report --check --web",
-                                argv[1],
-                                {"--check", "--web", "--web-max-age", "0", "--web-cache", "{cache}", "--fail-on",
-                                 "never", "{project}"}}};
+    std::vector<Tool> tools = {
+        {"tavrel-report --check --web",
+         argv[1],
+         {"--check", "--web", "--web-max-age", "0", "--web-cache", "{cache}", "--fail-on", "never", "{project}"}}};
     int runs = 3;
     int at = 2;
     if (at < argc && std::string(argv[at]) != "--")

@@ -16,7 +16,8 @@ constexpr qint64 progress_interval_ms = 50;
 } // namespace
 
 WebLinkRun::WebLinkRun(QObject *parent)
-    : QObject(parent), m_action(new QAction(QStringLiteral("Check web links"), this))
+    : QObject(parent)
+    , m_action(new QAction(QStringLiteral("Check web links"), this))
 {
     m_action->setObjectName(QStringLiteral("checkWebLinksAction"));
     m_action->setStatusTip(QStringLiteral("Ask every web link's page over the network"));
@@ -104,8 +105,7 @@ void WebLinkRun::start()
         tavrel::GoOptions go;
         go.build_page = false;
         go.stop = stop;
-        const auto checked =
-            std::make_shared<tavrel::CheckedGo>(tavrel::run_checked_go(folder, {}, go, settings, {}));
+        const auto checked = std::make_shared<tavrel::CheckedGo>(tavrel::run_checked_go(folder, {}, go, settings, {}));
         QMetaObject::invokeMethod(
             this,
             [this, run, checked, warnings] {
@@ -115,7 +115,8 @@ void WebLinkRun::start()
                 if (checked->results)
                     emit finished(checked);
                 else if (checked->outcome.status != tavrel::GoStatus::stopped)
-                    m_statusBar->showMessage(QStringLiteral("Web links unchecked: the project could not be read again."));
+                    m_statusBar->showMessage(
+                        QStringLiteral("Web links unchecked: the project could not be read again."));
                 if (!warnings->isEmpty())
                     m_statusBar->showMessage(*warnings);
             },

@@ -74,15 +74,15 @@ std::vector<std::string_view> split_at_commas(std::string_view text)
     return parts;
 }
 
-// A number of the options' own: whole or with a fraction, at least least.
-double number_value(std::string_view option, std::string_view text, double least, bool whole = false)
+// A number of the options' own, at least least ("1.5"; whole: "2"); wanted
+// says which in the message.
+double number_value(std::string_view option, std::string_view text, double least, bool whole, std::string_view wanted)
 {
     double number = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(number)
         || number < least || (whole && number != std::floor(number)) || number > 1e9)
-        throw UsageError{std::string(option) + " needs a number" + (whole ? ", a whole one," : "") + " of at least "
-                         + std::to_string(int(least)) + ", not \"" + std::string(text) + "\""};
+        throw UsageError{std::string(option) + " needs " + std::string(wanted) + ", not \"" + std::string(text) + "\""};
     return number;
 }
 
@@ -108,7 +108,8 @@ void settle_web_checks(CheckCommand &command, bool fragments, const std::vector<
         for (const CheckInfo &check : all_checks())
             if (check.asks_network && check.on_by_default)
                 command.settings.turn_on(check.check);
-    const bool left_out = !only.empty() && std::find(only.begin(), only.end(), Check::web_fragment_missing) == only.end();
+    const bool left_out =
+        !only.empty() && std::find(only.begin(), only.end(), Check::web_fragment_missing) == only.end();
     if (fragments && !left_out)
         command.settings.turn_on(Check::web_fragment_missing);
 }
@@ -167,9 +168,10 @@ CheckCommand parse_arguments(std::span<const std::string> arguments)
         } else if (argument == "--web-cache") {
             command.web_cache_path = std::string(value());
         } else if (argument == "--web-max-age") {
-            web.max_age = std::chrono::seconds(std::llround(number_value(argument, value(), 0) * 86400));
+            web.max_age = std::chrono::seconds(
+                std::llround(number_value(argument, value(), 0, false, "a number of days, 0 or more") * 86400));
         } else if (argument == "--web-timeout") {
-            const double seconds = number_value(argument, value(), 0.001);
+            const double seconds = number_value(argument, value(), 0.001, false, "a number of seconds above 0");
             web.timeout = std::chrono::milliseconds(std::max(1LL, std::llround(seconds * 1000)));
         } else if (argument == "--web-accept") {
             const std::string_view codes = value();
@@ -179,9 +181,9 @@ CheckCommand parse_arguments(std::span<const std::string> arguments)
                                  + "\""};
             web.accepted = *ranges;
         } else if (argument == "--web-host-limit") {
-            web.per_host = std::size_t(number_value(argument, value(), 1, true));
+            web.per_host = std::size_t(number_value(argument, value(), 1, true, "a whole number, 1 or more"));
         } else if (argument == "--web-total-limit") {
-            web.in_all = std::size_t(number_value(argument, value(), 1, true));
+            web.in_all = std::size_t(number_value(argument, value(), 1, true, "a whole number, 1 or more"));
         } else if (argument == "--format") {
             const std::string_view name = value();
             const auto format = output_format_named(name);
@@ -317,9 +319,9 @@ std::optional<std::string> misplaced_output(const CheckCommand &command)
         && name_one_file(*command.output_path, *command.write_baseline_path))
         return "--output and --write-baseline name one file (\"" + *command.output_path + "\")";
     const std::string projects[] = {command.folder};
-    for (const auto &[option, path] : {std::pair{"--output", command.output_path},
-                                       std::pair{"--write-baseline", command.write_baseline_path},
-                                       std::pair{"--web-cache", command.web_cache_path}}) {
+    for (const auto &[option, path] :
+         {std::pair{"--output", command.output_path}, std::pair{"--write-baseline", command.write_baseline_path},
+          std::pair{"--web-cache", command.web_cache_path}}) {
         if (!path)
             continue;
         std::vector<std::string> other_inputs;

@@ -16,8 +16,7 @@ namespace {
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view start)
 {
-    return text.size() >= start.size()
-        && std::equal(start.begin(), start.end(), text.begin(), [](char a, char b) {
+    return text.size() >= start.size() && std::equal(start.begin(), start.end(), text.begin(), [](char a, char b) {
                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
            });
 }
@@ -129,7 +128,8 @@ std::string failure_text(CURLcode code, const Transfer &transfer, std::chrono::m
 class CurlHttpClient final : public HttpClient
 {
 public:
-    explicit CurlHttpClient(const HttpClientSettings &settings) : settings(settings)
+    explicit CurlHttpClient(const HttpClientSettings &settings)
+        : settings(settings)
     {
         static std::once_flag initialised;
         std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });

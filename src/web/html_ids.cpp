@@ -19,8 +19,9 @@ std::string decoded_value(std::string_view value)
         {"&amp;", '&'}, {"&quot;", '"'}, {"&#39;", '\''}, {"&apos;", '\''}, {"&lt;", '<'}, {"&gt;", '>'}};
     std::string decoded;
     for (std::size_t i = 0; i < value.size(); ++i) {
-        const auto reference = std::find_if(std::begin(references), std::end(references),
-                                            [&](const auto &entry) { return value.substr(i).starts_with(entry.first); });
+        const auto reference = std::find_if(std::begin(references), std::end(references), [&](const auto &entry) {
+            return value.substr(i).starts_with(entry.first);
+        });
         if (reference == std::end(references)) {
             decoded += value[i];
         } else {
@@ -56,7 +57,10 @@ std::size_t tag_end(std::string_view text)
 
 } // namespace
 
-HtmlIdSearch::HtmlIdSearch(const std::vector<std::string> &wanted) : missing(wanted.begin(), wanted.end()) {}
+HtmlIdSearch::HtmlIdSearch(const std::vector<std::string> &wanted)
+    : missing(wanted.begin(), wanted.end())
+{
+}
 
 bool HtmlIdSearch::read(std::string_view piece)
 {

@@ -87,7 +87,8 @@ void WebCache::write(const std::string &path, std::int64_t now, std::int64_t max
     std::filesystem::create_directories(path_from_utf8(path).parent_path(), ignored);
     std::ostringstream failure;
     const std::string text = document.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    if (!write_file_replacing(path, "web cache", [&](std::ostream &file) { file << text; }, failure))
+    if (!write_file_replacing(
+            path, "web cache", [&](std::ostream &file) { file << text; }, failure))
         warn(failure.str());
 }
 

@@ -14,8 +14,8 @@ namespace tavrel {
 // never kept, so that they are asked again.
 struct CachedPage
 {
-    std::int64_t checked = 0; // seconds since 1970, UTC
-    std::string moved_to;     // where a permanent redirect led; empty: none
+    std::int64_t checked = 0;           // seconds since 1970, UTC
+    std::string moved_to;               // where a permanent redirect led; empty: none
     std::vector<std::string> fragments; // the ids looked for and found on it
 };
 

@@ -23,17 +23,26 @@ using State = WebLinkOutcome::State;
 
 std::string status_text(int status)
 {
-    static constexpr std::array<std::pair<int, std::string_view>, 16> reasons = {{
-        {300, "Multiple Choices"},     {400, "Bad Request"},       {401, "Unauthorized"},
-        {403, "Forbidden"},            {404, "Not Found"},         {405, "Method Not Allowed"},
-        {408, "Request Timeout"},      {410, "Gone"},              {429, "Too Many Requests"},
-        {451, "Unavailable For Legal Reasons"}, {500, "Internal Server Error"}, {501, "Not Implemented"},
-        {502, "Bad Gateway"},          {503, "Service Unavailable"}, {504, "Gateway Timeout"},
-        {999, ""},
+    static constexpr std::array<std::pair<int, std::string_view>, 15> reasons = {{
+        {300, "Multiple Choices"},
+        {400, "Bad Request"},
+        {401, "Unauthorized"},
+        {403, "Forbidden"},
+        {404, "Not Found"},
+        {405, "Method Not Allowed"},
+        {408, "Request Timeout"},
+        {410, "Gone"},
+        {429, "Too Many Requests"},
+        {451, "Unavailable For Legal Reasons"},
+        {500, "Internal Server Error"},
+        {501, "Not Implemented"},
+        {502, "Bad Gateway"},
+        {503, "Service Unavailable"},
+        {504, "Gateway Timeout"},
     }};
     std::string text = "HTTP " + std::to_string(status);
     for (const auto &[code, reason] : reasons)
-        if (code == status && !reason.empty())
+        if (code == status)
             text += " " + std::string(reason);
     return text;
 }
@@ -97,7 +106,7 @@ std::optional<int> number_at(std::string_view text, std::size_t at, std::size_t 
 std::optional<std::int64_t> http_date_seconds(std::string_view text)
 {
     static constexpr std::array<std::string_view, 12> months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+                                                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     if (text.size() != 29 || text.substr(25) != " GMT")
         return std::nullopt;
     const auto month = std::find(months.begin(), months.end(), text.substr(8, 3));
@@ -139,7 +148,11 @@ struct Host
 class Asking
 {
 public:
-    Asking(const WebCheckOptions &options, std::stop_token stop) : options(options), stop(std::move(stop)) {}
+    Asking(const WebCheckOptions &options, std::stop_token stop)
+        : options(options)
+        , stop(std::move(stop))
+    {
+    }
 
     std::size_t page_of(const WebUrl &url, bool with_fragment)
     {
@@ -168,8 +181,8 @@ public:
         for (std::size_t index = 0; index < pages.size(); ++index) {
             Page &page = pages[index];
             if (cache) {
-                if (const CachedPage *known = cache->fresh(page.address, page.fragments, now_unix,
-                                                           std::int64_t(options.max_age.count()))) {
+                if (const CachedPage *known =
+                        cache->fresh(page.address, page.fragments, now_unix, std::int64_t(options.max_age.count()))) {
                     page.from_cache = page.done = true;
                     page.state = known->moved_to.empty() ? State::fine : State::redirected;
                     page.detail = known->moved_to;
@@ -185,8 +198,8 @@ public:
         if (answered == pages.size())
             return true;
 
-        const auto client = options.make_client ? options.make_client(client_settings())
-                                                : make_http_client(client_settings());
+        const auto client =
+            options.make_client ? options.make_client(client_settings()) : make_http_client(client_settings());
         if (!client) {
             for (Page &page : pages)
                 if (!page.done)
@@ -470,8 +483,8 @@ std::vector<WebLinkOutcome> NetworkWebLinkChecker::check(std::span<const std::st
             continue;
         }
         const Page &page = asking.page(*plan.page);
-        const bool fragment_missing = !plan.fragment.empty() && page.html && page.search
-            && !page.search->found(plan.fragment);
+        const bool fragment_missing =
+            !plan.fragment.empty() && page.html && page.search && !page.search->found(plan.fragment);
         outcomes.push_back({page.state, page.detail, fragment_missing});
     }
 
@@ -482,9 +495,10 @@ std::vector<WebLinkOutcome> NetworkWebLinkChecker::check(std::span<const std::st
                 continue;
             asked_any = true;
             // Failures are never kept: they are asked again next time.
-            const bool all_found = std::all_of(page.fragments.begin(), page.fragments.end(), [&](const std::string &id) {
-                return !page.html || (page.search && page.search->found(id));
-            });
+            const bool all_found =
+                std::all_of(page.fragments.begin(), page.fragments.end(), [&](const std::string &id) {
+                    return !page.html || (page.search && page.search->found(id));
+                });
             if ((page.state == State::fine || page.state == State::redirected) && all_found)
                 cache->keep(page.address, {now, page.moved_to, page.fragments});
         }

@@ -27,16 +27,16 @@ std::optional<std::vector<StatusRange>> parse_status_ranges(std::string_view tex
 
 struct WebCheckOptions
 {
-    std::size_t per_host = 2; // requests at a time to one host
-    std::size_t in_all = 32;  // requests at a time
+    std::size_t per_host = 2;                  // requests at a time to one host
+    std::size_t in_all = 32;                   // requests at a time
     std::chrono::milliseconds timeout{20'000}; // per request
     std::vector<StatusRange> accepted{{200, 299}};
-    std::size_t retries = 3; // after a 429 or 503
+    std::size_t retries = 3;                        // after a 429 or 503
     std::chrono::milliseconds first_backoff{1'000}; // doubled at each retry
-    std::chrono::seconds longest_wait{60}; // a Retry-After beyond it is not waited for
+    std::chrono::seconds longest_wait{60};          // a Retry-After beyond it is not waited for
     std::size_t redirects = 10;
     std::size_t body_limit = 4 * 1024 * 1024; // read when looking for fragments
-    std::optional<std::string> cache_path; // nothing: no cache
+    std::optional<std::string> cache_path;    // nothing: no cache
     std::chrono::seconds max_age{24 * 60 * 60};
     Warning warn;
     // Pages answered so far, of all; told as they are answered.
@@ -54,7 +54,10 @@ struct WebCheckOptions
 class NetworkWebLinkChecker final : public WebLinkChecker
 {
 public:
-    explicit NetworkWebLinkChecker(WebCheckOptions options) : options(std::move(options)) {}
+    explicit NetworkWebLinkChecker(WebCheckOptions options)
+        : options(std::move(options))
+    {
+    }
 
     std::vector<WebLinkOutcome> check(std::span<const std::string> urls, bool fragments,
                                       std::stop_token stop) const override;
@@ -68,7 +71,6 @@ std::string web_user_agent();
 
 // What a Retry-After header asks to wait, given in seconds or as an HTTP
 // date; nothing when it says neither.
-std::optional<std::chrono::seconds> retry_after_wait(std::string_view value,
-                                                     std::chrono::system_clock::time_point now);
+std::optional<std::chrono::seconds> retry_after_wait(std::string_view value, std::chrono::system_clock::time_point now);
 
 } // namespace tavrel

@@ -99,19 +99,26 @@ bool readable(std::intptr_t socket)
 std::string reason_of(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 404: return "Not Found";
-    case 429: return "Too Many Requests";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 404:
+        return "Not Found";
+    case 429:
+        return "Too Many Requests";
+    default:
+        return "Status";
     }
 }
 
 } // namespace
 
 LoopbackServer::LoopbackServer(Handler handler, const std::string &address)
-    : handler_(std::move(handler)), address_(address)
+    : handler_(std::move(handler))
+    , address_(address)
 {
     listener_ = listening_socket(address, port_);
     acceptor_ = std::thread([this] { accept_connections(); });

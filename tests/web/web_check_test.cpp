@@ -68,7 +68,8 @@ ServedReply answer(const ServedRequest &request)
     if (path == "/slow")
         return {200, {}, {}, std::chrono::milliseconds(3000)};
     if (path == "/page.html")
-        return {200, {{"Set-Cookie", "session=1"}},
+        return {200,
+                {{"Set-Cookie", "session=1"}},
                 "<html><body><!-- <p id=\"commented\"> -->\n<h2 id=\"here\">H</h2><a name='there'>x</a>"
                 "<p data-id=\"other\">p</p></body></html>",
                 {}};
@@ -121,35 +122,36 @@ TEST_F(WebCheck, EachAnswerIsReportedAtItsLinkWithWhatItSays)
     const std::string refused = "http://127.0.0.1:" + std::to_string(testing::unused_port()) + "/";
     const CommandResult result =
         check({site + "/status/200", site + "/status/204", site + "/status/403", site + "/status/404",
-               site + "/status/410", site + "/status/500", site + "/head-refused", site + "/moved",
-               site + "/temporary", site + "/loop/a", site + "/far/0", site + "/busy-once", site + "/busy",
-               site + "/unavailable", site + "/slow", refused, "mailto:help@example.com", "ftp://example.com/f",
+               site + "/status/410", site + "/status/500", site + "/head-refused", site + "/moved", site + "/temporary",
+               site + "/loop/a", site + "/far/0", site + "/busy-once", site + "/busy", site + "/unavailable",
+               site + "/slow", refused, "mailto:help@example.com", "ftp://example.com/f",
                "http://user:secret@127.0.0.1:" + std::to_string(server.port()) + "/status/204#top"},
               {"--web-timeout", "0.3", "--web-accept", "200-299,403"});
     ASSERT_EQ(result.exit_code, 0) << result.err;
     const auto url = [](const std::string &text) { return "web link \"" + text + "\""; };
-    EXPECT_EQ(web_findings(result),
-              (Strings{
-                  "web-link-broken " + site + "/status/404: " + url(site + "/status/404") + " is broken: HTTP 404 Not Found",
-                  "web-link-broken " + site + "/status/410: " + url(site + "/status/410") + " is broken: HTTP 410 Gone",
-                  "web-link-broken " + site + "/status/500: " + url(site + "/status/500")
-                      + " is broken: HTTP 500 Internal Server Error",
-                  "web-link-redirected " + site + "/moved: " + url(site + "/moved") + " has moved permanently to \""
-                      + site + "/temporary\"",
-                  "web-link-broken " + site + "/loop/a: " + url(site + "/loop/a")
-                      + " is broken: redirects in a loop (back to \"" + site + "/loop/a\")",
-                  "web-link-broken " + site + "/far/0: " + url(site + "/far/0") + " is broken: more than 10 redirects",
-                  "web-link-unchecked " + site + "/busy: " + url(site + "/busy")
-                      + " was not checked: HTTP 429 Too Many Requests after 3 retries",
-                  "web-link-unchecked " + site + "/unavailable: " + url(site + "/unavailable")
-                      + " was not checked: HTTP 503 Service Unavailable, asked to wait 120 s",
-                  "web-link-broken " + site + "/slow: " + url(site + "/slow") + " is broken: timed out after 0.3 s",
-                  "web-link-broken " + refused + ": " + url(refused) + " is broken: connection refused",
-                  "web-link-unchecked mailto:help@example.com: " + url("mailto:help@example.com")
-                      + " was not checked: \"mailto:\" links are not checked",
-                  "web-link-unchecked ftp://example.com/f: " + url("ftp://example.com/f")
-                      + " was not checked: \"ftp:\" links are not checked",
-              }));
+    EXPECT_EQ(
+        web_findings(result),
+        (Strings{
+            "web-link-broken " + site + "/status/404: " + url(site + "/status/404") + " is broken: HTTP 404 Not Found",
+            "web-link-broken " + site + "/status/410: " + url(site + "/status/410") + " is broken: HTTP 410 Gone",
+            "web-link-broken " + site + "/status/500: " + url(site + "/status/500")
+                + " is broken: HTTP 500 Internal Server Error",
+            "web-link-redirected " + site + "/moved: " + url(site + "/moved") + " has moved permanently to \"" + site
+                + "/temporary\"",
+            "web-link-broken " + site + "/loop/a: " + url(site + "/loop/a")
+                + " is broken: redirects in a loop (back to \"" + site + "/loop/a\")",
+            "web-link-broken " + site + "/far/0: " + url(site + "/far/0") + " is broken: more than 10 redirects",
+            "web-link-unchecked " + site + "/busy: " + url(site + "/busy")
+                + " was not checked: HTTP 429 Too Many Requests after 3 retries",
+            "web-link-unchecked " + site + "/unavailable: " + url(site + "/unavailable")
+                + " was not checked: HTTP 503 Service Unavailable, asked to wait 120 s",
+            "web-link-broken " + site + "/slow: " + url(site + "/slow") + " is broken: timed out after 0.3 s",
+            "web-link-broken " + refused + ": " + url(refused) + " is broken: connection refused",
+            "web-link-unchecked mailto:help@example.com: " + url("mailto:help@example.com")
+                + " was not checked: \"mailto:\" links are not checked",
+            "web-link-unchecked ftp://example.com/f: " + url("ftp://example.com/f")
+                + " was not checked: \"ftp:\" links are not checked",
+        }));
 
     std::map<std::string, Strings> methods; // per path, in the order asked
     for (const ServedRequest &request : server.requests()) {
@@ -167,7 +169,7 @@ TEST_F(WebCheck, EachAnswerIsReportedAtItsLinkWithWhatItSays)
             busy_once.push_back(request.at);
     ASSERT_EQ(busy_once.size(), 2u);
     EXPECT_GE(busy_once[1] - busy_once[0], std::chrono::milliseconds(950)); // as its Retry-After asked
-    EXPECT_EQ(methods["/busy"].size(), 4u); // the first request and three retries
+    EXPECT_EQ(methods["/busy"].size(), 4u);                                 // the first request and three retries
     EXPECT_EQ(methods["/unavailable"].size(), 1u);
     EXPECT_EQ(methods["/far/10"].size(), 1u);
     EXPECT_EQ(methods["/far/11"].size(), 0u);
@@ -188,19 +190,26 @@ TEST_F(WebCheck, TheTableOfContentsWebLinksAreCheckedWithTheTopicsOnce)
             places.push_back(finding.at("check").get<std::string>() + " " + finding.at("file").get<std::string>() + ":"
                              + std::to_string(finding.at("line").get<int>()) + ":"
                              + std::to_string(finding.at("column").get<int>()));
-    EXPECT_EQ(places, (Strings{"web-link-broken Topics/a.xml:5:11", "web-link-broken Maps/table_of_contents.xml:3:3",
-                               "web-link-unchecked Maps/table_of_contents.xml:5:3"}));
+    EXPECT_EQ(places,
+              (Strings{"web-link-broken Topics/a.xml:5:11", "web-link-broken Maps/table_of_contents.xml:3:3",
+                       "web-link-unchecked Maps/table_of_contents.xml:5:3"}));
     EXPECT_EQ(server.request_count(), 1u);
 }
 
 TEST_F(WebCheck, FragmentsAreLookedForOnHtmlPagesOnlyWithWebFragments)
 {
     const std::string page = server.origin() + "/page.html";
-    const Strings urls = {page + "#here", page + "#there", page + "#commented", page + "#other", page + "#top",
-                          server.origin() + "/data.txt#x", server.origin() + "/status/404#here"};
+    const Strings urls = {page + "#here",
+                          page + "#there",
+                          page + "#commented",
+                          page + "#other",
+                          page + "#top",
+                          server.origin() + "/data.txt#x",
+                          server.origin() + "/status/404#here"};
     const CommandResult without = check(urls);
-    EXPECT_EQ(web_findings(without), Strings{"web-link-broken " + server.origin() + "/status/404#here: web link \""
-                                             + server.origin() + "/status/404#here\" is broken: HTTP 404 Not Found"});
+    EXPECT_EQ(web_findings(without),
+              Strings{"web-link-broken " + server.origin() + "/status/404#here: web link \"" + server.origin()
+                      + "/status/404#here\" is broken: HTTP 404 Not Found"});
     const CommandResult with = check(urls, {"--web-fragments", "--web-max-age", "0"});
     const auto missing = [&](const std::string &fragment) {
         return "web-fragment-missing " + page + "#" + fragment + ": web link \"" + page + "#" + fragment
@@ -237,8 +246,9 @@ TEST_F(WebCheck, TheCacheSparesFreshAnswersAndNeverKeepsFailures)
 
 TEST_F(WebCheck, ADamagedCacheIsIgnoredWithAWarningAndWrittenAnew)
 {
-    for (const std::string &damaged : Strings{"{\"web-cache\": 1, \"pages\": {", "[1, 2]",
-                                              "{\"web-cache\": 1, \"pages\": {\"x\": 3}}", std::string("\xFF\x00\x01", 3)}) {
+    for (const std::string &damaged :
+         Strings{"{\"web-cache\": 1, \"pages\": {", "[1, 2]", "{\"web-cache\": 1, \"pages\": {\"x\": 3}}",
+                 std::string("\xFF\x00\x01", 3)}) {
         std::ofstream(cache, std::ios::binary) << damaged;
         const std::size_t before = server.request_count();
         const CommandResult result = check({server.origin() + "/status/404", server.origin() + "/status/200"});
@@ -285,11 +295,11 @@ TEST_F(WebCheck, WithoutWebNothingIsAskedAndTheWebChecksAreNotListed)
     const auto rules = nlohmann::json::parse(sarif.out)["runs"][0]["tool"]["driver"]["rules"];
     for (const auto &rule : rules)
         EXPECT_FALSE(rule.at("id").get<std::string>().starts_with("web-link-")) << rule.at("id");
-    for (const Strings &arguments : {Strings{"--web-timeout", "1"}, Strings{"--only", "web-link-broken"},
-                                     Strings{"--severity", "web-link-broken=error"}, Strings{"--web", "--web-accept", "200-"},
-                                     Strings{"--web", "--web-timeout", "0"}, Strings{"--web", "--web-host-limit", "1.5"},
-                                     Strings{"--web=yes"},
-                                     Strings{"--web", "--web-cache", (project.root() / "Topics" / "a.xml").string()}}) {
+    for (const Strings &arguments :
+         {Strings{"--web-timeout", "1"}, Strings{"--only", "web-link-broken"},
+          Strings{"--severity", "web-link-broken=error"}, Strings{"--web", "--web-accept", "200-"},
+          Strings{"--web", "--web-timeout", "0"}, Strings{"--web", "--web-host-limit", "1.5"}, Strings{"--web=yes"},
+          Strings{"--web", "--web-cache", (project.root() / "Topics" / "a.xml").string()}}) {
         Strings command = {"--check"};
         command.insert(command.end(), arguments.begin(), arguments.end());
         command.push_back(project.folder_text());

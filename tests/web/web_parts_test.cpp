@@ -50,7 +50,7 @@ TEST(WebParts, RedirectLocationsAreResolvedAgainstTheUrlAsked)
 {
     const std::string base = "http://h:1/a/b/c?q=1";
     const std::pair<std::string_view, std::string_view> cases[] = {
-        {"https://o/x", "https://o/x"}, {"//o/x", "http://o/x"},      {"/x", "http://h:1/x"},
+        {"https://o/x", "https://o/x"}, {"//o/x", "http://o/x"},          {"/x", "http://h:1/x"},
         {"x", "http://h:1/a/b/x"},      {"?r=2", "http://h:1/a/b/c?r=2"}, {"../x", "http://h:1/a/b/../x"},
     };
     for (const auto &[location, resolved] : cases)
