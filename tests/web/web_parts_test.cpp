@@ -86,7 +86,7 @@ TEST(WebParts, BusyPagesAreAskedAgainAfterAWaitThatDoubles)
 {
     if (!built_with_web_support())
         GTEST_SKIP() << "built without libcurl";
-    testing::LoopbackServer server([](const testing::ServedRequest &) { return testing::ServedReply{429}; });
+    testing::LoopbackServer server([](const testing::ServedRequest &) { return testing::ServedReply{429, {}, {}, {}}; });
     WebCheckOptions options;
     options.first_backoff = std::chrono::milliseconds(40);
     const NetworkWebLinkChecker checker(options);
