@@ -91,7 +91,7 @@ std::size_t take_body(char *data, std::size_t size, std::size_t count, void *use
 
 std::string failure_text(CURLcode code, const Transfer &transfer, std::chrono::milliseconds timeout)
 {
-    const std::string detail = transfer.error[0] != '\0' ? transfer.error : curl_easy_strerror(code);
+    std::string detail = transfer.error[0] != '\0' ? transfer.error : curl_easy_strerror(code);
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
         return "host not found";

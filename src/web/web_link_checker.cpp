@@ -114,8 +114,8 @@ std::optional<std::int64_t> http_date_seconds(std::string_view text)
                minute = number_at(text, 20, 2), second = number_at(text, 23, 2);
     if (month == months.end() || !day || !year || !hour || !minute || !second)
         return std::nullopt;
-    return days_from_civil(*year, unsigned(month - months.begin() + 1), unsigned(*day)) * 86400 + *hour * 3600
-        + *minute * 60 + *second;
+    return days_from_civil(*year, unsigned(month - months.begin() + 1), unsigned(*day)) * 86400
+        + std::int64_t(*hour) * 3600 + std::int64_t(*minute) * 60 + *second;
 }
 
 struct Page
