@@ -85,7 +85,9 @@ int main(int argc, char **argv)
         QTest::qWait(100);
         whole.verticalScrollBar()->setValue(whole.verticalScrollBar()->maximum());
         whole.grab().save(prefix + QStringLiteral("-%1-end-whole-page-view.png").arg(percent));
-        window.findChild<ReportView *>(QStringLiteral("reportView"))->grab().save(prefix + QStringLiteral("-%1-end-report-view.png").arg(percent));
+        window.findChild<ReportView *>(QStringLiteral("reportView"))
+            ->grab()
+            .save(prefix + QStringLiteral("-%1-end-report-view.png").arg(percent));
     }
     return 0;
 }

@@ -90,8 +90,12 @@ int main(int argc, char **argv)
     const double peakMb = double(tavrel::bench::peak_resident_kib().value_or(0)) * 1024 / 1e6;
     const std::size_t topics = window.linkModel()->size();
 
-    const double zoomMs = timed(view, [&] { QTest::mouseClick(window.findChild<UpDown *>(QStringLiteral("zoomUpDown"))->downArrow(), Qt::LeftButton); });
-    const double zoomBackMs = timed(view, [&] { QTest::mouseClick(window.findChild<UpDown *>(QStringLiteral("zoomUpDown"))->upArrow(), Qt::LeftButton); });
+    const double zoomMs = timed(view, [&] {
+        QTest::mouseClick(window.findChild<UpDown *>(QStringLiteral("zoomUpDown"))->downArrow(), Qt::LeftButton);
+    });
+    const double zoomBackMs = timed(view, [&] {
+        QTest::mouseClick(window.findChild<UpDown *>(QStringLiteral("zoomUpDown"))->upArrow(), Qt::LeftButton);
+    });
     const double resizeMs = timed(view, [&] {
         window.resize(1100, 760);
         QCoreApplication::processEvents();

@@ -7,7 +7,9 @@
 
 #include <exception>
 
-GoSession::GoSession(QObject *parent) : QObject(parent), m_runner(new GoRunner(this))
+GoSession::GoSession(QObject *parent)
+    : QObject(parent)
+    , m_runner(new GoRunner(this))
 {
     // Found by tests, which replace its runGo to show a run's failures.
     m_runner->setObjectName(QStringLiteral("goRunner"));

@@ -476,7 +476,7 @@ void MainWindow::fitToWindow()
     QWidget *printPanel = m_printJob->panel();
     const int panelHeight = printPanel->sizeHint().height();
     printPanel->setGeometry(m_statusView->x(), m_statusView->geometry().bottom() + 1 - panelHeight,
-                              m_statusView->width(), panelHeight);
+                            m_statusView->width(), panelHeight);
     m_client->resize(area.expandedTo(controlsExtent()));
 }
 
@@ -615,8 +615,7 @@ void MainWindow::printShownPage(QPrinter &printer)
         return;
     // The page printed is held by the job: a GO meanwhile cannot take it away.
     const std::shared_ptr<const tavrel::ReportPage> report = shownView() == m_reportView ? m_report : nullptr;
-    m_printJob->print(printer, report, report ? QString() : fromUtf8(*m_shownHtml), m_fontPixelsPerInch,
-                      printScale());
+    m_printJob->print(printer, report, report ? QString() : fromUtf8(*m_shownHtml), m_fontPixelsPerInch, printScale());
     if (m_closeAfterPrint) {
         m_closeAfterPrint = false;
         close();

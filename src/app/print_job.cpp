@@ -50,8 +50,8 @@ PrintJob::PrintJob(QWidget *window, QWidget *client, QAction *stop, std::functio
     m_stopButton->setObjectName(QStringLiteral("stopPrintButton"));
 }
 
-void PrintJob::print(QPrinter &printer, const std::shared_ptr<const tavrel::ReportPage> &report,
-                     const QString &html, int fontPixelsPerInch, double printScale)
+void PrintJob::print(QPrinter &printer, const std::shared_ptr<const tavrel::ReportPage> &report, const QString &html,
+                     int fontPixelsPerInch, double printScale)
 {
     if (m_running)
         return;
@@ -74,7 +74,11 @@ void PrintJob::print(QPrinter &printer, const std::shared_ptr<const tavrel::Repo
         struct Running
         {
             PrintJob &job;
-            explicit Running(PrintJob &j) : job(j) { job.setRunning(true); }
+            explicit Running(PrintJob &j)
+                : job(j)
+            {
+                job.setRunning(true);
+            }
             ~Running() { job.setRunning(false); }
         } running(*this);
 

@@ -100,7 +100,7 @@ void MainWindow::createActions()
          .name = QStringLiteral("printAction"),
          .text = QStringLiteral("PRINT"),
          .hint = QStringLiteral("prints on the default printer\n") + keyNames(printDialogKeys)
-                 + QStringLiteral(": choose the printer, or print to a PDF file"),
+             + QStringLiteral(": choose the printer, or print to a PDF file"),
          .menu = Menu::file,
          .separatedAbove = true,
          .enabled = notPrinting,
@@ -123,7 +123,7 @@ void MainWindow::createActions()
          .text = QStringLiteral("COPY ALL"),
          .keys = copyAllKeys,
          .hint = keyNames(copyAllKeys) + QStringLiteral("\n") + keyNames(saveKeys)
-                 + QStringLiteral(": save the page as an HTML file"),
+             + QStringLiteral(": save the page as an HTML file"),
          .menu = Menu::edit,
          .slot = [this] { copyAll(); }},
         {.command = Command::find,
@@ -158,8 +158,7 @@ void MainWindow::createActions()
          .name = QStringLiteral("problemsAction"),
          .text = QStringLiteral("Problems"),
          .keys = problemsKeys,
-         .hint = QStringLiteral("show the problems the checks found, or hide them (") + keyNames(problemsKeys)
-                 + u')',
+         .hint = QStringLiteral("show the problems the checks found, or hide them (") + keyNames(problemsKeys) + u')',
          .menu = Menu::view,
          .separatedAbove = true,
          .checkable = true,
@@ -169,7 +168,7 @@ void MainWindow::createActions()
          .text = QStringLiteral("Back"),
          .keys = backKeys,
          .hint = QStringLiteral("back to where the report stood before the last jump or link\n") + keyNames(backKeys)
-                 + QStringLiteral(", Backspace in the report, or the mouse's back button"),
+             + QStringLiteral(", Backspace in the report, or the mouse's back button"),
          .menu = Menu::go,
          .enabled = [this] { return m_history.canGoBack(); },
          .slot = [this] { goBack(); }},
@@ -178,7 +177,7 @@ void MainWindow::createActions()
          .text = QStringLiteral("Forward"),
          .keys = forwardKeys,
          .hint = QStringLiteral("forward again to where Back left\n") + keyNames(forwardKeys)
-                 + QStringLiteral(", or the mouse's forward button"),
+             + QStringLiteral(", or the mouse's forward button"),
          .menu = Menu::go,
          .enabled = [this] { return m_history.canGoForward(); },
          .slot = [this] { goForward(); }},
@@ -248,8 +247,7 @@ void MainWindow::updateActions()
     m_zoomUpDown->setEnabled(action(Command::zoomIn)->isEnabled());
     m_jumpEdit->setEnabled(action(Command::jump)->isEnabled());
     // Esc stops the print job first, else the GO.
-    action(Command::stopGo)->setShortcut(goRunning() && !isPrinting() ? QKeySequence(Qt::Key_Escape)
-                                                                      : QKeySequence());
+    action(Command::stopGo)->setShortcut(goRunning() && !isPrinting() ? QKeySequence(Qt::Key_Escape) : QKeySequence());
 }
 
 // A report shows, and a GO running has shown its own already.
@@ -261,9 +259,9 @@ bool MainWindow::jumpPossible() const
 QString MainWindow::zoomHint() const
 {
     return withKeys(QStringLiteral(" change  text  and  print  size "),
-                    QStringLiteral("bigger ") + keyNames({action(Command::zoomIn)->shortcut()}) + QStringLiteral(", smaller ")
-                        + keyNames(action(Command::zoomOut)->shortcuts()) + QStringLiteral(", 100% ")
-                        + keyNames(action(Command::zoomToStart)->shortcuts()));
+                    QStringLiteral("bigger ") + keyNames({action(Command::zoomIn)->shortcut()})
+                        + QStringLiteral(", smaller ") + keyNames(action(Command::zoomOut)->shortcuts())
+                        + QStringLiteral(", 100% ") + keyNames(action(Command::zoomToStart)->shortcuts()));
 }
 
 // Tab and Shift+Tab in the status page view move on to the window's next or

@@ -80,7 +80,8 @@ protected:
     // not on screen.
     int anchorTop(int row)
     {
-        const std::optional<QRect> line = named<ReportView>(window, "reportView")->anchorLineRect(u'#' + QString::number(row));
+        const std::optional<QRect> line =
+            named<ReportView>(window, "reportView")->anchorLineRect(u'#' + QString::number(row));
         return line ? line->top() : -1;
     }
 
@@ -104,7 +105,8 @@ TEST_F(MainWindowTest, StartsWithTheTermsPageAndItsControls)
     EXPECT_EQ(window.centralWidget()->size(), QSize(1200, 800));
     EXPECT_EQ(named<StatusPageView>(window, "statusView")->geometry(), QRect(12, 100, 1176, 690));
     EXPECT_EQ(QString::fromStdString(shownHtml()), terms_html());
-    EXPECT_TRUE(named<StatusPageView>(window, "statusView")->toPlainText().startsWith(QStringLiteral("\nTERMS OF USE")));
+    EXPECT_TRUE(
+        named<StatusPageView>(window, "statusView")->toPlainText().startsWith(QStringLiteral("\nTERMS OF USE")));
     EXPECT_EQ(named<EntryEdit>(window, "folderEdit")->text(), sampleFolderText());
     EXPECT_EQ(named<QLabel>(window, "zoomPercentLabel")->text(), QStringLiteral("100%"));
     EXPECT_FALSE(named<QPushButton>(window, "jumpButton")->isEnabled());
@@ -176,7 +178,8 @@ TEST_F(MainWindowTest, ViewFollowsTheClientAreaAndNarrowWindowsWrapTheControls)
     window.resize(QSize(1300, 700) + bars);
     QTest::qWait(20);
     EXPECT_EQ(named<StatusPageView>(window, "statusView")->geometry(), QRect(12, 100, 1276, 590));
-    EXPECT_EQ(named<ReportView>(window, "reportView")->geometry(), named<StatusPageView>(window, "statusView")->geometry());
+    EXPECT_EQ(named<ReportView>(window, "reportView")->geometry(),
+              named<StatusPageView>(window, "statusView")->geometry());
     EXPECT_EQ(named<QPushButton>(window, "goButton")->geometry(), QRect(1020, 52, 61, 37));
     EXPECT_FALSE(scrollArea->horizontalScrollBar()->isVisible());
 }
@@ -187,7 +190,9 @@ TEST_F(MainWindowTest, GoWithoutTopicFilesShowsTheNoFilesPage)
     QTest::mouseClick(named<QPushButton>(window, "goButton"), Qt::LeftButton);
     waitForGo();
     EXPECT_EQ(shownHtml(), tavrel::no_files_html());
-    EXPECT_TRUE(named<StatusPageView>(window, "statusView")->toPlainText().contains(QStringLiteral("Sorry, no XML topic files found.")));
+    EXPECT_TRUE(named<StatusPageView>(window, "statusView")
+                    ->toPlainText()
+                    .contains(QStringLiteral("Sorry, no XML topic files found.")));
     EXPECT_FALSE(named<QPushButton>(window, "jumpButton")->isEnabled());
     EXPECT_TRUE(named<UpDown>(window, "zoomUpDown")->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -225,8 +230,11 @@ TEST_F(MainWindowTest, GoTellsAMissingFolderAndATopicsFolderAndTakesQuotesOff)
             EXPECT_NE(window.reportHtml().find(project.folder_text()), std::string::npos);
         } else {
             EXPECT_TRUE(named<StatusPageView>(window, "statusView")->toPlainText().trimmed().startsWith(c.page))
-                << c.box.toStdString() << ": " << named<StatusPageView>(window, "statusView")->toPlainText().toStdString();
-            EXPECT_TRUE(named<StatusPageView>(window, "statusView")->toPlainText().contains(QString::fromLatin1(tavrel::no_files_hint)));
+                << c.box.toStdString() << ": "
+                << named<StatusPageView>(window, "statusView")->toPlainText().toStdString();
+            EXPECT_TRUE(named<StatusPageView>(window, "statusView")
+                            ->toPlainText()
+                            .contains(QString::fromLatin1(tavrel::no_files_hint)));
         }
     }
 }
@@ -259,7 +267,8 @@ TEST_F(MainWindowTest, GoBuildsAndShowsTheReport)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(named<ReportView>(window, "reportView")->isVisible());
     EXPECT_FALSE(named<StatusPageView>(window, "statusView")->isVisible());
-    EXPECT_EQ(named<ReportView>(window, "reportView")->geometry(), named<StatusPageView>(window, "statusView")->geometry());
+    EXPECT_EQ(named<ReportView>(window, "reportView")->geometry(),
+              named<StatusPageView>(window, "statusView")->geometry());
     EXPECT_TRUE(named<ReportView>(window, "reportView")->verticalScrollBar()->isVisible());
 
     // A second run on a missing folder disables the jump controls again; its
@@ -279,7 +288,8 @@ TEST_F(MainWindowTest, GoThatThrowsShowsTheErrorInTheRealBoxAndTheWindowGoesOn)
     // real box comes up with the error; a key press on it closes it.
     window.showMessage = realShowMessage;
     const auto realRunGo = named<GoRunner>(window, "goRunner")->runGo;
-    named<GoRunner>(window, "goRunner")->runGo = [](std::string_view, const tavrel::GoProgress &, const tavrel::GoOptions &) -> tavrel::GoOutcome {
+    named<GoRunner>(window, "goRunner")->runGo = [](std::string_view, const tavrel::GoProgress &,
+                                                    const tavrel::GoOptions &) -> tavrel::GoOutcome {
         throw std::bad_alloc();
     };
     QStringList boxTexts;
@@ -326,7 +336,7 @@ TEST_F(MainWindowTest, GoDuringARunStopsItAndRunsOnTheBoxText)
     // The run on the first project is held after its scan until it is asked to stop.
     std::atomic<bool> firstAskedToStop = false;
     named<GoRunner>(window, "goRunner")->runGo = [&](std::string_view folderText, const tavrel::GoProgress &progress,
-                     const tavrel::GoOptions &options) {
+                                                     const tavrel::GoOptions &options) {
         if (folderText != first.folder_text())
             return tavrel::run_go(folderText, progress, options);
         tavrel::GoProgress held = progress;
@@ -421,7 +431,9 @@ TEST(WindowCommandLine, AProjectFolderOrFileIsOpenedAtOnce)
         const std::string label = c.arguments.join(u' ').toStdString();
         EXPECT_EQ(window.goRunning(), c.runs) << label;
         EXPECT_TRUE(QTest::qWaitFor([&] { return !window.goRunning(); }, 20000));
-        EXPECT_EQ(named<EntryEdit>(window, "folderEdit")->text(), c.folderBox.isEmpty() ? sampleFolderText() : c.folderBox) << label;
+        EXPECT_EQ(named<EntryEdit>(window, "folderEdit")->text(),
+                  c.folderBox.isEmpty() ? sampleFolderText() : c.folderBox)
+            << label;
         EXPECT_EQ(window.linkModel() != nullptr, c.runs) << label;
         if (c.runs) {
             EXPECT_EQ(window.linkModel()->size(), 2u) << label;
@@ -513,7 +525,8 @@ TEST_F(MainWindowTest, TopicLinkMenuCopiesTheIdAndOpensTheFileOrItsFolder)
         }
     });
     const QPoint at = linkCentre(QStringLiteral("Deep"));
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, named<ReportView>(window, "reportView")->viewport()->mapToGlobal(at));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at,
+                            named<ReportView>(window, "reportView")->viewport()->mapToGlobal(at));
     QApplication::sendEvent(named<ReportView>(window, "reportView")->viewport(), &event);
     ASSERT_EQ(asked.count(), 1);
     EXPECT_EQ(asked.front().front().toString(), QStringLiteral("Deep"));
@@ -611,19 +624,22 @@ TEST_F(MainWindowTest, ClickingALinkJumpsToItsTopic)
 
     // Row 1 lists T9 among its outgoing links.
     named<ReportView>(window, "reportView")->positionToAnchor(QStringLiteral("#1"));
-    QTest::mouseClick(named<ReportView>(window, "reportView")->viewport(), Qt::LeftButton, {}, linkCentre(QStringLiteral("T09")));
+    QTest::mouseClick(named<ReportView>(window, "reportView")->viewport(), Qt::LeftButton, {},
+                      linkCentre(QStringLiteral("T09")));
     EXPECT_EQ(anchorTop(9), 0);
 
     // Shift extends a selection instead.
     named<ReportView>(window, "reportView")->positionToAnchor(QStringLiteral("#1"));
-    QTest::mouseClick(named<ReportView>(window, "reportView")->viewport(), Qt::LeftButton, Qt::ShiftModifier, linkCentre(QStringLiteral("T05")));
+    QTest::mouseClick(named<ReportView>(window, "reportView")->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      linkCentre(QStringLiteral("T05")));
     EXPECT_NE(anchorTop(5), 0);
 
     // A drag that selects text on the link does not jump either.
     named<ReportView>(window, "reportView")->positionToAnchor(QStringLiteral("#1"));
     const QPoint start = linkCentre(QStringLiteral("T05"));
     QTest::mousePress(named<ReportView>(window, "reportView")->viewport(), Qt::LeftButton, {}, start - QPoint(20, 0));
-    QMouseEvent drag(QEvent::MouseMove, start + QPoint(20, 0), named<ReportView>(window, "reportView")->viewport()->mapToGlobal(start + QPoint(20, 0)),
+    QMouseEvent drag(QEvent::MouseMove, start + QPoint(20, 0),
+                     named<ReportView>(window, "reportView")->viewport()->mapToGlobal(start + QPoint(20, 0)),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(named<ReportView>(window, "reportView")->viewport(), &drag);
     QTest::mouseRelease(named<ReportView>(window, "reportView")->viewport(), Qt::LeftButton, {}, start + QPoint(20, 0));
@@ -632,7 +648,8 @@ TEST_F(MainWindowTest, ClickingALinkJumpsToItsTopic)
 
     // Ctrl is allowed, and a selection made by COPY ALL does not stop it.
     named<ReportView>(window, "reportView")->selectAll();
-    QTest::mouseClick(named<ReportView>(window, "reportView")->viewport(), Qt::LeftButton, Qt::ControlModifier, linkCentre(QStringLiteral("T05")));
+    QTest::mouseClick(named<ReportView>(window, "reportView")->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      linkCentre(QStringLiteral("T05")));
     EXPECT_EQ(anchorTop(5), 0);
 }
 
@@ -649,7 +666,8 @@ TEST_F(MainWindowTest, LinksFindTheFirstTopicOfTheirIdIgnoringCase)
 
     // The own topic link of row 32 names "ärger": row 31, "Ärger", comes first.
     named<ReportView>(window, "reportView")->positionToAnchor(QStringLiteral("#32"));
-    QTest::mouseClick(named<ReportView>(window, "reportView")->viewport(), Qt::LeftButton, {}, linkCentre(QString::fromUtf8("\xC3\xA4rger")));
+    QTest::mouseClick(named<ReportView>(window, "reportView")->viewport(), Qt::LeftButton, {},
+                      linkCentre(QString::fromUtf8("\xC3\xA4rger")));
     EXPECT_EQ(anchorTop(31), 0);
 }
 
@@ -670,7 +688,8 @@ TEST_F(MainWindowTest, LinksToIdsWithQuotesAndTagsJumpToTheirTopic)
 
     // Row 32 links to row 31.
     named<ReportView>(window, "reportView")->positionToAnchor(QStringLiteral("#32"));
-    QTest::mouseClick(named<ReportView>(window, "reportView")->viewport(), Qt::LeftButton, {}, linkCentre(QString::fromStdString(id)));
+    QTest::mouseClick(named<ReportView>(window, "reportView")->viewport(), Qt::LeftButton, {},
+                      linkCentre(QString::fromStdString(id)));
     EXPECT_EQ(anchorTop(31), 0);
 }
 
@@ -724,10 +743,14 @@ TEST_F(MainWindowTest, ZoomAndResizeKeepTheRowAtTheTop)
     // The row stays at the top within a few pixels (the place within the
     // row scales with it); no reload back to the page top.
     const int lineHeight = named<ReportView>(window, "reportView")->anchorLineRect(QStringLiteral("#7"))->height();
-    for (QToolButton *arrow : {named<UpDown>(window, "zoomUpDown")->downArrow(), named<UpDown>(window, "zoomUpDown")->upArrow(), named<UpDown>(window, "zoomUpDown")->upArrow()}) {
+    for (QToolButton *arrow :
+         {named<UpDown>(window, "zoomUpDown")->downArrow(), named<UpDown>(window, "zoomUpDown")->upArrow(),
+          named<UpDown>(window, "zoomUpDown")->upArrow()}) {
         QTest::mouseClick(arrow, Qt::LeftButton);
-        EXPECT_EQ(named<ReportView>(window, "reportView")->topRow(), 7u) << named<QLabel>(window, "zoomPercentLabel")->text().toStdString();
-        EXPECT_LE(std::abs(anchorTop(7)), lineHeight / 2) << named<QLabel>(window, "zoomPercentLabel")->text().toStdString();
+        EXPECT_EQ(named<ReportView>(window, "reportView")->topRow(), 7u)
+            << named<QLabel>(window, "zoomPercentLabel")->text().toStdString();
+        EXPECT_LE(std::abs(anchorTop(7)), lineHeight / 2)
+            << named<QLabel>(window, "zoomPercentLabel")->text().toStdString();
     }
     EXPECT_EQ(named<ReportView>(window, "reportView")->fontPixelsPerInch(), 103);
     EXPECT_EQ(QApplication::focusWidget(), named<ReportView>(window, "reportView"));
@@ -788,7 +811,8 @@ TEST_F(MainWindowTest, ALongRowIsShownToItsEnd)
     EXPECT_EQ(anchorTop(2), 0);
     // Its entries link to their topic like any other.
     named<ReportView>(window, "reportView")->positionToAnchor(QStringLiteral("#0"));
-    QTest::mouseClick(named<ReportView>(window, "reportView")->viewport(), Qt::LeftButton, {}, linkCentre(QStringLiteral("A")));
+    QTest::mouseClick(named<ReportView>(window, "reportView")->viewport(), Qt::LeftButton, {},
+                      linkCentre(QStringLiteral("A")));
     EXPECT_EQ(anchorTop(1), 0);
 }
 
@@ -804,7 +828,8 @@ TEST_F(MainWindowTest, FindGoesThroughTheMatchingRows)
     EXPECT_EQ(QApplication::focusWidget(), named<ReportView>(window, "reportView")->findBar()->edit());
     // The match's row stands just below the bar, which covers none of it.
     const QWidget *bar = named<ReportView>(window, "reportView")->findBar()->edit()->parentWidget();
-    const int barBottom = bar->geometry().bottom() + 1 - named<ReportView>(window, "reportView")->viewport()->geometry().top();
+    const int barBottom =
+        bar->geometry().bottom() + 1 - named<ReportView>(window, "reportView")->viewport()->geometry().top();
     const auto belowTheBar = [&](int row) {
         const int top = anchorTop(row);
         return top >= barBottom && top < barBottom + 10;
@@ -826,7 +851,8 @@ TEST_F(MainWindowTest, FindGoesThroughTheMatchingRows)
     // Titles are searched as the rows show them, in all three columns: T01's
     // title stands in every other row's links in.
     EXPECT_EQ(named<ReportView>(window, "reportView")->findBar()->find(QStringLiteral("NUMBER 1")), 12);
-    EXPECT_EQ(named<ReportView>(window, "reportView")->findBar()->find(QStringLiteral("number 12")), 2); // row 12, and row 1's links out
+    EXPECT_EQ(named<ReportView>(window, "reportView")->findBar()->find(QStringLiteral("number 12")),
+              2); // row 12, and row 1's links out
     // The titles' markup is not shown, and their line break is no space.
     EXPECT_EQ(named<ReportView>(window, "reportView")->findBar()->find(QStringLiteral("br")), 0);
     EXPECT_EQ(named<ReportView>(window, "reportView")->findBar()->find(QStringLiteral("title on")), 0);
@@ -895,8 +921,10 @@ TEST_F(MainWindowTest, ChooseFillsTheFolderOfTheChosenProjectFile)
     const QString folder = QString::fromStdString(project.folder_text());
     auto answerDialog = [&](const QString &typed) {
         QTimer::singleShot(0, [&, typed] {
-            EXPECT_EQ(named<QFileDialog>(window, "projectFileDialog")->windowTitle(), QStringLiteral("        select  HM7  project  file ..."));
-            EXPECT_EQ(named<QFileDialog>(window, "projectFileDialog")->nameFilters(), QStringList{QStringLiteral("HM7 project files (*.hmxp)")});
+            EXPECT_EQ(named<QFileDialog>(window, "projectFileDialog")->windowTitle(),
+                      QStringLiteral("        select  HM7  project  file ..."));
+            EXPECT_EQ(named<QFileDialog>(window, "projectFileDialog")->nameFilters(),
+                      QStringList{QStringLiteral("HM7 project files (*.hmxp)")});
             named<QFileDialog>(window, "projectFileDialog")->setDirectory(folder);
             named<QFileDialog>(window, "projectFileDialog")->selectFile(typed);
             QMetaObject::invokeMethod(named<QFileDialog>(window, "projectFileDialog"), "accept");
@@ -907,12 +935,14 @@ TEST_F(MainWindowTest, ChooseFillsTheFolderOfTheChosenProjectFile)
     answerDialog(QStringLiteral("Proj")); // typed without its extension
     EXPECT_EQ(named<EntryEdit>(window, "folderEdit")->text(), QDir::toNativeSeparators(folder + u'/'));
     EXPECT_EQ(named<EntryEdit>(window, "folderEdit")->palette().color(QPalette::Text), QColor(0, 0, 255));
-    EXPECT_EQ(named<QFileDialog>(window, "projectFileDialog")->selectedFiles().value(0), QDir::fromNativeSeparators(folder) + QStringLiteral("/Proj.hmxp"));
+    EXPECT_EQ(named<QFileDialog>(window, "projectFileDialog")->selectedFiles().value(0),
+              QDir::fromNativeSeparators(folder) + QStringLiteral("/Proj.hmxp"));
 
     // Entering the box keeps the chosen folder; a cancelled dialog changes nothing.
     named<EntryEdit>(window, "folderEdit")->setFocus(Qt::MouseFocusReason);
     EXPECT_EQ(named<EntryEdit>(window, "folderEdit")->text(), QDir::toNativeSeparators(folder + u'/'));
-    QTimer::singleShot(0, [&] { QMetaObject::invokeMethod(named<QFileDialog>(window, "projectFileDialog"), "reject"); });
+    QTimer::singleShot(0,
+                       [&] { QMetaObject::invokeMethod(named<QFileDialog>(window, "projectFileDialog"), "reject"); });
     QTest::mouseClick(named<QPushButton>(window, "chooseButton"), Qt::LeftButton);
     EXPECT_EQ(named<EntryEdit>(window, "folderEdit")->text(), QDir::toNativeSeparators(folder + u'/'));
 }

@@ -73,7 +73,8 @@ protected:
     // The top of the row anchor's line in the viewport; -1 off screen.
     int anchorTop(int row)
     {
-        const std::optional<QRect> line = named<ReportView>(window, "reportView")->anchorLineRect(u'#' + QString::number(row));
+        const std::optional<QRect> line =
+            named<ReportView>(window, "reportView")->anchorLineRect(u'#' + QString::number(row));
         return line ? line->top() : -1;
     }
 
@@ -88,7 +89,8 @@ protected:
     // Whether Back and Forward are enabled.
     std::pair<bool, bool> navigable() const
     {
-        return {named<QAction>(window, "backAction")->isEnabled(), named<QAction>(window, "forwardAction")->isEnabled()};
+        return {named<QAction>(window, "backAction")->isEnabled(),
+                named<QAction>(window, "forwardAction")->isEnabled()};
     }
 
     QWidget *viewport() const { return named<ReportView>(window, "reportView")->viewport(); }
@@ -118,11 +120,23 @@ TEST_F(NavigationTest, BackAndForwardRetraceJumpsAndLinksByKeysAndMouseButtons)
         int row; // 0: the top of the page
         std::pair<bool, bool> enabled;
     } steps[] = {
-        {"Alt+Left", [&] { QTest::keyClick(named<ReportView>(window, "reportView"), Qt::Key_Left, Qt::AltModifier); }, 9, {true, true}},
-        {"Backspace", [&] { QTest::keyClick(named<ReportView>(window, "reportView"), Qt::Key_Backspace); }, 1, {true, true}},
+        {"Alt+Left",
+         [&] { QTest::keyClick(named<ReportView>(window, "reportView"), Qt::Key_Left, Qt::AltModifier); },
+         9,
+         {true, true}},
+        {"Backspace",
+         [&] { QTest::keyClick(named<ReportView>(window, "reportView"), Qt::Key_Backspace); },
+         1,
+         {true, true}},
         {"back button", [&] { QTest::mouseClick(viewport(), Qt::BackButton); }, 0, {false, true}},
-        {"Back at the start", [&] { QTest::keyClick(named<ReportView>(window, "reportView"), Qt::Key_Left, Qt::AltModifier); }, 0, {false, true}},
-        {"Alt+Right", [&] { QTest::keyClick(named<ReportView>(window, "reportView"), Qt::Key_Right, Qt::AltModifier); }, 1, {true, true}},
+        {"Back at the start",
+         [&] { QTest::keyClick(named<ReportView>(window, "reportView"), Qt::Key_Left, Qt::AltModifier); },
+         0,
+         {false, true}},
+        {"Alt+Right",
+         [&] { QTest::keyClick(named<ReportView>(window, "reportView"), Qt::Key_Right, Qt::AltModifier); },
+         1,
+         {true, true}},
         {"forward button", [&] { QTest::mouseClick(viewport(), Qt::ForwardButton); }, 9, {true, true}},
         {"Forward action", [&] { named<QAction>(window, "forwardAction")->trigger(); }, 14, {true, false}},
         {"Back action", [&] { named<QAction>(window, "backAction")->trigger(); }, 9, {true, true}},
@@ -182,7 +196,8 @@ TEST_F(NavigationTest, JumpBoxHoldsTitlesAndGoesThroughTopicsOfOneTitle)
         project.write_file(std::string("Topics/") + id + ".xml", tavrel::testing::topic_xml("Shared title", {}));
     window.resize(1000, 400);
     go(project);
-    EXPECT_GE(named<EntryEdit>(window, "jumpEdit")->width(), 20 * named<EntryEdit>(window, "jumpEdit")->fontMetrics().averageCharWidth());
+    EXPECT_GE(named<EntryEdit>(window, "jumpEdit")->width(),
+              20 * named<EntryEdit>(window, "jumpEdit")->fontMetrics().averageCharWidth());
     EXPECT_EQ(named<EntryEdit>(window, "jumpEdit")->text(), QString()); // the first GO empties the "000"
 
     const auto &ids = window.linkModel()->inventory().topic_list;
@@ -218,7 +233,8 @@ TEST_F(NavigationTest, LinkMenuFromTheKeyboard)
     FixtureProject project;
     writeTopics(project);
     go(project);
-    QObject::disconnect(named<ReportView>(window, "reportView"), &ReportView::linkMenuRequested, &window, nullptr); // no modal menu
+    QObject::disconnect(named<ReportView>(window, "reportView"), &ReportView::linkMenuRequested, &window,
+                        nullptr); // no modal menu
     QSignalSpy asked(named<ReportView>(window, "reportView"), &ReportView::linkMenuRequested);
     QTest::keyClick(window.windowHandle(), Qt::Key_Menu); // no link focused yet
     EXPECT_EQ(asked.count(), 0);
@@ -235,7 +251,8 @@ TEST_F(NavigationTest, LinkMenuFromTheKeyboard)
     ASSERT_EQ(asked.count(), 2);
     for (const QList<QVariant> &request : asked) {
         EXPECT_EQ(request.at(0).toString(), focused);
-        const QRect link = named<ReportView>(window, "reportView")->linkRect(*named<ReportView>(window, "reportView")->focusedLink());
+        const QRect link =
+            named<ReportView>(window, "reportView")->linkRect(*named<ReportView>(window, "reportView")->focusedLink());
         EXPECT_EQ(request.at(1).toPoint(), viewport()->mapToGlobal(link.bottomLeft()));
     }
 }
@@ -351,7 +368,8 @@ TEST_F(NavigationTest, JumpBoxTakesRowNumbersIdsAndTitles)
         jump(c.box);
         if (c.row > 0) {
             EXPECT_TRUE(messages.isEmpty()) << c.box.toStdString();
-            EXPECT_EQ(named<ReportView>(window, "reportView")->flashedRow(), std::optional<std::size_t>(c.row)) << c.box.toStdString();
+            EXPECT_EQ(named<ReportView>(window, "reportView")->flashedRow(), std::optional<std::size_t>(c.row))
+                << c.box.toStdString();
             EXPECT_EQ(anchorTop(c.row), 0) << c.box.toStdString();
         } else {
             EXPECT_EQ(messages, QStringList{c.message}) << c.box.toStdString();
@@ -548,7 +566,8 @@ TEST_F(NavigationTest, SaveAndPrintToAFileNeverReplaceAFileOfTheProject)
         };
         const std::string before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll().toStdString(); }();
         messages.clear();
-        QTest::keyClick(named<EntryEdit>(window, "folderEdit"), c.command == Command::save ? Qt::Key_S : Qt::Key_P, Qt::ControlModifier);
+        QTest::keyClick(named<EntryEdit>(window, "folderEdit"), c.command == Command::save ? Qt::Key_S : Qt::Key_P,
+                        Qt::ControlModifier);
         const std::string after = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll().toStdString(); }();
         if (c.refused) {
             const QString verb = c.command == Command::save ? QStringLiteral("saved") : QStringLiteral("printed");

@@ -128,7 +128,9 @@ TEST_F(ProblemsPanelTest, GoFillsThePanelWithTheFindings)
     ASSERT_TRUE(panel().isVisible());
     // In a dock under the report.
     EXPECT_EQ(window.dockWidgetArea(named<QDockWidget>(window, "problemsDock")), Qt::BottomDockWidgetArea);
-    EXPECT_LT(named<ReportView>(window, "reportView")->mapTo(&window, QPoint(0, named<ReportView>(window, "reportView")->height())).y(),
+    EXPECT_LT(named<ReportView>(window, "reportView")
+                  ->mapTo(&window, QPoint(0, named<ReportView>(window, "reportView")->height()))
+                  .y(),
               named<QDockWidget>(window, "problemsDock")->geometry().top());
     // Errors first, then warnings, then notes; each by file and line.
     EXPECT_EQ(column(ProblemsModel::TopicColumn), (QStringList{"", "P30", "P35", "P45", "P45"}));
@@ -334,7 +336,7 @@ TEST_F(ProblemsPanelTest, ANewGoEmptiesThePanelAndAFailedGoShowsNone)
     // Held after its scan: meanwhile the panel is empty.
     std::atomic<bool> release = false;
     named<GoRunner>(window, "goRunner")->runGo = [&](std::string_view folderText, const tavrel::GoProgress &progress,
-                                   const tavrel::GoOptions &options) {
+                                                     const tavrel::GoOptions &options) {
         tavrel::GoProgress held = progress;
         held.scanned = [&](const tavrel::ProjectPaths &paths, std::size_t topicCount) {
             progress.scanned(paths, topicCount);

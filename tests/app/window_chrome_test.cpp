@@ -81,9 +81,10 @@ protected:
     // The runs of the project are held after their scan until asked to stop.
     void holdRunsOf(const FixtureProject &project)
     {
-        named<GoRunner>(window, "goRunner")->runGo = [folder = project.folder_text()](std::string_view folderText,
-                                                                     const tavrel::GoProgress &progress,
-                                                                     const tavrel::GoOptions &options) {
+        named<GoRunner>(window, "goRunner")->runGo = [folder =
+                                                          project.folder_text()](std::string_view folderText,
+                                                                                 const tavrel::GoProgress &progress,
+                                                                                 const tavrel::GoOptions &options) {
             if (folderText != folder)
                 return tavrel::run_go(folderText, progress, options);
             tavrel::GoProgress held = progress;
@@ -159,19 +160,30 @@ TEST_F(WindowChromeTest, StopAfterTheReportIsListedLeavesAllAsItWasBefore)
 
 TEST_F(WindowChromeTest, MenusHoldTheCommandsAndRunThem)
 {
-    const struct { QMenu *menu; QString name; QString title; QStringList actions; } menus[] = {
-        {named<QMenu>(window, "fileMenu"), QStringLiteral("fileMenu"), QStringLiteral("&File"),
+    const struct { QMenu *menu; QString name; QString title; QStringList actions;
+    } menus[] = {
+        {named<QMenu>(window, "fileMenu"),
+         QStringLiteral("fileMenu"),
+         QStringLiteral("&File"),
          {QStringLiteral("CHOOSE ..."), QStringLiteral("GO"), QStringLiteral("Stop"), QStringLiteral("-"),
           QStringLiteral("Save page"), QStringLiteral("-"), QStringLiteral("PRINT"), QStringLiteral("Print ..."),
           QStringLiteral("-"), QStringLiteral("Quit")}},
-        {named<QMenu>(window, "editMenu"), QStringLiteral("editMenu"), QStringLiteral("&Edit"),
+        {named<QMenu>(window, "editMenu"),
+         QStringLiteral("editMenu"),
+         QStringLiteral("&Edit"),
          {QStringLiteral("COPY ALL"), QStringLiteral("Find")}},
-        {named<QMenu>(window, "viewMenu"), QStringLiteral("viewMenu"), QStringLiteral("&View"),
+        {named<QMenu>(window, "viewMenu"),
+         QStringLiteral("viewMenu"),
+         QStringLiteral("&View"),
          {QStringLiteral("Zoom in"), QStringLiteral("Zoom out"), QStringLiteral("Zoom to 100%"), QStringLiteral("-"),
           QStringLiteral("Problems")}},
-        {named<QMenu>(window, "goMenu"), QStringLiteral("goMenu"), QStringLiteral("&Go"),
+        {named<QMenu>(window, "goMenu"),
+         QStringLiteral("goMenu"),
+         QStringLiteral("&Go"),
          {QStringLiteral("Back"), QStringLiteral("Forward"), QStringLiteral("-"), QStringLiteral("Jump to topic ...")}},
-        {named<QMenu>(window, "helpMenu"), QStringLiteral("helpMenu"), QStringLiteral("&Help"),
+        {named<QMenu>(window, "helpMenu"),
+         QStringLiteral("helpMenu"),
+         QStringLiteral("&Help"),
          {QStringLiteral("Help"), QStringLiteral("-"), QStringLiteral("About Tavrel")}},
     };
     QList<QAction *> barMenus = window.menuBar()->actions();
@@ -286,9 +298,12 @@ TEST_F(WindowChromeTest, StopEndsTheRunAndLeavesThePageBeforeIt)
         QSignalSpy finished(&window, &MainWindow::goFinished);
         startGo(held);
         // The please-wait page (the report says "topics found" too).
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.shownView() == named<StatusPageView>(window, "statusView")
-                                                 && window.shownHtml().find("topics found") != std::string::npos; },
-                                    20000))
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return window.shownView() == named<StatusPageView>(window, "statusView")
+                    && window.shownHtml().find("topics found") != std::string::npos;
+            },
+            20000))
             << label;
         EXPECT_TRUE(bar()->goProgressBar()->isVisible());
         EXPECT_TRUE(bar()->stopGoButton()->isVisible());
@@ -353,10 +368,13 @@ TEST_F(WindowChromeTest, EveryControlStaysInTheWindowDownToItsMinimumSize)
     EXPECT_LE(smallest.width(), 640);
     EXPECT_LE(smallest.height(), 420);
 
-    const QList<QWidget *> controls{named<QPushButton>(window, "chooseButton"), named<QPushButton>(window, "goButton"),     named<EntryEdit>(window, "folderEdit"),
-                                    named<QPushButton>(window, "copyAllButton"), named<QPushButton>(window, "printButton"), named<QPushButton>(window, "cancelButton"),
-                                    named<QPushButton>(window, "jumpButton"),    named<EntryEdit>(window, "jumpEdit"),    named<UpDown>(window, "zoomUpDown"),
-                                    named<QLabel>(window, "zoomPercentLabel"), named<QLabel>(window, "titleLabel")};
+    const QList<QWidget *> controls{
+        named<QPushButton>(window, "chooseButton"), named<QPushButton>(window, "goButton"),
+        named<EntryEdit>(window, "folderEdit"),     named<QPushButton>(window, "copyAllButton"),
+        named<QPushButton>(window, "printButton"),  named<QPushButton>(window, "cancelButton"),
+        named<QPushButton>(window, "jumpButton"),   named<EntryEdit>(window, "jumpEdit"),
+        named<UpDown>(window, "zoomUpDown"),        named<QLabel>(window, "zoomPercentLabel"),
+        named<QLabel>(window, "titleLabel")};
     for (const int width : {smallest.width(), 700, 900, 1199, 1200}) {
         window.resize(width, smallest.height());
         QTest::qWait(20);
@@ -369,13 +387,15 @@ TEST_F(WindowChromeTest, EveryControlStaysInTheWindowDownToItsMinimumSize)
             const QRect at(control->mapTo(window.centralWidget(), QPoint(0, 0)), control->size());
             EXPECT_TRUE(client.contains(at)) << width << ' ' << control->metaObject()->className();
             EXPECT_TRUE(control->isVisible());
-            if (control != named<UpDown>(window, "zoomUpDown") && control != named<QLabel>(window, "zoomPercentLabel")) {
+            if (control != named<UpDown>(window, "zoomUpDown")
+                && control != named<QLabel>(window, "zoomPercentLabel")) {
                 for (const QRect &other : placed)
                     EXPECT_FALSE(other.intersects(at)) << width << ' ' << control->metaObject()->className();
             }
             placed << at;
         }
-        const QRect view(named<StatusPageView>(window, "statusView")->mapTo(window.centralWidget(), QPoint(0, 0)), named<StatusPageView>(window, "statusView")->size());
+        const QRect view(named<StatusPageView>(window, "statusView")->mapTo(window.centralWidget(), QPoint(0, 0)),
+                         named<StatusPageView>(window, "statusView")->size());
         EXPECT_TRUE(client.contains(view)) << width;
         EXPECT_GE(view.height(), 100) << width;
         for (const QRect &control : placed)

@@ -79,7 +79,9 @@ protected:
             shownWindow = &window;
         QString shown;
         onNextModal([&](QWidget *) {
-            shown = named<QFileDialog>(*shownWindow, "projectFileDialog")->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+            shown = named<QFileDialog>(*shownWindow, "projectFileDialog")
+                        ->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
+                        ->text();
             QMetaObject::invokeMethod(named<QFileDialog>(*shownWindow, "projectFileDialog"), "reject");
         });
         QTest::mouseClick(named<QPushButton>(*shownWindow, "chooseButton"), Qt::LeftButton);
@@ -133,7 +135,8 @@ TEST_F(WindowConventionsTest, ChoosingByTypingLeavesNoCompletionPopup)
     const QString folder = QString::fromStdString(project.folder_text());
     bool popupSeen = false;
     onNextModal([&](QWidget *) {
-        auto *nameBox = named<QFileDialog>(window, "projectFileDialog")->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        auto *nameBox =
+            named<QFileDialog>(window, "projectFileDialog")->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(nameBox, nullptr);
         nameBox->setFocus();
         QTest::keyClicks(nameBox, folder + QStringLiteral("/Proj.hmxp"));
@@ -146,7 +149,8 @@ TEST_F(WindowConventionsTest, ChoosingByTypingLeavesNoCompletionPopup)
             QTest::keyClick(popup->isVisible() ? popup : static_cast<QWidget *>(nameBox), Qt::Key_Return);
         };
         enter();
-        if (named<QFileDialog>(window, "projectFileDialog")->isVisible()) // the first Enter may only take the completion
+        if (named<QFileDialog>(window, "projectFileDialog")
+                ->isVisible()) // the first Enter may only take the completion
             enter();
         if (named<QFileDialog>(window, "projectFileDialog")->isVisible())
             QMetaObject::invokeMethod(named<QFileDialog>(window, "projectFileDialog"), "reject");
@@ -221,8 +225,10 @@ TEST_F(WindowConventionsTest, EnterPressesTheFocusedButton)
     });
     closeChooseDialog.start(10);
 
-    for (QPushButton *button : {named<QPushButton>(window, "goButton"), named<QPushButton>(window, "chooseButton"), named<QPushButton>(window, "jumpButton"), named<QPushButton>(window, "copyAllButton"),
-                                named<QPushButton>(window, "printButton"), named<QPushButton>(window, "cancelButton")}) {
+    for (QPushButton *button :
+         {named<QPushButton>(window, "goButton"), named<QPushButton>(window, "chooseButton"),
+          named<QPushButton>(window, "jumpButton"), named<QPushButton>(window, "copyAllButton"),
+          named<QPushButton>(window, "printButton"), named<QPushButton>(window, "cancelButton")}) {
         for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
             if (button == named<QPushButton>(window, "cancelButton") && key == Qt::Key_Enter)
                 continue; // closes the window: once is enough
@@ -322,10 +328,14 @@ TEST_F(WindowConventionsTest, KeysBesideTheButtons)
     EXPECT_TRUE(messages.front().startsWith(QStringLiteral("The list contents have been copied.")));
 
     // The hints keep their texts and name the keys.
-    EXPECT_TRUE(named<QPushButton>(window, "goButton")->toolTip().startsWith(QStringLiteral("find comments in all XML files in above folder\n")));
+    EXPECT_TRUE(named<QPushButton>(window, "goButton")
+                    ->toolTip()
+                    .startsWith(QStringLiteral("find comments in all XML files in above folder\n")));
     EXPECT_TRUE(named<QPushButton>(window, "goButton")->toolTip().contains(QStringLiteral("F5")));
     EXPECT_TRUE(named<QPushButton>(window, "goButton")->toolTip().contains(QStringLiteral("Enter in the folder box")));
-    EXPECT_TRUE(named<UpDown>(window, "zoomUpDown")->toolTip().startsWith(QStringLiteral(" change  text  and  print  size \n")));
+    EXPECT_TRUE(named<UpDown>(window, "zoomUpDown")
+                    ->toolTip()
+                    .startsWith(QStringLiteral(" change  text  and  print  size \n")));
     EXPECT_TRUE(named<UpDown>(window, "zoomUpDown")->toolTip().contains(QStringLiteral("Ctrl+0")));
     EXPECT_TRUE(named<QPushButton>(window, "copyAllButton")->toolTip().contains(QStringLiteral("Ctrl+Shift+C")));
     EXPECT_TRUE(named<QPushButton>(window, "copyAllButton")->toolTip().contains(QStringLiteral("Ctrl+S")));
@@ -516,7 +526,8 @@ TEST_F(WindowConventionsTest, DroppingAProjectFillsTheFolderBox)
         {urls({folder, folder + QStringLiteral("/Proj.hmxp")}), false},
         {{QUrl(QStringLiteral("https://example.com/Proj.hmxp"))}, false},
     };
-    QWidget *viewUnderPointer = named<StatusPageView>(window, "statusView")->childAt(named<StatusPageView>(window, "statusView")->rect().center());
+    QWidget *viewUnderPointer = named<StatusPageView>(window, "statusView")
+                                    ->childAt(named<StatusPageView>(window, "statusView")->rect().center());
     ASSERT_NE(viewUnderPointer, nullptr);
     // A drag goes to the innermost widget under the pointer that accepts drops.
     auto dropTarget = [](QWidget *under) {
@@ -524,7 +535,8 @@ TEST_F(WindowConventionsTest, DroppingAProjectFillsTheFolderBox)
             under = under->parentWidget();
         return under;
     };
-    for (QWidget *under : {static_cast<QWidget *>(&window), static_cast<QWidget *>(named<EntryEdit>(window, "folderEdit")), viewUnderPointer}) {
+    for (QWidget *under : {static_cast<QWidget *>(&window),
+                           static_cast<QWidget *>(named<EntryEdit>(window, "folderEdit")), viewUnderPointer}) {
         QWidget *target = dropTarget(under);
         for (const auto &c : cases) {
             named<EntryEdit>(window, "folderEdit")->setText(QStringLiteral("typed"));
@@ -539,7 +551,8 @@ TEST_F(WindowConventionsTest, DroppingAProjectFillsTheFolderBox)
             EXPECT_EQ(enter.dropAction(), Qt::CopyAction); // never a move of the user's files
             QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(target, &drop);
-            EXPECT_EQ(named<EntryEdit>(window, "folderEdit")->text(), withSeparator) << target->objectName().toStdString();
+            EXPECT_EQ(named<EntryEdit>(window, "folderEdit")->text(), withSeparator)
+                << target->objectName().toStdString();
             EXPECT_EQ(named<EntryEdit>(window, "folderEdit")->palette().color(QPalette::Text), QColor(0, 0, 255));
         }
     }

@@ -94,7 +94,8 @@ TEST_F(ReportAccessTest, TabGoesFromLinkToLinkThroughTheReportAndOnToTheNextCont
     // Past the last link the focus leaves the view; coming back by
     // Shift+Tab lands on the last link, and Shift+Tab goes back link by link.
     tab();
-    EXPECT_EQ(QApplication::focusWidget(), named<QPushButton>(window, "copyAllButton")); // the first control of the top row
+    EXPECT_EQ(QApplication::focusWidget(),
+              named<QPushButton>(window, "copyAllButton")); // the first control of the top row
     tab(true);
     EXPECT_EQ(QApplication::focusWidget(), view());
     EXPECT_EQ(focusedHref(), QStringLiteral("A"));

@@ -399,8 +399,10 @@ TEST_F(ViewCommandsTest, PrintingShowsItsProgressAndStopsWhenTheUserSaysSo)
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         if (!window.isPrinting())
             return;
-        seen.push_back({window.windowTitle(), named<QLabel>(window, "printSheetLabel")->text(), named<QProgressBar>(window, "printProgressBar")->value(),
-                        !named<QPushButton>(window, "goButton")->isEnabled() && !named<QPushButton>(window, "printButton")->isEnabled()
+        seen.push_back({window.windowTitle(), named<QLabel>(window, "printSheetLabel")->text(),
+                        named<QProgressBar>(window, "printProgressBar")->value(),
+                        !named<QPushButton>(window, "goButton")->isEnabled()
+                            && !named<QPushButton>(window, "printButton")->isEnabled()
                             && !named<UpDown>(window, "zoomUpDown")->isEnabled(),
                         named<QWidget>(window, "printPanel")->isVisible()});
         if (seen.size() == 2)
