@@ -158,9 +158,80 @@ TEST_F(WindowChromeTest, StopAfterTheReportIsListedLeavesAllAsItWasBefore)
     }
 }
 
+// Each command is enabled by the window's state alone: GO running, its own
+// report listed or not yet, a report shown, the rows gone through. The zoom
+// box goes with the zoom, the number box with the jump, and Esc is Stop's
+// while GO runs.
+TEST_F(WindowChromeTest, EveryCommandIsEnabledAsTheWindowsStateHasIt)
+{
+    const auto enabled = [this] {
+        QStringList names;
+        for (const QAction *action : window.actions())
+            if (action->isEnabled())
+                names << action->objectName();
+        if (named<UpDown>(window, "zoomUpDown")->isEnabled())
+            names << QStringLiteral("zoomUpDown");
+        if (named<EntryEdit>(window, "jumpEdit")->isEnabled())
+            names << QStringLiteral("jumpEdit");
+        if (named<QAction>(window, "stopGoAction")->shortcut() == QKeySequence(Qt::Key_Escape))
+            names << QStringLiteral("Esc");
+        names.sort();
+        return names;
+    };
+    const QStringList always{"aboutAction",       "cancelAction",   "chooseAction", "copyAllAction",
+                             "findAction",        "goAction",       "helpAction",   "printAction",
+                             "printDialogAction", "problemsAction", "quitAction",   "saveAction"};
+    const QStringList zoom{"zoomInAction", "zoomOutAction", "zoomResetAction", "zoomUpDown"};
+    const QStringList jump{"jumpAction", "jumpEdit", "jumpToTopicAction"};
+    const QStringList stop{"Esc", "stopGoAction"};
+    const auto expect = [&](const char *stage, const QList<QStringList> &parts) {
+        QStringList wanted = always;
+        for (const QStringList &part : parts)
+            wanted += part;
+        wanted.sort();
+        EXPECT_EQ(enabled().join(u' ').toStdString(), wanted.join(u' ').toStdString()) << stage;
+    };
+
+    FixtureProject shown;
+    writeProject(shown);
+    FixtureProject held;
+    writeHeldProject(held);
+    const tavrel::GoOutcome listed = tavrel::run_go(held.folder_text());
+    ASSERT_EQ(listed.status, tavrel::GoStatus::report_built);
+    const auto waitForScan = [&] {
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return window.shownHtml().find("topics found") != std::string::npos; }, 20000));
+    };
+
+    expect("the terms page", {zoom});
+    startGo(held);
+    waitForScan();
+    expect("GO running", {stop});
+    emit named<GoRunner>(window, "goRunner")->reportBuilt(listed);
+    expect("GO running, its report listed", {stop, jump});
+    startGo(held);
+    expect("GO again while the report of the one before shows", {stop});
+    waitForScan();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    expect("GO stopped on the terms page", {zoom});
+
+    startGo(shown);
+    waitForGo();
+    expect("a report", {zoom, jump});
+    window.showTopicRow(2);
+    expect("a row shown", {zoom, jump, {"backAction"}});
+    named<QAction>(window, "backAction")->trigger();
+    expect("back", {zoom, jump, {"forwardAction"}});
+}
+
 TEST_F(WindowChromeTest, MenusHoldTheCommandsAndRunThem)
 {
-    const struct { QMenu *menu; QString name; QString title; QStringList actions;
+    const struct
+    {
+        QMenu *menu;
+        QString name;
+        QString title;
+        QStringList actions;
     } menus[] = {
         {named<QMenu>(window, "fileMenu"),
          QStringLiteral("fileMenu"),
