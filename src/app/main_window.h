@@ -99,9 +99,6 @@ public:
     // open its file, show its folder. Null when the address names no topic.
     QMenu *topicMenu(const QString &address);
 
-    // The counts of the project's problems, shown in the status bar.
-    void setProblemCounts(int errors, int warnings, int notes);
-
     // The page last loaded into the view, and the report of the last GO
     // (empty when it built none).
     const std::string &shownHtml() const { return *m_shownHtml; }

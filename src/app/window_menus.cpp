@@ -45,11 +45,6 @@ void MainWindow::createStatusBar()
     setStatusBar(m_statusBar);
 }
 
-void MainWindow::setProblemCounts(int errors, int warnings, int notes)
-{
-    m_statusBar->setProblemCounts(errors, warnings, notes);
-}
-
 void MainWindow::showHelp()
 {
     if (!m_helpDialog) {

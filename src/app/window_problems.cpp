@@ -57,7 +57,7 @@ void MainWindow::createProblemsPanel()
             [this](const QString &path) { openUrl(QUrl::fromLocalFile(path)); });
     connect(m_problemsPanel, &ProblemsPanel::countsChanged, this, [this](int errors, int warnings, int notes) {
         if (m_problemsPanel->model()->results())
-            setProblemCounts(errors, warnings, notes);
+            m_statusBar->setProblemCounts(errors, warnings, notes);
         else
             m_statusBar->clearProblemCounts();
     });

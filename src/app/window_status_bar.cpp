@@ -57,6 +57,15 @@ WindowStatusBar::WindowStatusBar(QAction *stopGo, QWidget *parent)
     showReportCounts(nullptr);
     m_problems->hide(); // until the counts come
     m_lastGo->hide();
+
+    // Named for the tests, which find the parts by these names.
+    m_goStage->setObjectName(QStringLiteral("goStageLabel"));
+    m_goProgress->setObjectName(QStringLiteral("goProgressBar"));
+    m_stopGo->setObjectName(QStringLiteral("stopGoButton"));
+    m_topics->setObjectName(QStringLiteral("topicsLabel"));
+    m_links->setObjectName(QStringLiteral("linksLabel"));
+    m_problems->setObjectName(QStringLiteral("problemsLabel"));
+    m_lastGo->setObjectName(QStringLiteral("lastGoLabel"));
 }
 
 void WindowStatusBar::showReportCounts(const tavrel::LinkModel *links)

@@ -134,8 +134,9 @@ TEST_F(MainWindowTest, FolderBoxHasTheFirstFocusAndTabFollowsTheControlsAsPlaced
         QStringList names;
         QWidget *widget = first;
         do {
+            // Those of the client area, not the docks' or the status bar's;
             // Tab passes the print panel's STOP while the panel is hidden.
-            if (!widget->objectName().isEmpty() && widget->objectName() != QStringLiteral("problemsPanel")
+            if (!widget->objectName().isEmpty() && window.centralWidget()->isAncestorOf(widget)
                 && !named<QWidget>(window, "printPanel")->isAncestorOf(widget)
                 && (widget->focusPolicy() & Qt::TabFocus))
                 names << widget->objectName();

@@ -565,7 +565,8 @@ TEST_F(ProblemsPanelTest, FirstRowsAndStatusTextsStayInSightInASmallWindow)
     window.resize(window.minimumSizeHint());
     QTest::qWait(20);
     WindowStatusBar *bar = named<WindowStatusBar>(window, "windowStatusBar");
-    for (QLabel *label : {bar->topicsLabel(), bar->linksLabel(), bar->problemsLabel(), bar->lastGoLabel()}) {
+    for (QLabel *label : {named<QLabel>(*bar, "topicsLabel"), named<QLabel>(*bar, "linksLabel"),
+                          named<QLabel>(*bar, "problemsLabel"), named<QLabel>(*bar, "lastGoLabel")}) {
         EXPECT_TRUE(label->isVisible()) << label->text().toStdString();
         EXPECT_GE(label->width(), label->minimumSizeHint().width()) << label->text().toStdString();
         EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))

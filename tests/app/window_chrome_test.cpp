@@ -132,7 +132,8 @@ TEST_F(WindowChromeTest, StopAfterTheReportIsListedLeavesAllAsItWasBefore)
         const tavrel::LinkModel *linksBefore = window.linkModel();
         const auto labels = [this] {
             QStringList texts;
-            for (QLabel *label : {bar()->topicsLabel(), bar()->linksLabel(), bar()->problemsLabel(), bar()->lastGoLabel()})
+            for (QLabel *label : {named<QLabel>(*bar(), "topicsLabel"), named<QLabel>(*bar(), "linksLabel"),
+                                  named<QLabel>(*bar(), "problemsLabel"), named<QLabel>(*bar(), "lastGoLabel")})
                 texts << (label->isVisible() ? label->text() : QStringLiteral("(hidden)"));
             return texts;
         };
@@ -311,38 +312,38 @@ TEST_F(WindowChromeTest, MenusHoldTheCommandsAndRunThem)
 
 TEST_F(WindowChromeTest, StatusBarShowsTheCountsOfTheLastGo)
 {
-    EXPECT_FALSE(bar()->topicsLabel()->isVisible());
-    EXPECT_FALSE(bar()->problemsLabel()->isVisible());
-    EXPECT_FALSE(bar()->lastGoLabel()->isVisible());
+    EXPECT_FALSE(named<QLabel>(*bar(), "topicsLabel")->isVisible());
+    EXPECT_FALSE(named<QLabel>(*bar(), "problemsLabel")->isVisible());
+    EXPECT_FALSE(named<QLabel>(*bar(), "lastGoLabel")->isVisible());
 
     FixtureProject project;
     writeProject(project);
     startGo(project);
     waitForGo();
     ASSERT_NE(window.linkModel(), nullptr);
-    EXPECT_EQ(bar()->topicsLabel()->text(), QStringLiteral("3 topics"));
-    EXPECT_EQ(bar()->linksLabel()->text(), QStringLiteral("5 links, 1 unmatched"));
-    EXPECT_TRUE(bar()->topicsLabel()->isVisible());
+    EXPECT_EQ(named<QLabel>(*bar(), "topicsLabel")->text(), QStringLiteral("3 topics"));
+    EXPECT_EQ(named<QLabel>(*bar(), "linksLabel")->text(), QStringLiteral("5 links, 1 unmatched"));
+    EXPECT_TRUE(named<QLabel>(*bar(), "topicsLabel")->isVisible());
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^last GO: \\d+\\.\\d\\d s at \\d\\d:\\d\\d:\\d\\d$"))
-                    .match(bar()->lastGoLabel()->text())
+                    .match(named<QLabel>(*bar(), "lastGoLabel")->text())
                     .hasMatch())
-        << bar()->lastGoLabel()->text().toStdString();
+        << named<QLabel>(*bar(), "lastGoLabel")->text().toStdString();
     // The checks that run with GO counted them: the broken link is one error.
-    EXPECT_TRUE(bar()->problemsLabel()->isVisible());
-    EXPECT_TRUE(bar()->problemsLabel()->text().startsWith(QStringLiteral("1 error, ")))
-        << bar()->problemsLabel()->text().toStdString();
+    EXPECT_TRUE(named<QLabel>(*bar(), "problemsLabel")->isVisible());
+    EXPECT_TRUE(named<QLabel>(*bar(), "problemsLabel")->text().startsWith(QStringLiteral("1 error, ")))
+        << named<QLabel>(*bar(), "problemsLabel")->text().toStdString();
 
-    window.setProblemCounts(1, 2, 0);
-    EXPECT_TRUE(bar()->problemsLabel()->isVisible());
-    EXPECT_EQ(bar()->problemsLabel()->text(), QStringLiteral("1 error, 2 warnings, 0 notes"));
+    bar()->setProblemCounts(1, 2, 0);
+    EXPECT_TRUE(named<QLabel>(*bar(), "problemsLabel")->isVisible());
+    EXPECT_EQ(named<QLabel>(*bar(), "problemsLabel")->text(), QStringLiteral("1 error, 2 warnings, 0 notes"));
 
     // A GO that finds no topic leaves no counts.
     named<EntryEdit>(window, "folderEdit")->setText(QStringLiteral("/no/such/project"));
     QTest::mouseClick(named<QPushButton>(window, "goButton"), Qt::LeftButton);
     waitForGo();
-    EXPECT_FALSE(bar()->topicsLabel()->isVisible());
-    EXPECT_FALSE(bar()->linksLabel()->isVisible());
-    EXPECT_FALSE(bar()->problemsLabel()->isVisible());
+    EXPECT_FALSE(named<QLabel>(*bar(), "topicsLabel")->isVisible());
+    EXPECT_FALSE(named<QLabel>(*bar(), "linksLabel")->isVisible());
+    EXPECT_FALSE(named<QLabel>(*bar(), "problemsLabel")->isVisible());
 }
 
 // While GO runs the status bar shows its progress and Stop; Stop (or Esc)
@@ -376,18 +377,18 @@ TEST_F(WindowChromeTest, StopEndsTheRunAndLeavesThePageBeforeIt)
             },
             20000))
             << label;
-        EXPECT_TRUE(bar()->goProgressBar()->isVisible());
-        EXPECT_TRUE(bar()->stopGoButton()->isVisible());
-        EXPECT_TRUE(bar()->stopGoButton()->isEnabled());
-        EXPECT_EQ(bar()->goProgressBar()->maximum(), 5);
-        EXPECT_EQ(bar()->goProgressBar()->text(), QStringLiteral("0 of 5 topics read"));
+        EXPECT_TRUE(named<QProgressBar>(*bar(), "goProgressBar")->isVisible());
+        EXPECT_TRUE(named<QToolButton>(*bar(), "stopGoButton")->isVisible());
+        EXPECT_TRUE(named<QToolButton>(*bar(), "stopGoButton")->isEnabled());
+        EXPECT_EQ(named<QProgressBar>(*bar(), "goProgressBar")->maximum(), 5);
+        EXPECT_EQ(named<QProgressBar>(*bar(), "goProgressBar")->text(), QStringLiteral("0 of 5 topics read"));
         EXPECT_EQ(window.windowTitle(), QStringLiteral("    Tavrel")) << label; // no result of the last run
         EXPECT_EQ(named<QAction>(window, "stopGoAction")->shortcut(), QKeySequence(Qt::Key_Escape));
 
         if (c.byEscape)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         else
-            QTest::mouseClick(bar()->stopGoButton(), Qt::LeftButton);
+            QTest::mouseClick(named<QToolButton>(*bar(), "stopGoButton"), Qt::LeftButton);
         EXPECT_FALSE(window.goRunning()) << label;
         EXPECT_EQ(finished.count(), 1) << label;
         QTest::qWait(100); // what the stopped run still reports is dropped
@@ -398,7 +399,7 @@ TEST_F(WindowChromeTest, StopEndsTheRunAndLeavesThePageBeforeIt)
         EXPECT_EQ(named<QPushButton>(window, "jumpButton")->isEnabled(), c.fromReport) << label;
         EXPECT_EQ(window.linkModel() != nullptr, c.fromReport) << label;
         EXPECT_TRUE(named<UpDown>(window, "zoomUpDown")->isEnabled());
-        EXPECT_FALSE(bar()->goProgressBar()->isVisible());
+        EXPECT_FALSE(named<QProgressBar>(*bar(), "goProgressBar")->isVisible());
         EXPECT_FALSE(named<QAction>(window, "stopGoAction")->isEnabled());
         EXPECT_TRUE(named<QAction>(window, "stopGoAction")->shortcut().isEmpty());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -417,14 +418,14 @@ TEST_F(WindowChromeTest, ProgressCountsTheTopicsReadAndListed)
     for (int i = 0; i < 40; ++i)
         project.write_file("Topics/t" + std::to_string(i) + ".xml", tavrel::testing::topic_xml("T", {"t0"}));
     QStringList texts;
-    QObject::connect(bar()->goProgressBar(), &QProgressBar::valueChanged,
-                     [&] { texts << bar()->goProgressBar()->text(); });
+    QObject::connect(named<QProgressBar>(*bar(), "goProgressBar"), &QProgressBar::valueChanged,
+                     [&] { texts << named<QProgressBar>(*bar(), "goProgressBar")->text(); });
     startGo(project);
     waitForGo();
     ASSERT_FALSE(texts.isEmpty());
     EXPECT_EQ(texts.back(), QStringLiteral("40 of 40 topics listed"));
     EXPECT_FALSE(texts.filter(QRegularExpression(QStringLiteral("^\\d+ of 40 topics read$"))).isEmpty()) << texts.join(u'|').toStdString();
-    EXPECT_FALSE(bar()->goProgressBar()->isVisible());
+    EXPECT_FALSE(named<QProgressBar>(*bar(), "goProgressBar")->isVisible());
 }
 
 // At its smallest size the window holds every control whole, apart and on
