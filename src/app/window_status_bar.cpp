@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -59,13 +60,13 @@ WindowStatusBar::WindowStatusBar(QAction *stopGo, QWidget *parent)
     m_lastGo->hide();
 
     // Named for the tests, which find the parts by these names.
-    m_goStage->setObjectName(QStringLiteral("goStageLabel"));
-    m_goProgress->setObjectName(QStringLiteral("goProgressBar"));
-    m_stopGo->setObjectName(QStringLiteral("stopGoButton"));
-    m_topics->setObjectName(QStringLiteral("topicsLabel"));
-    m_links->setObjectName(QStringLiteral("linksLabel"));
-    m_problems->setObjectName(QStringLiteral("problemsLabel"));
-    m_lastGo->setObjectName(QStringLiteral("lastGoLabel"));
+    const std::pair<QWidget *, const char *> names[] = {
+        {m_goStage, "goStageLabel"}, {m_goProgress, "goProgressBar"}, {m_stopGo, "stopGoButton"},
+        {m_topics, "topicsLabel"},   {m_links, "linksLabel"},         {m_problems, "problemsLabel"},
+        {m_lastGo, "lastGoLabel"},
+    };
+    for (const auto &[part, name] : names)
+        part->setObjectName(QLatin1String(name));
 }
 
 void WindowStatusBar::showReportCounts(const tavrel::LinkModel *links)

@@ -78,6 +78,21 @@ protected:
         holdRunsOf(project);
     }
 
+    // A project to show and one whose runs are held; gives the report a held
+    // run lists while its checks would still run.
+    tavrel::GoOutcome writeShownAndHeldProjects(const FixtureProject &shown, const FixtureProject &held)
+    {
+        writeProject(shown);
+        writeHeldProject(held);
+        return tavrel::run_go(held.folder_text());
+    }
+
+    void waitForHeldScan()
+    {
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return window.shownHtml().find("topics found") != std::string::npos; }, 20000));
+    }
+
     // The runs of the project are held after their scan until asked to stop.
     void holdRunsOf(const FixtureProject &project)
     {
@@ -114,11 +129,8 @@ protected:
 TEST_F(WindowChromeTest, StopAfterTheReportIsListedLeavesAllAsItWasBefore)
 {
     FixtureProject shown;
-    writeProject(shown);
     FixtureProject held;
-    writeHeldProject(held);
-    // The report the held run lists while its checks would still run.
-    const tavrel::GoOutcome listed = tavrel::run_go(held.folder_text());
+    const tavrel::GoOutcome listed = writeShownAndHeldProjects(shown, held);
     ASSERT_EQ(listed.status, tavrel::GoStatus::report_built);
 
     for (const bool fromReport : {false, true}) {
@@ -141,8 +153,7 @@ TEST_F(WindowChromeTest, StopAfterTheReportIsListedLeavesAllAsItWasBefore)
         const int problemsBefore = named<ProblemsPanel>(window, "problemsPanel")->model()->rowCount();
 
         startGo(held);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.shownHtml().find("topics found") != std::string::npos; },
-                                    20000));
+        waitForHeldScan();
         emit named<GoRunner>(window, "goRunner")->reportBuilt(listed);
         ASSERT_EQ(window.linkModel(), listed.model.get());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -194,25 +205,19 @@ TEST_F(WindowChromeTest, EveryCommandIsEnabledAsTheWindowsStateHasIt)
     };
 
     FixtureProject shown;
-    writeProject(shown);
     FixtureProject held;
-    writeHeldProject(held);
-    const tavrel::GoOutcome listed = tavrel::run_go(held.folder_text());
+    const tavrel::GoOutcome listed = writeShownAndHeldProjects(shown, held);
     ASSERT_EQ(listed.status, tavrel::GoStatus::report_built);
-    const auto waitForScan = [&] {
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return window.shownHtml().find("topics found") != std::string::npos; }, 20000));
-    };
 
     expect("the terms page", {zoom});
     startGo(held);
-    waitForScan();
+    waitForHeldScan();
     expect("GO running", {stop});
     emit named<GoRunner>(window, "goRunner")->reportBuilt(listed);
     expect("GO running, its report listed", {stop, jump});
     startGo(held);
     expect("GO again while the report of the one before shows", {stop});
-    waitForScan();
+    waitForHeldScan();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     expect("GO stopped on the terms page", {zoom});
 
