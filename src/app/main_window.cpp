@@ -17,10 +17,8 @@
 #include "links/link_model.h"
 #include "report/html_text.h"
 #include "report/page_fragments.h"
-#include "scan/file_writing.h"
 #include "scan/project_paths.h"
 #include "view/page_copy.h"
-#include "view/page_printer.h"
 #include "view/report_view.h"
 #include "view/resolution_scaling.h"
 #include "view/status_page_view.h"
@@ -42,26 +40,20 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
-#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QKeyEvent>
-#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
-#include <exception>
 #include <optional>
 #include <vector>
 
