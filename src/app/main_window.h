@@ -140,7 +140,7 @@ private:
         find,
         zoomIn,
         zoomOut,
-        zoomToStart,
+        zoomReset,
         problems,
         back,
         forward,

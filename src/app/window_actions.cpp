@@ -147,7 +147,7 @@ void MainWindow::createActions()
          .menu = Menu::view,
          .enabled = idle,
          .slot = [this] { m_zoomUpDown->upArrow()->click(); }},
-        {.command = Command::zoomToStart,
+        {.command = Command::zoomReset,
          .name = QStringLiteral("zoomResetAction"),
          .text = QStringLiteral("Zoom to 100%"),
          .keys = {QKeySequence(Qt::CTRL | Qt::Key_0)},
@@ -235,7 +235,9 @@ void MainWindow::createActions()
         addAction(made);
         m_actions.at(std::size_t(row.command)) = made;
     }
-    Q_ASSERT(std::find(m_actions.begin(), m_actions.end(), nullptr) == m_actions.end());
+    // A command without its row stops the first window made, in every test.
+    if (std::find(m_actions.begin(), m_actions.end(), nullptr) != m_actions.end())
+        qFatal("a window command has no row in createActions()");
 }
 
 void MainWindow::updateActions()
@@ -261,7 +263,7 @@ QString MainWindow::zoomHint() const
     return withKeys(QStringLiteral(" change  text  and  print  size "),
                     QStringLiteral("bigger ") + keyNames({action(Command::zoomIn)->shortcut()})
                         + QStringLiteral(", smaller ") + keyNames(action(Command::zoomOut)->shortcuts())
-                        + QStringLiteral(", 100% ") + keyNames(action(Command::zoomToStart)->shortcuts()));
+                        + QStringLiteral(", 100% ") + keyNames(action(Command::zoomReset)->shortcuts()));
 }
 
 // Tab and Shift+Tab in the status page view move on to the window's next or
