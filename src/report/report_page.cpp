@@ -4,15 +4,12 @@
 
 #include "report/html_text.h"
 #include "report/page_fragments.h"
+#include "scan/fork_join.h"
 #include "scan/large_pages.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cstring>
-#include <exception>
-#include <future>
-#include <thread>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -428,117 +425,76 @@ ReportPage build_report(const LinkModel &model, std::string_view project_path_te
         return report;
     const TopicEntries entries(model);
 
-    // The page is written in two shares, on two threads where there are two
+    // The page is written in two shares, side by side where there are two
     // cores: the start and the first half of the topic rows, then the other
-    // half and the end. Each share is counted first, so that the page is
-    // allocated once and each share written in its place.
+    // half and the end. Both shares are counted first, so that the page is
+    // allocated once, then both written in their places.
     const std::size_t topic_count = model.size();
-    const bool two_threads = topic_count >= topics_for_two_threads && std::thread::hardware_concurrency() > 1;
+    const bool two_threads = topic_count >= topics_for_two_threads && second_core_available();
     const std::size_t split = topic_count / 2;
 
-    std::atomic<bool> abandoned{false};
     std::size_t first_length = 0;
+    std::size_t second_length = 0;
     PageText second_text{nullptr, 0};
-    const auto count_second_share = [&] {
-        LengthCounter length;
-        ReportWriter<LengthCounter> counter(model, entries, length);
-        counter.write_topic_rows(split, topic_count, {});
-        counter.write_end();
-        return length.size;
-    };
-    const auto write_second_share = [&](char *buffer) {
-        second_text = PageText{buffer, first_length};
-        second_text.row_begin.reserve(topic_count - split + 5);
-        ReportWriter<PageText> writer(model, entries, second_text);
-        writer.write_topic_rows(split, topic_count, [&](std::size_t) {
-            if (abandoned)
-                throw ShareAbandoned{};
-        });
-        writer.write_end();
-    };
-
-    // The helper hands its length over, then waits for the page's buffer
-    // (nullptr when the first share failed). What it throws before its
-    // length is known comes with the length; anything later comes after the join.
-    std::promise<std::size_t> second_length;
-    std::future<std::size_t> second_size = second_length.get_future();
-    std::promise<char *> page_buffer;
-    std::exception_ptr second_error;
-    std::thread helper;
-    if (two_threads)
-        helper = std::thread([&] {
-            bool counted = false;
-            try {
-                second_length.set_value(count_second_share());
-                counted = true;
-                if (char *const buffer = page_buffer.get_future().get())
-                    write_second_share(buffer);
-            } catch (...) {
-                if (!counted)
-                    second_length.set_exception(std::current_exception());
-                else
-                    second_error = std::current_exception();
-            }
-        });
-    bool buffer_given = !two_threads;
-    try {
+    const auto count_first_share = [&] {
         LengthCounter length;
         ReportWriter<LengthCounter> counter(model, entries, length);
         counter.write_start(project_path_text);
         counter.write_topic_rows(0, split, {});
         first_length = length.size;
-        const std::size_t total = first_length + (two_threads ? second_size.get() : count_second_share());
+    };
+    const auto count_second_share = [&] {
+        LengthCounter length;
+        ReportWriter<LengthCounter> counter(model, entries, length);
+        counter.write_topic_rows(split, topic_count, {});
+        counter.write_end();
+        second_length = length.size;
+    };
+    fork_join(two_threads, count_first_share, count_second_share);
 
-        report.html.reserve(total);
-        advise_large_pages(report.html.data(), report.html.capacity());
-        report.html.resize(total);
-        if (two_threads) {
-            buffer_given = true;
-            page_buffer.set_value(report.html.data());
-        }
+    report.html.reserve(first_length + second_length);
+    advise_large_pages(report.html.data(), report.html.capacity());
+    report.html.resize(first_length + second_length);
 
-        PageText first_text{report.html.data(), 0};
+    PageText first_text{report.html.data(), 0};
+    const auto write_first_share = [&] {
         first_text.row_begin.reserve(split + 1);
         ReportWriter<PageText> writer(model, entries, first_text);
         writer.write_start(project_path_text);
         writer.write_topic_rows(0, split, on_topic);
-        if (two_threads) {
-            helper.join();
-            if (second_error)
-                std::rethrow_exception(second_error);
-            // The rows of the second share are reported once they are written.
-            if (on_topic)
-                for (std::size_t topic = split; topic < topic_count; ++topic)
-                    on_topic(topic + 1);
-        } else {
-            // One thread: the rows are reported as they are written.
-            second_text = PageText{report.html.data(), first_length};
-            ReportWriter<PageText> second_writer(model, entries, second_text);
-            second_writer.write_topic_rows(split, topic_count, on_topic);
-            second_writer.write_end();
-        }
+    };
+    // On one thread the second share's rows are reported as they are
+    // written; beside the first share, once both are written.
+    const auto write_second_share = [&](std::stop_token first_failed) {
+        second_text = PageText{report.html.data(), first_length};
+        second_text.row_begin.reserve(topic_count - split + 5);
+        ReportWriter<PageText> writer(model, entries, second_text);
+        if (two_threads)
+            writer.write_topic_rows(split, topic_count, [&](std::size_t) {
+                if (first_failed.stop_requested())
+                    throw ShareAbandoned{};
+            });
+        else
+            writer.write_topic_rows(split, topic_count, on_topic);
+        writer.write_end();
+    };
+    fork_join(two_threads, write_first_share, write_second_share);
+    if (two_threads && on_topic)
+        for (std::size_t topic = split; topic < topic_count; ++topic)
+            on_topic(topic + 1);
 
-        report.table_begin = first_text.table_begin;
-        report.row_begin = std::move(first_text.row_begin);
-        report.row_begin.insert(report.row_begin.end(), second_text.row_begin.begin(), second_text.row_begin.end());
-        report.row_parts = std::move(first_text.row_parts);
-        report.row_parts.insert(report.row_parts.end(), second_text.row_parts.begin(), second_text.row_parts.end());
-        const auto first_rules = std::uint32_t(first_text.entry_rules.size());
-        report.entry_rules = std::move(first_text.entry_rules);
-        report.entry_rules.insert(report.entry_rules.end(), second_text.entry_rules.begin(),
-                                  second_text.entry_rules.end());
-        report.cell_first_rule = std::move(first_text.cell_first_rule);
-        for (const std::uint32_t rule : second_text.cell_first_rule)
-            report.cell_first_rule.push_back(first_rules + rule);
-        report.cell_first_rule.push_back(std::uint32_t(report.entry_rules.size()));
-    } catch (...) {
-        abandoned = true;
-        if (!buffer_given)
-            page_buffer.set_value(nullptr);
-        if (helper.joinable())
-            helper.join();
-        throw;
-    }
+    report.table_begin = first_text.table_begin;
+    report.row_begin = std::move(first_text.row_begin);
+    report.row_begin.insert(report.row_begin.end(), second_text.row_begin.begin(), second_text.row_begin.end());
+    report.row_parts = std::move(first_text.row_parts);
+    report.row_parts.insert(report.row_parts.end(), second_text.row_parts.begin(), second_text.row_parts.end());
+    const auto first_rules = std::uint32_t(first_text.entry_rules.size());
+    report.entry_rules = std::move(first_text.entry_rules);
+    report.entry_rules.insert(report.entry_rules.end(), second_text.entry_rules.begin(), second_text.entry_rules.end());
+    report.cell_first_rule = std::move(first_text.cell_first_rule);
+    for (const std::uint32_t rule : second_text.cell_first_rule)
+        report.cell_first_rule.push_back(first_rules + rule);
+    report.cell_first_rule.push_back(std::uint32_t(report.entry_rules.size()));
     return report;
 }
 
