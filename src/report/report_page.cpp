@@ -16,6 +16,8 @@
 #include <thread>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -256,8 +258,12 @@ private:
     const ReportTableMarkup &markup = report_table_markup();
 };
 
+// Ends the writing of a page into a stream that failed.
+struct StreamFailed
+{};
+
 // Writes the page into a sink: run once to count its length, and once to
-// write it.
+// write it; or once into a stream.
 template<typename Sink>
 class ReportWriter
 {
@@ -542,6 +548,88 @@ std::string_view ReportPage::cell_entries(std::size_t at, std::size_t cell, std:
     const std::size_t begin = entry_begin(at, cell, first);
     const std::size_t end = entry_begin(at, cell, std::max(first, last));
     return std::string_view(html).substr(begin, end - begin);
+}
+
+namespace {
+
+// Hands its text on to a stream in pieces of a megabyte: a large page is
+// then never in memory, nor its pages touched for the first time.
+class StreamedText
+{
+public:
+    explicit StreamedText(std::ostream &out) : out(out), buffer(new char[piece_size]) {}
+
+    void append(std::string_view text)
+    {
+        if (piece_size - at < text.size()) {
+            flush();
+            if (text.size() > piece_size) {
+                write(text.data(), text.size());
+                return;
+            }
+        }
+        std::memcpy(buffer.get() + at, text.data(), text.size());
+        at += text.size();
+    }
+    void append_text(std::string_view text)
+    {
+        escaped.clear();
+        append_html_text(escaped, text);
+        append(escaped);
+    }
+    void append_number(std::uint64_t number)
+    {
+        char digits[20];
+        const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        append(std::string_view(digits, std::size_t(end - digits)));
+    }
+    // Where rows and cells stand is not kept.
+    void start_table() {}
+    void start_row() {}
+    void start_content_row() {}
+    void start_cell() {}
+    void end_cell() {}
+    void start_entry_after_rule() {}
+
+    void flush()
+    {
+        write(buffer.get(), at);
+        at = 0;
+    }
+
+private:
+    static constexpr std::size_t piece_size = std::size_t(1) << 20;
+
+    void write(const char *data, std::size_t size)
+    {
+        if (!out.write(data, std::streamsize(size)))
+            throw StreamFailed{};
+    }
+
+    std::ostream &out;
+    std::unique_ptr<char[]> buffer;
+    std::size_t at = 0;
+    std::string escaped;
+};
+
+} // namespace
+
+bool write_report(const LinkModel &model, std::string_view project_path_text, std::ostream &out)
+{
+    if (model.size() == 0)
+        return bool(out);
+    const TopicEntries entries(model);
+    StreamedText text(out);
+    ReportWriter<StreamedText> writer(model, entries, text);
+    try {
+        writer.write_start(project_path_text);
+        writer.write_topic_rows(0, model.size(), {});
+        writer.write_end();
+        text.flush();
+    } catch (const StreamFailed &) {
+        return false;
+    }
+    return bool(out.flush());
 }
 
 } // namespace tavrel

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,5 +74,10 @@ private:
 // model holds no topic.
 ReportPage build_report(const LinkModel &model, std::string_view project_path_text,
                         const TopicProgress &on_topic = {});
+
+// The same page written to out piece by piece as it is made, never held
+// whole, for a program that only passes it on. False when out failed; what
+// was written before stays written.
+bool write_report(const LinkModel &model, std::string_view project_path_text, std::ostream &out);
 
 } // namespace tavrel

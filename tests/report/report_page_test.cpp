@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
+#include <streambuf>
 #include <random>
 
 namespace tavrel {
@@ -449,6 +451,55 @@ TEST(BuildReport, LargePageAgreesWithThePlainRulesAndReportsEveryRow)
     ASSERT_EQ(rows.size(), topics.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
         ASSERT_EQ(rows[i], i + 1);
+}
+
+// Takes the first `room` bytes, then refuses, as standard output on a disk
+// that fills up.
+class FillingBuffer : public std::streambuf
+{
+public:
+    explicit FillingBuffer(std::size_t room) : room(room) {}
+    std::string taken;
+
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char *data, std::streamsize count) override
+    {
+        if (taken.size() + std::size_t(count) > room)
+            return 0;
+        taken.append(data, std::size_t(count));
+        return count;
+    }
+
+private:
+    std::size_t room;
+};
+
+// The page written into a stream as it is made, in pieces, is the built
+// page byte for byte: a title larger than a piece included.
+TEST(WriteReport, StreamsTheBuiltPageAndStopsWhereTheStreamFails)
+{
+    std::mt19937 random(20261231);
+    std::vector<TopicSpec> topics(3'000);
+    for (std::size_t i = 0; i < topics.size(); ++i) {
+        topics[i].id = "t" + std::to_string(i);
+        topics[i].title = i == 1'234 ? std::string(1'500'000, 'x') : "Q&amp;A <b>" + std::to_string(i) + "</b>";
+        topics[i].links.resize(random() % 8);
+        for (auto &target : topics[i].links)
+            target = random() % 8 == 0 ? "gone<" + std::to_string(random() % 3) : "t" + std::to_string(random() % 3'000);
+    }
+    const LinkModel model(make_inventory(topics));
+    const std::string page = build_report(model, "P & Q").html;
+    ASSERT_GT(page.size(), 4'000'000u);
+    std::ostringstream out;
+    EXPECT_TRUE(write_report(model, "P & Q", out));
+    EXPECT_TRUE(out.str() == page) << "the streamed page differs from the built one";
+
+    FillingBuffer filling(2'500'000);
+    std::ostream full(&filling);
+    EXPECT_FALSE(write_report(model, "P & Q", full));
+    EXPECT_LE(filling.taken.size(), 2'500'000u);
+    EXPECT_EQ(filling.taken, page.substr(0, filling.taken.size()));
 }
 
 } // namespace
