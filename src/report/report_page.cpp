@@ -557,7 +557,11 @@ namespace {
 class StreamedText
 {
 public:
-    explicit StreamedText(std::ostream &out) : out(out), buffer(new char[piece_size]) {}
+    explicit StreamedText(std::ostream &out)
+        : out(out)
+        , buffer(new char[piece_size])
+    {
+    }
 
     void append(std::string_view text)
     {

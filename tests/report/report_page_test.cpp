@@ -458,7 +458,10 @@ TEST(BuildReport, LargePageAgreesWithThePlainRulesAndReportsEveryRow)
 class FillingBuffer : public std::streambuf
 {
 public:
-    explicit FillingBuffer(std::size_t room) : room(room) {}
+    explicit FillingBuffer(std::size_t room)
+        : room(room)
+    {
+    }
     std::string taken;
 
 protected:
@@ -486,7 +489,8 @@ TEST(WriteReport, StreamsTheBuiltPageAndStopsWhereTheStreamFails)
         topics[i].title = i == 1'234 ? std::string(1'500'000, 'x') : "Q&amp;A <b>" + std::to_string(i) + "</b>";
         topics[i].links.resize(random() % 8);
         for (auto &target : topics[i].links)
-            target = random() % 8 == 0 ? "gone<" + std::to_string(random() % 3) : "t" + std::to_string(random() % 3'000);
+            target =
+                random() % 8 == 0 ? "gone<" + std::to_string(random() % 3) : "t" + std::to_string(random() % 3'000);
     }
     const LinkModel model(make_inventory(topics));
     const std::string page = build_report(model, "P & Q").html;
