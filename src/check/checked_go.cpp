@@ -104,10 +104,10 @@ CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progres
     std::future<TableOfContents> contents_read = std::async(std::launch::async, [folder_text] {
         return read_table_of_contents(path_in_project(make_project_paths(folder_text), table_of_contents_path));
     });
-    std::optional<TableOfContents> contents;
+    std::shared_ptr<const TableOfContents> contents;
     const auto read_contents = [&]() -> const TableOfContents & {
         if (!contents)
-            contents = contents_read.get();
+            contents = std::make_shared<const TableOfContents>(contents_read.get());
         return *contents;
     };
     const auto facts = [&] { return topic_facts ? topic_facts->all() : std::span<const TopicFacts>(); };
@@ -129,6 +129,8 @@ CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progres
         built(outcome);
     if (options.stop.stop_requested())
         return checked; // a run that another replaces checks nothing
+    read_contents();
+    checked.contents = contents;
 
     checked.ignore_path = ignore_path;
     checked.ignore_read = ignore_read;

@@ -58,8 +58,10 @@ enum class Check {
     http_link,
     help_context,
     empty_topic,
+    not_in_toc,
+    toc_duplicate,
 };
-inline constexpr std::size_t check_count = std::size_t(Check::empty_topic) + 1;
+inline constexpr std::size_t check_count = std::size_t(Check::toc_duplicate) + 1;
 
 class CheckRun;
 class CheckSettings;
