@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/action_button.h"
+#include "app/contents_dock.h"
 #include "app/entry_edit.h"
 #include "app/go_runner.h"
 #include "app/message_box.h"
@@ -211,6 +212,11 @@ MainWindow::MainWindow(QWidget *parent)
     createActions();
     layOutControls();
     createProblemsPanel();
+    m_contentsDock = new ContentsDock(this);
+    addDockWidget(Qt::LeftDockWidgetArea, m_contentsDock);
+    addAction(m_contentsDock->showAction());
+    connect(m_contentsDock, &ContentsDock::topicRequested, this,
+            [this](int topic) { showTopicRow(std::size_t(topic) + 1); });
     createMenus();
     createStatusBar();
 
@@ -236,6 +242,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     showStatusPage(terms_html().toStdString());
     openAtRememberedPlace();
+    m_contentsDock->restoreSettings();
     // Typing goes into the folder box at once, and Enter runs GO.
     m_folderEdit->setFocus(Qt::OtherFocusReason);
 }
@@ -247,6 +254,7 @@ MainWindow::~MainWindow()
     // The dock hides as the widgets below are destroyed, when this window is
     // one no more: what it tells must not reach this window's handlers.
     m_problemsDock->disconnect(this);
+    m_contentsDock->disconnect(this);
     if (m_goRunning)
         QApplication::restoreOverrideCursor();
 }

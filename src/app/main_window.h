@@ -23,6 +23,7 @@ struct GoOutcome;
 struct ReportPage;
 } // namespace tavrel
 
+class ContentsDock;
 class EntryEdit;
 class GoRunner;
 class ProblemsPanel;
@@ -107,6 +108,8 @@ public:
     ProblemsPanel *problemsPanel() const { return m_problemsPanel; }
     QDockWidget *problemsDock() const { return m_problemsDock; }
     QAction *problemsAction() const { return m_problemsAction; } // shows or hides the panel
+    // The table of contents of the last GO, beside the report.
+    ContentsDock *contentsDock() const { return m_contentsDock; }
 
     // Every message box goes through here, so that tests can see the
     // messages without a modal loop.
@@ -322,6 +325,7 @@ private:
     QAction *m_problemsAction;
     ProblemsPanel *m_problemsPanel;
     QDockWidget *m_problemsDock;
+    ContentsDock *m_contentsDock;
 
     GoRunner *m_goRunner;
     std::shared_ptr<const tavrel::LinkModel> m_links;

@@ -2,6 +2,7 @@
 
 #include "app/main_window.h"
 
+#include "app/contents_dock.h"
 #include "app/help_pages.h"
 #include "app/window_status_bar.h"
 
@@ -31,7 +32,8 @@ void MainWindow::createMenus()
                        m_printDialogAction, nullptr, m_quitAction});
     m_editMenu = menu(QStringLiteral("&Edit"), QStringLiteral("editMenu"), {m_copyAllAction, m_findAction});
     m_viewMenu = menu(QStringLiteral("&View"), QStringLiteral("viewMenu"),
-                      {m_zoomInAction, m_zoomOutAction, m_zoomResetAction, nullptr, m_problemsAction});
+                      {m_zoomInAction, m_zoomOutAction, m_zoomResetAction, nullptr, m_problemsAction,
+                       m_contentsDock->showAction()});
     m_goMenu = menu(QStringLiteral("&Go"), QStringLiteral("goMenu"),
                     {m_backAction, m_forwardAction, nullptr, m_jumpToTopicAction});
     m_helpMenu = menu(QStringLiteral("&Help"), QStringLiteral("helpMenu"), {m_helpAction, nullptr, m_aboutAction});

@@ -3,6 +3,7 @@
 
 #include "app/main_window.h"
 
+#include "app/contents_dock.h"
 #include "app/problems_model.h"
 #include "app/problems_panel.h"
 #include "app/user_settings.h"
@@ -154,6 +155,7 @@ void MainWindow::rememberProblemsPanel()
 void MainWindow::fillProblemsPanel(const std::shared_ptr<const tavrel::CheckedGo> &run)
 {
     m_checksShown = run;
+    m_contentsDock->setRun(run);
     if (run && run->results) {
         m_problemsPanel->setResults(run->results, run->outcome.paths);
     } else if (run && !run->ignore_path.empty()) {

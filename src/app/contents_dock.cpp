@@ -1,0 +1,250 @@
+#include "app/contents_dock.h"
+
+#include "app/user_settings.h"
+#include "check/checked_go.h"
+#include "check/table_of_contents.h"
+#include "check/toc_coverage_checks.h"
+#include "links/link_model.h"
+#include "view/page_search.h"
+#include "view/utf8_qstring.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const QString shown_key = QStringLiteral("contents/shown");
+const QString width_key = QStringLiteral("contents/width");
+// An entry that names no topic stands out as the report's broken links do.
+const QColor broken_red(192, 0, 0);
+
+QString quoted(std::string_view text)
+{
+    return u'"' + fromUtf8(text) + u'"';
+}
+
+// What an item of the tree is, for its tooltip and for screen readers.
+QString itemDescription(const tavrel::TableOfContentsItem &item, const tavrel::TopicTable &topics,
+                        std::int32_t topic)
+{
+    if (item.topic_entry >= 0 && topic == tavrel::no_topic)
+        return QStringLiteral("names no topic: ") + quoted(item.href);
+    if (item.topic_entry >= 0)
+        return QStringLiteral("topic ") + quoted(item.href) + QStringLiteral(", ")
+               + fromUtf8(tavrel::topic_file_path(topics, std::size_t(topic)));
+    if (item.href.empty())
+        return QStringLiteral("heading");
+    if (item.type == "weblink")
+        return QStringLiteral("web link to ") + quoted(item.href);
+    return QStringLiteral("entry of type ") + quoted(item.type) + QStringLiteral(" for ") + quoted(item.href);
+}
+
+void describe(QTreeWidgetItem *node, const QString &description)
+{
+    node->setToolTip(0, description);
+    node->setData(0, Qt::AccessibleDescriptionRole, description);
+}
+
+} // namespace
+
+ContentsDock::ContentsDock(QWidget *parent)
+    : QDockWidget(QStringLiteral("Contents"), parent)
+    , m_showAction(new QAction(QStringLiteral("Contents"), this))
+    , m_tabs(new QTabWidget(this))
+    , m_contentsTree(new QTreeWidget)
+    , m_leftOutList(new QTreeWidget)
+    , m_emptyLabel(new QLabel)
+{
+    setObjectName(QStringLiteral("contentsDock"));
+    setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    m_tabs->setObjectName(QStringLiteral("contentsTabs"));
+
+    m_contentsTree->setObjectName(QStringLiteral("contentsTree"));
+    m_contentsTree->setAccessibleName(QStringLiteral("Contents"));
+    m_contentsTree->setHeaderHidden(true);
+    m_contentsTree->setUniformRowHeights(true);
+    m_leftOutList->setObjectName(QStringLiteral("leftOutList"));
+    m_leftOutList->setAccessibleName(QStringLiteral("Not in contents"));
+    m_leftOutList->setHeaderLabels({QStringLiteral("Topic"), QStringLiteral("Title")});
+    m_leftOutList->setRootIsDecorated(false);
+    m_leftOutList->setUniformRowHeights(true);
+    m_leftOutList->setToolTip(
+        QStringLiteral("The topics of the Topics folder itself that no entry of the table of contents names"));
+    m_emptyLabel->setObjectName(QStringLiteral("contentsEmptyLabel"));
+    m_emptyLabel->setWordWrap(true);
+    m_emptyLabel->setMargin(6);
+
+    auto *contentsPage = new QWidget;
+    auto *layout = new QVBoxLayout(contentsPage);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_emptyLabel);
+    layout->addWidget(m_contentsTree, 1);
+    m_tabs->addTab(contentsPage, QStringLiteral("Contents"));
+    m_tabs->addTab(m_leftOutList, QStringLiteral("Not in contents"));
+    setWidget(m_tabs);
+
+    for (QTreeWidget *list : {m_contentsTree, m_leftOutList})
+        connect(list, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) { activate(item); });
+    // Tab goes from the report to the window's first control, as it always
+    // has; the dock takes the focus by click and by its action.
+    for (QWidget *control : findChildren<QWidget *>())
+        if (control->focusPolicy() & Qt::TabFocus)
+            control->setFocusPolicy(Qt::ClickFocus);
+
+    m_showAction->setObjectName(QStringLiteral("contentsAction"));
+    m_showAction->setCheckable(true);
+    m_showAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+    m_showAction->setToolTip(QStringLiteral("show the table of contents beside the report, or hide it (")
+                             + m_showAction->shortcut().toString(QKeySequence::NativeText) + u')');
+    connect(m_showAction, &QAction::triggered, this, &ContentsDock::toggleFromAction);
+    // The dock's own close button unchecks the action.
+    connect(this, &QDockWidget::visibilityChanged, this, [this] {
+        if (parentWidget() && parentWidget()->isVisible() && !parentWidget()->isMinimized())
+            m_showAction->setChecked(isVisibleTo(parentWidget()));
+    });
+    hide();
+    setRun(nullptr);
+}
+
+void ContentsDock::toggleFromAction()
+{
+    const bool focused = isAncestorOf(QApplication::focusWidget());
+    const bool shown = !isVisibleTo(parentWidget()) || !focused;
+    m_showAction->setChecked(shown);
+    setVisible(shown);
+    if (shown) {
+        raise();
+        QWidget *list = m_tabs->currentIndex() == 0 ? static_cast<QWidget *>(m_contentsTree) : m_leftOutList;
+        list->setFocus(Qt::ShortcutFocusReason);
+    } else if (parentWidget()) {
+        parentWidget()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void ContentsDock::setRun(std::shared_ptr<const tavrel::CheckedGo> run)
+{
+    m_run = std::move(run);
+    fillContents();
+    fillLeftOut();
+}
+
+void ContentsDock::fillContents()
+{
+    m_contentsTree->clear();
+    const tavrel::TableOfContents *contents = m_run ? m_run->contents.get() : nullptr;
+    const tavrel::LinkModel *model = m_run ? m_run->outcome.model.get() : nullptr;
+    QString why;
+    if (!contents || !model)
+        why = QStringLiteral("GO shows the table of contents of the project here.");
+    else if (contents->state == tavrel::TableOfContents::State::absent)
+        why = QStringLiteral("This project has no table of contents (")
+              + fromUtf8(tavrel::table_of_contents_path) + QStringLiteral(").");
+    else if (contents->state == tavrel::TableOfContents::State::unreadable)
+        why = QStringLiteral("The table of contents cannot be read: ") + fromUtf8(contents->error);
+    else if (contents->items.empty())
+        why = QStringLiteral("The table of contents has no entries.");
+    m_emptyLabel->setText(why);
+    m_emptyLabel->setVisible(!why.isEmpty());
+    m_tabs->setTabText(0, QStringLiteral("Contents"));
+    if (!contents || contents->state != tavrel::TableOfContents::State::read)
+        return;
+
+    const tavrel::TopicTable &topics = model->topic_table();
+    const QIcon brokenIcon = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    QList<QTreeWidgetItem *> topLevel;
+    std::vector<QTreeWidgetItem *> open; // the last item at each depth
+    int broken = 0;
+    for (const tavrel::TableOfContentsItem &item : contents->items) {
+        // A depth below the last item's goes back to its parents; the XML
+        // nests each item in the one before it, one level at a time.
+        const std::size_t depth = std::min(item.depth, open.size());
+        open.resize(depth);
+        auto *node = depth == 0 ? new QTreeWidgetItem : new QTreeWidgetItem(open.back());
+        if (depth == 0)
+            topLevel << node;
+        open.push_back(node);
+        const std::int32_t topic =
+            item.topic_entry >= 0 ? topics.topic_index().find(item.href) : tavrel::no_topic;
+        node->setText(0, item.caption.empty() ? fromUtf8(item.href) : fromUtf8(item.caption));
+        node->setData(0, Qt::UserRole, topic);
+        describe(node, itemDescription(item, topics, topic));
+        if (item.topic_entry >= 0 && topic == tavrel::no_topic) {
+            ++broken;
+            node->setIcon(0, brokenIcon);
+            node->setForeground(0, broken_red);
+        }
+    }
+    m_contentsTree->addTopLevelItems(topLevel);
+    m_contentsTree->expandAll();
+    m_tabs->setTabText(0, broken ? QStringLiteral("Contents (%1 naming no topic)").arg(broken)
+                                 : QStringLiteral("Contents"));
+}
+
+void ContentsDock::fillLeftOut()
+{
+    m_leftOutList->clear();
+    const tavrel::TableOfContents *contents = m_run ? m_run->contents.get() : nullptr;
+    const tavrel::LinkModel *model = m_run ? m_run->outcome.model.get() : nullptr;
+    const bool read = contents && model && contents->state == tavrel::TableOfContents::State::read;
+    m_tabs->setTabEnabled(1, read);
+    m_tabs->setTabText(1, QStringLiteral("Not in contents"));
+    if (!read)
+        return;
+    const tavrel::TopicTable &topics = model->topic_table();
+    const std::vector<bool> listed =
+        tavrel::first_topics_listed(topics, tavrel::topics_of_entries(topics, *contents));
+    QList<QTreeWidgetItem *> items;
+    for (std::size_t topic = 0; topic < topics.size(); ++topic) {
+        if (!tavrel::left_out_of_contents(topics, listed, topic))
+            continue;
+        auto *node = new QTreeWidgetItem(
+            {fromUtf8(topics.topic_id(topic)), fromUtf8(visible_text(topics.title(topic)))});
+        node->setData(0, Qt::UserRole, qint32(topic));
+        const QString file = fromUtf8(tavrel::topic_file_path(topics, topic));
+        node->setToolTip(0, file);
+        node->setToolTip(1, file);
+        items << node;
+    }
+    m_leftOutList->addTopLevelItems(items);
+    m_leftOutList->resizeColumnToContents(0);
+    m_tabs->setTabText(1, QStringLiteral("Not in contents (%1)").arg(items.size()));
+}
+
+void ContentsDock::activate(const QTreeWidgetItem *item)
+{
+    const int topic = item ? item->data(0, Qt::UserRole).toInt() : -1;
+    if (topic >= 0)
+        emit topicRequested(topic);
+}
+
+void ContentsDock::rememberSettings() const
+{
+    UserSettings settings;
+    settings.setValue(shown_key, isVisibleTo(parentWidget()));
+    if (isVisibleTo(parentWidget()) && !isFloating())
+        settings.setValue(width_key, width());
+}
+
+void ContentsDock::restoreSettings()
+{
+    const UserSettings settings;
+    if (!settings.value(shown_key).toBool())
+        return;
+    show();
+    m_showAction->setChecked(true);
+    bool remembered = false;
+    const int width = settings.value(width_key).toInt(&remembered);
+    if (auto *window = qobject_cast<QMainWindow *>(parentWidget()); window && remembered && width > 0)
+        window->resizeDocks({this}, {width}, Qt::Horizontal);
+}

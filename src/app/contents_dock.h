@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDockWidget>
+
+#include <memory>
+
+namespace tavrel {
+struct CheckedGo;
+}
+
+class QAction;
+class QLabel;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The table of contents beside the report: its captions in their order and
+// depth, an entry that names no topic marked, and a second list of the
+// topics of the Topics folder itself that it does not list. Activating an
+// entry or a topic asks for the topic's row.
+class ContentsDock : public QDockWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ContentsDock(QWidget *parent = nullptr);
+
+    // The contents of the run's project; null, or a run without them, leaves
+    // the dock empty, saying why.
+    void setRun(std::shared_ptr<const tavrel::CheckedGo> run);
+
+    // Shows the dock and takes the focus into it; pressed there, hides it.
+    QAction *showAction() const { return m_showAction; }
+    QTabWidget *tabs() const { return m_tabs; }
+    QTreeWidget *contentsTree() const { return m_contentsTree; }
+    QTreeWidget *leftOutList() const { return m_leftOutList; }
+    // Why the tree is empty: no GO yet, no table of contents, or one that cannot be read.
+    QLabel *emptyLabel() const { return m_emptyLabel; }
+
+    // The dock's place and width for the next start.
+    void rememberSettings() const;
+    void restoreSettings();
+
+signals:
+    // The topic, by its place in the inventory.
+    void topicRequested(int topic);
+
+private:
+    void fillContents();
+    void fillLeftOut();
+    void activate(const QTreeWidgetItem *item);
+    void toggleFromAction();
+
+    std::shared_ptr<const tavrel::CheckedGo> m_run;
+    QAction *m_showAction;
+    QTabWidget *m_tabs;
+    QTreeWidget *m_contentsTree;
+    QTreeWidget *m_leftOutList;
+    QLabel *m_emptyLabel;
+};
