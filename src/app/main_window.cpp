@@ -7,6 +7,7 @@
 #include "app/message_box.h"
 #include "app/problems_panel.h"
 #include "app/remembered_entries.h"
+#include "app/show_choice.h"
 #include "app/terms_page.h"
 #include "app/up_down.h"
 #include "app/window_status_bar.h"
@@ -212,6 +213,7 @@ MainWindow::MainWindow(QWidget *parent)
     createActions();
     layOutControls();
     createProblemsPanel();
+    m_showChoice = new ShowChoice(m_reportView, this);
     m_contentsDock = new ContentsDock(this);
     addDockWidget(Qt::LeftDockWidgetArea, m_contentsDock);
     addAction(m_contentsDock->showAction());
@@ -219,6 +221,7 @@ MainWindow::MainWindow(QWidget *parent)
             [this](int topic) { showTopicRow(std::size_t(topic) + 1); });
     createMenus();
     createStatusBar();
+    m_statusBar->addWidget(m_showChoice->shownLabel());
 
     connect(m_folderEdit, &EntryEdit::entered, this, &MainWindow::clearFolderSample);
     connect(m_jumpEdit, &EntryEdit::entered, m_jumpEdit, &QLineEdit::selectAll);

@@ -27,6 +27,7 @@ class ContentsDock;
 class EntryEdit;
 class GoRunner;
 class ProblemsPanel;
+class ShowChoice;
 class QAction;
 class QDialog;
 class QDockWidget;
@@ -110,6 +111,8 @@ public:
     QAction *problemsAction() const { return m_problemsAction; } // shows or hides the panel
     // The table of contents of the last GO, beside the report.
     ContentsDock *contentsDock() const { return m_contentsDock; }
+    // View > Show: which topic rows the report shows.
+    ShowChoice *showChoice() const { return m_showChoice; }
 
     // Every message box goes through here, so that tests can see the
     // messages without a modal loop.
@@ -326,6 +329,7 @@ private:
     ProblemsPanel *m_problemsPanel;
     QDockWidget *m_problemsDock;
     ContentsDock *m_contentsDock;
+    ShowChoice *m_showChoice;
 
     GoRunner *m_goRunner;
     std::shared_ptr<const tavrel::LinkModel> m_links;

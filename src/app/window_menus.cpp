@@ -4,6 +4,7 @@
 
 #include "app/contents_dock.h"
 #include "app/help_pages.h"
+#include "app/show_choice.h"
 #include "app/window_status_bar.h"
 
 #include <QAction>
@@ -34,6 +35,8 @@ void MainWindow::createMenus()
     m_viewMenu = menu(QStringLiteral("&View"), QStringLiteral("viewMenu"),
                       {m_zoomInAction, m_zoomOutAction, m_zoomResetAction, nullptr, m_problemsAction,
                        m_contentsDock->showAction()});
+    m_viewMenu->addSeparator();
+    m_viewMenu->addMenu(m_showChoice->menu());
     m_goMenu = menu(QStringLiteral("&Go"), QStringLiteral("goMenu"),
                     {m_backAction, m_forwardAction, nullptr, m_jumpToTopicAction});
     m_helpMenu = menu(QStringLiteral("&Help"), QStringLiteral("helpMenu"), {m_helpAction, nullptr, m_aboutAction});

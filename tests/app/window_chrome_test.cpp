@@ -168,7 +168,7 @@ TEST_F(WindowChromeTest, MenusHoldTheCommandsAndRunThem)
          {QStringLiteral("COPY ALL"), QStringLiteral("Find")}},
         {window.viewMenu(), QStringLiteral("viewMenu"), QStringLiteral("&View"),
          {QStringLiteral("Zoom in"), QStringLiteral("Zoom out"), QStringLiteral("Zoom to 100%"), QStringLiteral("-"),
-          QStringLiteral("Problems"), QStringLiteral("Contents")}},
+          QStringLiteral("Problems"), QStringLiteral("Contents"), QStringLiteral("-"), QStringLiteral("Show")}},
         {window.goMenu(), QStringLiteral("goMenu"), QStringLiteral("&Go"),
          {QStringLiteral("Back"), QStringLiteral("Forward"), QStringLiteral("-"), QStringLiteral("Jump to topic ...")}},
         {window.helpMenu(), QStringLiteral("helpMenu"), QStringLiteral("&Help"),
