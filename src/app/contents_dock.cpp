@@ -49,10 +49,13 @@ QString itemDescription(const tavrel::TableOfContentsItem &item, const tavrel::T
     return QStringLiteral("entry of type ") + quoted(item.type) + QStringLiteral(" for ") + quoted(item.href);
 }
 
-void describe(QTreeWidgetItem *node, const QString &description)
+// A screen reader reads the table as rows: the level gives the depth the
+// eye sees.
+void describe(QTreeWidgetItem *node, const QString &description, std::size_t depth)
 {
     node->setToolTip(0, description);
-    node->setData(0, Qt::AccessibleDescriptionRole, description);
+    node->setData(0, Qt::AccessibleDescriptionRole,
+                  QStringLiteral("level %1: ").arg(depth + 1) + description);
 }
 
 } // namespace
@@ -178,7 +181,7 @@ void ContentsDock::fillContents()
             item.topic_entry >= 0 ? topics.topic_index().find(item.href) : tavrel::no_topic;
         node->setText(0, item.caption.empty() ? fromUtf8(item.href) : fromUtf8(item.caption));
         node->setData(0, Qt::UserRole, topic);
-        describe(node, itemDescription(item, topics, topic));
+        describe(node, itemDescription(item, topics, topic), depth);
         if (item.topic_entry >= 0 && topic == tavrel::no_topic) {
             ++broken;
             node->setIcon(0, brokenIcon);

@@ -127,7 +127,7 @@ TEST_F(ContentsAndRowsTest, TheContentsDockShowsTheTableOfContentsAndLeadsToTopi
     ASSERT_NE(lost, nullptr);
     EXPECT_FALSE(lost->icon(0).isNull());
     EXPECT_EQ(lost->toolTip(0), "names no topic: \"Gone\"");
-    EXPECT_EQ(lost->data(0, Qt::AccessibleDescriptionRole).toString(), lost->toolTip(0));
+    EXPECT_EQ(lost->data(0, Qt::AccessibleDescriptionRole).toString(), "level 2: names no topic: \"Gone\"");
     EXPECT_TRUE(treeItem("First")->icon(0).isNull());
     EXPECT_EQ(treeItem("First")->toolTip(0), "topic \"T01\", Topics/T01.xml");
     EXPECT_EQ(treeItem("Chapter & one")->toolTip(0), "heading");
