@@ -6,12 +6,15 @@
 #include "child_process.h"
 #include "statistics.h"
 
+#include "app/contents_dock.h"
 #include "app/entry_edit.h"
 #include "app/go_runner.h"
 #include "app/main_window.h"
 #include "app/problems_panel.h"
+#include "app/show_choice.h"
 #include "app/up_down.h"
 #include "check/checked_go.h"
+#include "check/table_of_contents.h"
 #include "go/go_run.h"
 #include "links/link_model.h"
 #include "view/find_bar.h"
@@ -29,6 +32,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -120,6 +124,19 @@ int main(int argc, char **argv)
     const double firstNameKeyMs = timed(view, [&] { QTest::keyClick(window.jumpEdit(), Qt::Key_B); });
     const double nextNameKeyMs = timed(view, [&] { QTest::keyClick(window.jumpEdit(), Qt::Key_A); });
 
+    // View > Show: the rows on screen narrowed and widened again.
+    ShowChoice &show = *window.showChoice();
+    const double withProblemsMs = timed(view, [&] { show.withProblemsAction()->trigger(); });
+    const std::size_t withProblems = view.shownTopicCount();
+    const double problemsScrollMs = timed(view, [&] { QTest::keyClick(&view, Qt::Key_End); });
+    const double matchingMs = timed(view, [&] {
+        show.matchingFindAction()->trigger();
+        view.findBar()->find(QStringLiteral("backup"));
+    });
+    const std::size_t matching = view.shownTopicCount();
+    view.findBar()->dismiss();
+    const double allAgainMs = timed(view, [&] { show.allAction()->trigger(); });
+
     clock.restart();
     const tavrel::GoOutcome core = tavrel::run_go(folder.toStdString());
     const double coreMs = double(clock.nsecsElapsed()) / 1e6;
@@ -128,6 +145,11 @@ int main(int argc, char **argv)
     const tavrel::CheckedGo checked =
         tavrel::run_checked_go(folder.toStdString(), {}, tavrel::GoOptions{}, tavrel::CheckSettings(), {});
     const double checkedMs = double(clock.nsecsElapsed()) / 1e6;
+    // The Contents dock filled from that run, as when it is shown after a GO.
+    window.contentsDock()->setRun(std::make_shared<const tavrel::CheckedGo>(checked));
+    clock.restart();
+    window.contentsDock()->showAction()->trigger();
+    const double contentsMs = double(clock.nsecsElapsed()) / 1e6;
 
     std::printf("topics %zu  page_MB %.1f  core_GO_ms %.0f  window_GO_to_panel_filled_ms %.0f  peak_MB_after_GO %.0f\n",
                 topics, double(core.page->html.size()) / 1e6, coreMs, goMs, peakMb);
@@ -142,5 +164,9 @@ int main(int argc, char **argv)
     std::printf("window_GO_to_report_painted_ms %.0f  core_GO_with_checks_ms %.0f  findings %zu\n", reportMs,
                 checkedMs,
                 checked.results ? checked.results->findings.size() : std::size_t(0));
+    std::printf("show_with_problems_ms %.1f (%zu topics)  end_while_narrowed_ms %.1f  show_matching_find_ms %.1f"
+                " (%zu topics)  show_all_again_ms %.1f  contents_dock_fill_ms %.0f (%zu entries)\n",
+                withProblemsMs, withProblems, problemsScrollMs, matchingMs, matching, allAgainMs, contentsMs,
+                checked.contents ? checked.contents->items.size() : std::size_t(0));
     return 0;
 }

@@ -138,6 +138,21 @@ void ContentsDock::toggleFromAction()
 void ContentsDock::setRun(std::shared_ptr<const tavrel::CheckedGo> run)
 {
     m_run = std::move(run);
+    m_filled = false;
+    fillWhenShown();
+}
+
+void ContentsDock::showEvent(QShowEvent *event)
+{
+    QDockWidget::showEvent(event);
+    fillWhenShown();
+}
+
+void ContentsDock::fillWhenShown()
+{
+    if (m_filled || (!isVisible() && m_run))
+        return;
+    m_filled = true;
     fillContents();
     fillLeftOut();
 }

@@ -45,13 +45,20 @@ signals:
     // The topic, by its place in the inventory.
     void topicRequested(int topic);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // Fills the lists for the run, once the dock shows: tens of thousands
+    // of entries take a while, and a hidden dock need not hold up a GO.
+    void fillWhenShown();
     void fillContents();
     void fillLeftOut();
     void activate(const QTreeWidgetItem *item);
     void toggleFromAction();
 
     std::shared_ptr<const tavrel::CheckedGo> m_run;
+    bool m_filled = false; // the lists show m_run
     QAction *m_showAction;
     QTabWidget *m_tabs;
     QTreeWidget *m_contentsTree;

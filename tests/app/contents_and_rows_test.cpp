@@ -164,9 +164,12 @@ TEST_F(ContentsAndRowsTest, TheContentsDockShowsTheTableOfContentsAndLeadsToTopi
     EXPECT_FALSE(dock().isVisible());
     EXPECT_FALSE(action->isChecked());
 
-    // A project without a table of contents says so; its second list is off.
+    // A project without a table of contents says so; its second list is
+    // off. A hidden dock is filled when it shows.
     std::filesystem::remove(project.root() / "Maps" / "table_of_contents.xml");
     go();
+    action->trigger();
+    EXPECT_TRUE(dock().isVisible());
     EXPECT_EQ(dock().contentsTree()->topLevelItemCount(), 0);
     EXPECT_EQ(dock().emptyLabel()->text(), "This project has no table of contents (Maps/table_of_contents.xml).");
     EXPECT_FALSE(dock().tabs()->isTabEnabled(1));
