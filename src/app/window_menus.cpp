@@ -59,7 +59,9 @@ void MainWindow::showHelp()
         QList<QAction *> commands;
         for (const QMenu *menu : {m_fileMenu, m_editMenu, m_viewMenu, m_goMenu, m_helpMenu})
             for (QAction *action : menu->actions())
-                if (!action->isSeparator())
+                if (action->menu())
+                    commands << action->menu()->actions(); // the choices of View > Show
+                else if (!action->isSeparator())
                     commands << action;
         m_helpDialog = makeHelpDialog(commands, this);
     }
