@@ -18,7 +18,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -27,6 +29,7 @@ const QString shown_key = QStringLiteral("contents/shown");
 const QString width_key = QStringLiteral("contents/width");
 // An entry that names no topic stands out as the report's broken links do.
 const QColor broken_red(192, 0, 0);
+constexpr int first_width = 330;
 
 QString quoted(std::string_view text)
 {
@@ -105,6 +108,24 @@ ContentsDock::ContentsDock(QWidget *parent)
         if (control->focusPolicy() & Qt::TabFocus)
             control->setFocusPolicy(Qt::ClickFocus);
 
+    // The tab bar takes no focus of its own (see above): Ctrl+Page Down and
+    // Ctrl+Page Up go from list to list.
+    for (const auto &[keys, step] : {std::pair{QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+                                     std::pair{QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}}) {
+        auto *switchTab = new QAction(this);
+        switchTab->setShortcut(keys);
+        switchTab->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(switchTab, &QAction::triggered, this, [this, step = step] {
+            int tab = m_tabs->currentIndex();
+            do
+                tab = (tab + step + m_tabs->count()) % m_tabs->count();
+            while (!m_tabs->isTabEnabled(tab) && tab != m_tabs->currentIndex());
+            m_tabs->setCurrentIndex(tab);
+            currentList()->setFocus(Qt::TabFocusReason);
+        });
+        addAction(switchTab);
+    }
+
     m_showAction->setObjectName(QStringLiteral("contentsAction"));
     m_showAction->setCheckable(true);
     m_showAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
@@ -127,12 +148,21 @@ void ContentsDock::toggleFromAction()
     m_showAction->setChecked(shown);
     setVisible(shown);
     if (shown) {
+        // At first as wide as both tabs' titles, or as the user left it.
+        if (auto *window = qobject_cast<QMainWindow *>(parentWidget()); window && !m_widthSet) {
+            m_widthSet = true;
+            window->resizeDocks({this}, {std::max(width(), first_width)}, Qt::Horizontal);
+        }
         raise();
-        QWidget *list = m_tabs->currentIndex() == 0 ? static_cast<QWidget *>(m_contentsTree) : m_leftOutList;
-        list->setFocus(Qt::ShortcutFocusReason);
+        currentList()->setFocus(Qt::ShortcutFocusReason);
     } else if (parentWidget()) {
         parentWidget()->setFocus(Qt::OtherFocusReason);
     }
+}
+
+QTreeWidget *ContentsDock::currentList() const
+{
+    return m_tabs->currentIndex() == 0 ? m_contentsTree : m_leftOutList;
 }
 
 void ContentsDock::setRun(std::shared_ptr<const tavrel::CheckedGo> run)
@@ -205,8 +235,8 @@ void ContentsDock::fillContents()
     }
     m_contentsTree->addTopLevelItems(topLevel);
     m_contentsTree->expandAll();
-    m_tabs->setTabText(0, broken ? QStringLiteral("Contents (%1 naming no topic)").arg(broken)
-                                 : QStringLiteral("Contents"));
+    m_tabs->setTabText(0, broken ? QStringLiteral("Contents (%1 broken)").arg(broken) : QStringLiteral("Contents"));
+    m_tabs->setTabToolTip(0, broken ? QStringLiteral("%1 of the entries name no topic").arg(broken) : QString());
 }
 
 void ContentsDock::fillLeftOut()
@@ -263,6 +293,8 @@ void ContentsDock::restoreSettings()
     m_showAction->setChecked(true);
     bool remembered = false;
     const int width = settings.value(width_key).toInt(&remembered);
-    if (auto *window = qobject_cast<QMainWindow *>(parentWidget()); window && remembered && width > 0)
+    if (auto *window = qobject_cast<QMainWindow *>(parentWidget()); window && remembered && width > 0) {
         window->resizeDocks({this}, {width}, Qt::Horizontal);
+        m_widthSet = true;
+    }
 }

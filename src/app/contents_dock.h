@@ -56,9 +56,11 @@ private:
     void fillLeftOut();
     void activate(const QTreeWidgetItem *item);
     void toggleFromAction();
+    QTreeWidget *currentList() const;
 
     std::shared_ptr<const tavrel::CheckedGo> m_run;
     bool m_filled = false; // the lists show m_run
+    bool m_widthSet = false; // shown at its first width, or the one remembered
     QAction *m_showAction;
     QTabWidget *m_tabs;
     QTreeWidget *m_contentsTree;

@@ -132,7 +132,7 @@ TEST_F(ContentsAndRowsTest, TheContentsDockShowsTheTableOfContentsAndLeadsToTopi
     EXPECT_EQ(treeItem("First")->toolTip(0), "topic \"T01\", Topics/T01.xml");
     EXPECT_EQ(treeItem("Chapter & one")->toolTip(0), "heading");
     EXPECT_EQ(treeItem("Site")->toolTip(0), "web link to \"https://example.com/\"");
-    EXPECT_EQ(dock().tabs()->tabText(0), "Contents (1 naming no topic)");
+    EXPECT_EQ(dock().tabs()->tabText(0), "Contents (1 broken)");
 
     // Enter on an entry shows its topic's row with the landing mark; Back
     // returns; an entry without a topic leaves the report where it is.
@@ -145,16 +145,17 @@ TEST_F(ContentsAndRowsTest, TheContentsDockShowsTheTableOfContentsAndLeadsToTopi
     QTest::keyClick(dock().contentsTree(), Qt::Key_Return);
     EXPECT_EQ(view().topRow(), 30u);
 
-    // The second list: the topics of Topics itself that it leaves out, not
-    // the snippet; each leads to its row too.
-    dock().tabs()->setCurrentIndex(1);
+    // The second list, a key away: the topics of Topics itself that it
+    // leaves out, not the snippet; each leads to its row too.
+    QTest::keyClick(dock().contentsTree(), Qt::Key_PageDown, Qt::ControlModifier);
     QTreeWidget *leftOut = dock().leftOutList();
+    EXPECT_EQ(dock().tabs()->currentIndex(), 1);
+    EXPECT_TRUE(leftOut->hasFocus());
     EXPECT_EQ(dock().tabs()->tabText(1), "Not in contents (38)");
     ASSERT_EQ(leftOut->topLevelItemCount(), 38);
     EXPECT_EQ(leftOut->topLevelItem(0)->text(0), "T02");
     EXPECT_EQ(leftOut->topLevelItem(0)->text(1), "Title T02");
     EXPECT_TRUE(leftOut->findItems("S", Qt::MatchExactly).isEmpty());
-    leftOut->setFocus(Qt::OtherFocusReason);
     leftOut->setCurrentItem(leftOut->findItems("T20", Qt::MatchExactly).constFirst());
     QTest::keyClick(leftOut, Qt::Key_Return);
     EXPECT_EQ(view().topRow(), 20u);
