@@ -84,6 +84,7 @@ ReportView::ReportView(QWidget *parent)
         applyRowsShown();
         settle();
         viewport()->update();
+        announcePageChange(*this);
         emit rowsShownChanged();
     });
     // Find goes through the rows shown.
@@ -128,6 +129,7 @@ void ReportView::clearPage()
     m_flash->stop();
     m_rowTexts.setPage(nullptr, 0);
     m_shownTopics = 0;
+    m_shownBodyRows.clear();
     m_focusedLink.reset();
     m_findBar->setPage(nullptr);
     viewport()->update();
@@ -143,6 +145,7 @@ void ReportView::showRows(RowsShown which, std::vector<bool> listed)
         applyRowsShown();
         settle();
         viewport()->update();
+        announcePageChange(*this);
     }
     emit rowsShownChanged();
 }
@@ -177,10 +180,35 @@ void ReportView::applyRowsShown()
         }
     }
     m_shownTopics = shownTopics.empty() ? topics : std::size_t(std::count(shownTopics.begin(), shownTopics.end(), true));
+    m_shownBodyRows.clear();
+    if (!shownTopics.empty())
+        for (std::size_t row = 1; row < m_layout.rowCount(); ++row)
+            if (row > topics || shownTopics[row - 1])
+                m_shownBodyRows.push_back(row);
     m_layout.setHidden(std::move(hidden));
     if (m_focusedLink && m_layout.isHidden(m_focusedLink->piece))
         m_focusedLink.reset();
     m_hoveredLink = {};
+}
+
+std::size_t ReportView::shownBodyRowCount() const
+{
+    return m_shownBodyRows.empty() ? bodyRowCount() : m_shownBodyRows.size();
+}
+
+std::size_t ReportView::shownBodyRow(std::size_t index) const
+{
+    return m_shownBodyRows.empty() ? index + 1 : m_shownBodyRows[index];
+}
+
+std::optional<std::size_t> ReportView::shownIndexOfRow(std::size_t row) const
+{
+    if (m_shownBodyRows.empty())
+        return row >= 1 && row <= bodyRowCount() ? std::optional(row - 1) : std::nullopt;
+    const auto found = std::lower_bound(m_shownBodyRows.begin(), m_shownBodyRows.end(), row);
+    if (found == m_shownBodyRows.end() || *found != row)
+        return std::nullopt;
+    return std::size_t(found - m_shownBodyRows.begin());
 }
 
 bool ReportView::revealRow(std::size_t row)
@@ -189,6 +217,7 @@ bool ReportView::revealRow(std::size_t row)
         return false;
     m_rowsShown = RowsShown::all;
     applyRowsShown();
+    announcePageChange(*this);
     emit rowsShownChanged();
     return true;
 }

@@ -87,6 +87,11 @@ public:
     void showRows(RowsShown which, std::vector<bool> listed = {});
     RowsShown rowsShown() const { return m_rowsShown; }
     bool rowShown(std::size_t row) const;
+    // The body rows on screen, in order, as readers get them: each one's
+    // page row, and a page row's place among them (none while hidden).
+    std::size_t shownBodyRowCount() const;
+    std::size_t shownBodyRow(std::size_t index) const;
+    std::optional<std::size_t> shownIndexOfRow(std::size_t row) const;
     // The topic rows on screen, of the page's topicCount.
     std::size_t shownTopicCount() const { return m_shownTopics; }
     std::size_t topicCount() const;
@@ -220,6 +225,7 @@ private:
 
     RowsShown m_rowsShown = RowsShown::all;
     std::vector<bool> m_listedRows;
+    std::vector<std::size_t> m_shownBodyRows; // empty while every row shows
     std::size_t m_shownTopics = 0;
 
     FindBar *m_findBar;
