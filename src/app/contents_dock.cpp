@@ -37,14 +37,13 @@ QString quoted(std::string_view text)
 }
 
 // What an item of the tree is, for its tooltip and for screen readers.
-QString itemDescription(const tavrel::TableOfContentsItem &item, const tavrel::TopicTable &topics,
-                        std::int32_t topic)
+QString itemDescription(const tavrel::TableOfContentsItem &item, const tavrel::TopicTable &topics, std::int32_t topic)
 {
     if (item.topic_entry >= 0 && topic == tavrel::no_topic)
         return QStringLiteral("names no topic: ") + quoted(item.href);
     if (item.topic_entry >= 0)
         return QStringLiteral("topic ") + quoted(item.href) + QStringLiteral(", ")
-               + fromUtf8(tavrel::topic_file_path(topics, std::size_t(topic)));
+            + fromUtf8(tavrel::topic_file_path(topics, std::size_t(topic)));
     if (item.href.empty())
         return QStringLiteral("heading");
     if (item.type == "weblink")
@@ -57,8 +56,7 @@ QString itemDescription(const tavrel::TableOfContentsItem &item, const tavrel::T
 void describe(QTreeWidgetItem *node, const QString &description, std::size_t depth)
 {
     node->setToolTip(0, description);
-    node->setData(0, Qt::AccessibleDescriptionRole,
-                  QStringLiteral("level %1: ").arg(depth + 1) + description);
+    node->setData(0, Qt::AccessibleDescriptionRole, QStringLiteral("level %1: ").arg(depth + 1) + description);
 }
 
 } // namespace
@@ -196,8 +194,8 @@ void ContentsDock::fillContents()
     if (!contents || !model)
         why = QStringLiteral("GO shows the table of contents of the project here.");
     else if (contents->state == tavrel::TableOfContents::State::absent)
-        why = QStringLiteral("This project has no table of contents (")
-              + fromUtf8(tavrel::table_of_contents_path) + QStringLiteral(").");
+        why = QStringLiteral("This project has no table of contents (") + fromUtf8(tavrel::table_of_contents_path)
+            + QStringLiteral(").");
     else if (contents->state == tavrel::TableOfContents::State::unreadable)
         why = QStringLiteral("The table of contents cannot be read: ") + fromUtf8(contents->error);
     else if (contents->items.empty())
@@ -222,8 +220,7 @@ void ContentsDock::fillContents()
         if (depth == 0)
             topLevel << node;
         open.push_back(node);
-        const std::int32_t topic =
-            item.topic_entry >= 0 ? topics.topic_index().find(item.href) : tavrel::no_topic;
+        const std::int32_t topic = item.topic_entry >= 0 ? topics.topic_index().find(item.href) : tavrel::no_topic;
         node->setText(0, item.caption.empty() ? fromUtf8(item.href) : fromUtf8(item.caption));
         node->setData(0, Qt::UserRole, topic);
         describe(node, itemDescription(item, topics, topic), depth);
@@ -250,14 +247,13 @@ void ContentsDock::fillLeftOut()
     if (!read)
         return;
     const tavrel::TopicTable &topics = model->topic_table();
-    const std::vector<bool> listed =
-        tavrel::first_topics_listed(topics, tavrel::topics_of_entries(topics, *contents));
+    const std::vector<bool> listed = tavrel::first_topics_listed(topics, tavrel::topics_of_entries(topics, *contents));
     QList<QTreeWidgetItem *> items;
     for (std::size_t topic = 0; topic < topics.size(); ++topic) {
         if (!tavrel::left_out_of_contents(topics, listed, topic))
             continue;
-        auto *node = new QTreeWidgetItem(
-            {fromUtf8(topics.topic_id(topic)), fromUtf8(visible_text(topics.title(topic)))});
+        auto *node =
+            new QTreeWidgetItem({fromUtf8(topics.topic_id(topic)), fromUtf8(visible_text(topics.title(topic)))});
         node->setData(0, Qt::UserRole, qint32(topic));
         const QString file = fromUtf8(tavrel::topic_file_path(topics, topic));
         node->setToolTip(0, file);

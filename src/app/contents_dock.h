@@ -59,7 +59,7 @@ private:
     QTreeWidget *currentList() const;
 
     std::shared_ptr<const tavrel::CheckedGo> m_run;
-    bool m_filled = false; // the lists show m_run
+    bool m_filled = false;   // the lists show m_run
     bool m_widthSet = false; // shown at its first width, or the one remembered
     QAction *m_showAction;
     QTabWidget *m_tabs;

@@ -42,8 +42,8 @@ void find_topics_not_in_toc(CheckRun &run)
     const std::vector<bool> &listed = run.listed_in_contents();
     for (std::size_t topic = 0; topic < run.topics.size(); ++topic)
         if (left_out_of_contents(run.topics, listed, topic))
-            run.add_topic_finding(topic, run.message("topic ", Quoted{run.topics.topic_id(topic)},
-                                                     " is not in the table of contents"));
+            run.add_topic_finding(
+                topic, run.message("topic ", Quoted{run.topics.topic_id(topic)}, " is not in the table of contents"));
 }
 
 void find_repeated_toc_entries(CheckRun &run)

@@ -119,8 +119,7 @@ TEST_F(ContentsAndRowsTest, TheContentsDockShowsTheTableOfContentsAndLeadsToTopi
     EXPECT_FALSE(dock().emptyLabel()->isVisibleTo(&dock()));
 
     // The captions in their order and depth; readers get the tree by name.
-    EXPECT_EQ(treeLines(),
-              (QStringList{"0 Chapter & one", "1 First", "2 Thirtieth", "1 Lost", "0 Site"}));
+    EXPECT_EQ(treeLines(), (QStringList{"0 Chapter & one", "1 First", "2 Thirtieth", "1 Lost", "0 Site"}));
     EXPECT_EQ(dock().contentsTree()->accessibleName(), "Contents");
     // The entry that names no topic is marked and says why; the others say what they are.
     QTreeWidgetItem *lost = treeItem("Lost");
