@@ -63,7 +63,6 @@ void describe(QTreeWidgetItem *node, const QString &description, std::size_t dep
 
 ContentsDock::ContentsDock(QWidget *parent)
     : QDockWidget(QStringLiteral("Contents"), parent)
-    , m_showAction(new QAction(QStringLiteral("Contents"), this))
     , m_tabs(new QTabWidget(this))
     , m_contentsTree(new QTreeWidget)
     , m_leftOutList(new QTreeWidget)
@@ -124,27 +123,21 @@ ContentsDock::ContentsDock(QWidget *parent)
         addAction(switchTab);
     }
 
-    m_showAction->setObjectName(QStringLiteral("contentsAction"));
-    m_showAction->setCheckable(true);
-    m_showAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
-    m_showAction->setToolTip(QStringLiteral("show the table of contents beside the report, or hide it (")
-                             + m_showAction->shortcut().toString(QKeySequence::NativeText) + u')');
-    connect(m_showAction, &QAction::triggered, this, &ContentsDock::toggleFromAction);
-    // The dock's own close button unchecks the action.
+    // The dock's own close button hides it as toggle() does.
     connect(this, &QDockWidget::visibilityChanged, this, [this] {
         if (parentWidget() && parentWidget()->isVisible() && !parentWidget()->isMinimized())
-            m_showAction->setChecked(isVisibleTo(parentWidget()));
+            emit shownChanged(isVisibleTo(parentWidget()));
     });
     hide();
     setRun(nullptr);
 }
 
-void ContentsDock::toggleFromAction()
+void ContentsDock::toggle()
 {
     const bool focused = isAncestorOf(QApplication::focusWidget());
     const bool shown = !isVisibleTo(parentWidget()) || !focused;
-    m_showAction->setChecked(shown);
     setVisible(shown);
+    emit shownChanged(shown);
     if (shown) {
         // At first as wide as both tabs' titles, or as the user left it.
         if (auto *window = qobject_cast<QMainWindow *>(parentWidget()); window && !m_widthSet) {
@@ -286,7 +279,7 @@ void ContentsDock::restoreSettings()
     if (!settings.value(shown_key).toBool())
         return;
     show();
-    m_showAction->setChecked(true);
+    emit shownChanged(true);
     bool remembered = false;
     const int width = settings.value(width_key).toInt(&remembered);
     if (auto *window = qobject_cast<QMainWindow *>(parentWidget()); window && remembered && width > 0) {

@@ -8,7 +8,6 @@ namespace tavrel {
 struct CheckedGo;
 }
 
-class QAction;
 class QLabel;
 class QTabWidget;
 class QTreeWidget;
@@ -29,8 +28,8 @@ public:
     // the dock empty, saying why.
     void setRun(std::shared_ptr<const tavrel::CheckedGo> run);
 
-    // Shows the dock and takes the focus into it; pressed there, hides it.
-    QAction *showAction() const { return m_showAction; }
+    // Shows the dock and takes the focus into it; from inside it, hides it.
+    void toggle();
     QTabWidget *tabs() const { return m_tabs; }
     QTreeWidget *contentsTree() const { return m_contentsTree; }
     QTreeWidget *leftOutList() const { return m_leftOutList; }
@@ -44,6 +43,9 @@ public:
 signals:
     // The topic, by its place in the inventory.
     void topicRequested(int topic);
+    // The dock came up or went, by toggle(), its own close button or the
+    // settings remembered.
+    void shownChanged(bool shown);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -55,13 +57,11 @@ private:
     void fillContents();
     void fillLeftOut();
     void activate(const QTreeWidgetItem *item);
-    void toggleFromAction();
     QTreeWidget *currentList() const;
 
     std::shared_ptr<const tavrel::CheckedGo> m_run;
     bool m_filled = false;   // the lists show m_run
     bool m_widthSet = false; // shown at its first width, or the one remembered
-    QAction *m_showAction;
     QTabWidget *m_tabs;
     QTreeWidget *m_contentsTree;
     QTreeWidget *m_leftOutList;

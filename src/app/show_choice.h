@@ -1,5 +1,7 @@
 #pragma once
 
+#include "view/report_view.h"
+
 #include <QObject>
 
 #include <memory>
@@ -11,40 +13,40 @@ struct CheckedGo;
 class QAction;
 class QActionGroup;
 class QLabel;
-class QMenu;
-class ReportView;
 
-// The "Show" choice of the View menu: all topics, the topics with problems
-// (a finding of the last GO's checks) or the topics matching the find text.
-// It narrows only the rows on screen; a label for the status bar says how
-// many of the topics show while it narrows them.
+// The choice of the topic rows the report shows: all topics, the topics with
+// problems (a finding of the last GO's checks) or the topics matching the
+// find text, one of three checkable actions. It narrows only the rows on
+// screen; a label for the status bar says how many of the topics show while
+// it narrows them.
 class ShowChoice : public QObject
 {
     Q_OBJECT
 
 public:
-    ShowChoice(ReportView *view, QWidget *parent);
+    struct Actions
+    {
+        QAction *all;
+        QAction *withProblems;
+        QAction *matchingFind;
+    };
+    ShowChoice(ReportView *view, Actions actions, QWidget *parent);
 
-    QMenu *menu() const { return m_menu; }
-    QAction *allAction() const { return m_all; }
-    QAction *withProblemsAction() const { return m_withProblems; }
-    QAction *matchingFindAction() const { return m_matchingFind; }
     QLabel *shownLabel() const { return m_shownLabel; }
 
+    // What the actions run; their check marks follow.
+    void choose(ReportView::RowsShown rows);
     // The findings that tell the topics with problems; null while a GO runs.
     void setRun(std::shared_ptr<const tavrel::CheckedGo> run);
 
 private:
-    void choose(QAction *chosen);
     void showChosen();
     void followView();
 
     ReportView *m_view;
     std::shared_ptr<const tavrel::CheckedGo> m_run;
-    QMenu *m_menu;
+    Actions m_actions;
     QActionGroup *m_group;
-    QAction *m_all;
-    QAction *m_withProblems;
-    QAction *m_matchingFind;
+    ReportView::RowsShown m_chosen = ReportView::RowsShown::all;
     QLabel *m_shownLabel;
 };

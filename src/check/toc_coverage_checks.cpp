@@ -1,6 +1,6 @@
 #include "check/toc_coverage_checks.h"
 
-#include "check/check_run.h"
+#include "check/check_engine.h"
 #include "check/table_of_contents.h"
 #include "links/link_model.h"
 
@@ -34,6 +34,7 @@ bool left_out_of_contents(const TopicTable &topics, const std::vector<bool> &lis
     return topics.folder_prefix(topic).empty() && !listed[std::size_t(topics.topic_index().first_of(topic))];
 }
 
+// not-in-toc: the topics left out of a table of contents that was read.
 void find_topics_not_in_toc(CheckRun &run)
 {
     // Without a table of contents every topic would be left out of it.
@@ -46,6 +47,7 @@ void find_topics_not_in_toc(CheckRun &run)
                 topic, run.message("topic ", Quoted{run.topics.topic_id(topic)}, " is not in the table of contents"));
 }
 
+// toc-duplicate: an entry that names the topic and anchor of an earlier one.
 void find_repeated_toc_entries(CheckRun &run)
 {
     const std::vector<std::int32_t> &entry_topics = run.entry_topics();

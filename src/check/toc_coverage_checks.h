@@ -10,7 +10,6 @@
 
 namespace tavrel {
 
-class CheckRun;
 class TopicTable;
 struct TableOfContents;
 
@@ -22,10 +21,5 @@ std::vector<bool> first_topics_listed(const TopicTable &topics, std::span<const 
 // A topic directly in Topics, the folder of the table of contents' topics,
 // whose ID no entry names (listed as first_topics_listed gives it).
 bool left_out_of_contents(const TopicTable &topics, const std::vector<bool> &listed, std::size_t topic);
-
-// not-in-toc: the topics left out of a table of contents that was read.
-void find_topics_not_in_toc(CheckRun &run);
-// toc-duplicate: an entry that names the topic and anchor of an earlier one.
-void find_repeated_toc_entries(CheckRun &run);
 
 } // namespace tavrel

@@ -4,7 +4,6 @@
 
 #include "app/contents_dock.h"
 #include "app/entry_edit.h"
-#include "app/show_choice.h"
 #include "fixture_project.h"
 #include "view/find_bar.h"
 #include "view/report_view.h"
@@ -34,9 +33,9 @@ class ContentsAndRowsTest : public ShownWindowTest
 protected:
     void go()
     {
-        window.folderEdit()->setFocus(Qt::MouseFocusReason);
-        window.folderEdit()->setText(QString::fromStdString(project.folder_text()));
-        QTest::mouseClick(window.goButton(), Qt::LeftButton);
+        named<EntryEdit>(window, "folderEdit")->setFocus(Qt::MouseFocusReason);
+        named<EntryEdit>(window, "folderEdit")->setText(QString::fromStdString(project.folder_text()));
+        QTest::mouseClick(named<QPushButton>(window, "goButton"), Qt::LeftButton);
         waitForGo();
     }
 
@@ -53,8 +52,9 @@ protected:
         }
     }
 
-    ContentsDock &dock() { return *window.contentsDock(); }
-    ReportView &view() { return *window.reportView(); }
+    ContentsDock &dock() { return *named<ContentsDock>(window, "contentsDock"); }
+    ReportView &view() { return *named<ReportView>(window, "reportView"); }
+    QAction *command(const char *name) { return named<QAction>(window, name); }
 
     // Every item of the tree, depth first, as "depth caption".
     QStringList treeLines()
@@ -109,8 +109,9 @@ TEST_F(ContentsAndRowsTest, TheContentsDockShowsTheTableOfContentsAndLeadsToTopi
     go();
 
     // Its key shows it beside the report and takes the focus into the tree.
-    QAction *action = dock().showAction();
-    ASSERT_TRUE(window.viewMenu()->actions().contains(action));
+    QAction *action = command("contentsAction");
+    ASSERT_TRUE(named<QMenu>(window, "viewMenu")->actions().contains(action));
+    EXPECT_FALSE(action->isChecked());
     QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(dock().isVisible());
     EXPECT_EQ(window.dockWidgetArea(&dock()), Qt::LeftDockWidgetArea);
@@ -184,26 +185,26 @@ TEST_F(ContentsAndRowsTest, ShowNarrowsTheRowsOnScreenAndLeavesThePageWhole)
 {
     writeLinkedTopics();
     go();
-    ShowChoice &show = *window.showChoice();
-    QMenu *showMenu = nullptr;
-    for (QAction *action : window.viewMenu()->actions())
-        if (action->menu() && action->text() == "Show")
-            showMenu = action->menu();
-    ASSERT_EQ(showMenu, show.menu());
-    EXPECT_EQ(showMenu->actions(),
-              (QList<QAction *>{show.allAction(), show.withProblemsAction(), show.matchingFindAction()}));
-    EXPECT_TRUE(show.allAction()->isChecked());
+    QAction *all = command("showAllTopicsAction");
+    QAction *withProblems = command("showTopicsWithProblemsAction");
+    QAction *matchingFind = command("showTopicsMatchingFindAction");
+    const QList<QAction *> viewCommands = named<QMenu>(window, "viewMenu")->actions();
+    ASSERT_TRUE(viewCommands.contains(all) && viewCommands.contains(withProblems) && viewCommands.contains(matchingFind));
+    EXPECT_TRUE(all->isChecked());
+    EXPECT_FALSE(withProblems->isChecked() || matchingFind->isChecked());
+    QLabel *shownLabel = named<QLabel>(window, "shownTopicsLabel");
+    ASSERT_NE(shownLabel, nullptr);
     const std::string page = window.reportHtml();
     const int fullRange = view().verticalScrollBar()->maximum();
-    EXPECT_FALSE(show.shownLabel()->isVisible());
+    EXPECT_FALSE(shownLabel->isVisible());
     EXPECT_TRUE(view().cellRect(25, 0).isEmpty()); // below the screen
 
     // Topics with problems: the two with broken links, on screen at once.
-    show.withProblemsAction()->trigger();
-    EXPECT_TRUE(show.withProblemsAction()->isChecked());
+    withProblems->trigger();
+    EXPECT_TRUE(withProblems->isChecked());
     EXPECT_EQ(shownRows(), (std::vector<std::size_t>{10, 25}));
-    EXPECT_TRUE(show.shownLabel()->isVisible());
-    EXPECT_EQ(show.shownLabel()->text(), "2 of 40 topics shown");
+    EXPECT_TRUE(shownLabel->isVisible());
+    EXPECT_EQ(shownLabel->text(), "2 of 40 topics shown");
     EXPECT_LT(view().verticalScrollBar()->maximum(), fullRange);
     EXPECT_TRUE(view().viewport()->rect().contains(view().cellRect(10, 0)));
     EXPECT_TRUE(view().viewport()->rect().contains(view().cellRect(25, 0)));
@@ -220,40 +221,40 @@ TEST_F(ContentsAndRowsTest, ShowNarrowsTheRowsOnScreenAndLeavesThePageWhole)
     EXPECT_EQ(focused, (QStringList{"T10", "T11", "T09", "T25", "T26", "T24", "T10", "T25"}));
     // The page, COPY ALL and a selection of it all are the whole report.
     EXPECT_EQ(window.reportHtml(), page);
-    QTest::mouseClick(window.copyAllButton(), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(window, "copyAllButton"), Qt::LeftButton);
     EXPECT_TRUE(QApplication::clipboard()->text().contains("Title T11"));
     // A row shown elsewhere (the jump box) brings every row back.
-    window.jumpEdit()->setText("12");
-    QTest::mouseClick(window.jumpButton(), Qt::LeftButton);
-    EXPECT_TRUE(show.allAction()->isChecked());
+    named<EntryEdit>(window, "jumpEdit")->setText("12");
+    QTest::mouseClick(named<QPushButton>(window, "jumpButton"), Qt::LeftButton);
+    EXPECT_TRUE(all->isChecked());
     EXPECT_EQ(shownRows().size(), 40u);
     EXPECT_EQ(view().topRow(), 12u);
-    EXPECT_FALSE(show.shownLabel()->isVisible());
+    EXPECT_FALSE(shownLabel->isVisible());
 
     // Topics matching the find text: the find bar opens for it, and the
     // rows follow what is typed.
-    show.withProblemsAction()->trigger();
-    show.matchingFindAction()->trigger();
+    withProblems->trigger();
+    matchingFind->trigger();
     EXPECT_EQ(shownRows().size(), 40u); // nothing typed yet
     ASSERT_TRUE(view().findBar()->isOpen());
     QTest::keyClicks(view().findBar()->edit(), "title t3");
     // T30 to T39, and the rows that link to T30 and from T39.
     EXPECT_EQ(shownRows(), (std::vector<std::size_t>{29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40}));
-    EXPECT_EQ(show.shownLabel()->text(), "12 of 40 topics shown");
+    EXPECT_EQ(shownLabel->text(), "12 of 40 topics shown");
     QTest::keyClick(view().findBar()->edit(), Qt::Key_5);
     EXPECT_EQ(shownRows(), (std::vector<std::size_t>{34, 35, 36}));
     EXPECT_EQ(window.reportHtml(), page);
 
     // With problems, find goes through the rows shown only.
-    show.withProblemsAction()->trigger();
+    withProblems->trigger();
     EXPECT_EQ(view().findBar()->find("Gone"), 2);
     EXPECT_EQ(view().findBar()->find("Title T05"), 0);
 
     // A new GO keeps the choice and narrows its report when its checks are done.
     go();
-    EXPECT_TRUE(show.withProblemsAction()->isChecked());
+    EXPECT_TRUE(withProblems->isChecked());
     EXPECT_EQ(shownRows(), (std::vector<std::size_t>{10, 25}));
-    show.allAction()->trigger();
+    all->trigger();
     EXPECT_EQ(shownRows().size(), 40u);
 }
 
