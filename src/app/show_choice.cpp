@@ -65,9 +65,9 @@ void ShowChoice::showChosen()
 void ShowChoice::followView()
 {
     m_chosen = m_view->rowsShown();
-    QAction *checked = m_chosen == ReportView::RowsShown::all      ? m_actions.all
-                       : m_chosen == ReportView::RowsShown::listed ? m_actions.withProblems
-                                                                    : m_actions.matchingFind;
+    QAction *checked = m_chosen == ReportView::RowsShown::all ? m_actions.all
+        : m_chosen == ReportView::RowsShown::listed           ? m_actions.withProblems
+                                                              : m_actions.matchingFind;
     checked->setChecked(true);
     const bool narrowed = m_view->page() && m_chosen != ReportView::RowsShown::all;
     m_shownLabel->setVisible(narrowed);

@@ -33,7 +33,10 @@ class EntriesReader : public PlainXmlReader
 {
 public:
     EntriesReader(std::string_view text, TableOfContents &contents)
-        : counter(text), entries(contents.topic_entries), items(contents.items), texts(contents.texts)
+        : counter(text)
+        , entries(contents.topic_entries)
+        , items(contents.items)
+        , texts(contents.texts)
     {
     }
 
@@ -42,8 +45,8 @@ public:
         if (tag.name == "topicref") {
             const std::string_view href = tag.attribute("href").value_or(std::string_view());
             const std::optional<std::string_view> type = tag.attribute("type");
-            TableOfContentsItem item{{}, texts.keep(href), texts.keep(type.value_or(std::string_view())),
-                                     topicrefs.size()};
+            TableOfContentsItem item{
+                {}, texts.keep(href), texts.keep(type.value_or(std::string_view())), topicrefs.size()};
             if (is_topic_entry(href, type)) {
                 item.topic_entry = std::int32_t(entries.size());
                 const std::string_view anchor = tag.attribute("anchor").value_or(std::string_view());
@@ -153,8 +156,7 @@ TableOfContents parse_table_of_contents(std::string_view text)
                 item.topic_entry = std::int32_t(contents.topic_entries.size());
                 // The offset is that of the element's name, behind its "<".
                 const std::ptrdiff_t name = node.offset_debug();
-                contents.topic_entries.push_back({item.href, texts.keep(node.attribute("anchor").value()),
-                                                  item.caption,
+                contents.topic_entries.push_back({item.href, texts.keep(node.attribute("anchor").value()), item.caption,
                                                   counter.position_of(name > 0 ? std::size_t(name - 1) : 0)});
             }
             contents.items.push_back(item);

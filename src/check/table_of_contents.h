@@ -29,10 +29,10 @@ struct TableOfContentsEntry
 // headings and web links too. Its texts are kept as an entry's are.
 struct TableOfContentsItem
 {
-    std::string_view caption; // as displayed: decoded, trimmed
-    std::string_view href;    // decoded; empty for a heading
-    std::string_view type;    // as written; empty when not given
-    std::size_t depth = 0;    // the topicrefs around it: 0 at the top
+    std::string_view caption;      // as displayed: decoded, trimmed
+    std::string_view href;         // decoded; empty for a heading
+    std::string_view type;         // as written; empty when not given
+    std::size_t depth = 0;         // the topicrefs around it: 0 at the top
     std::int32_t topic_entry = -1; // its place among the topic entries; -1 for none
 
     friend bool operator==(const TableOfContentsItem &, const TableOfContentsItem &) = default;
@@ -57,8 +57,8 @@ struct TableOfContents
     friend bool operator==(const TableOfContents &one, const TableOfContents &other)
     {
         return one.state == other.state && one.topic_entries == other.topic_entries && one.items == other.items
-            && one.error == other.error
-            && one.error_position == other.error_position && one.variable_uses == other.variable_uses;
+            && one.error == other.error && one.error_position == other.error_position
+            && one.variable_uses == other.variable_uses;
     }
 };
 

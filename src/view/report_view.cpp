@@ -179,7 +179,8 @@ void ReportView::applyRowsShown()
             hidden[piece] = row >= 1 && row <= topics && !shownTopics[row - 1];
         }
     }
-    m_shownTopics = shownTopics.empty() ? topics : std::size_t(std::count(shownTopics.begin(), shownTopics.end(), true));
+    m_shownTopics =
+        shownTopics.empty() ? topics : std::size_t(std::count(shownTopics.begin(), shownTopics.end(), true));
     m_shownBodyRows.clear();
     if (!shownTopics.empty())
         for (std::size_t row = 1; row < m_layout.rowCount(); ++row)

@@ -189,7 +189,8 @@ TEST_F(ContentsAndRowsTest, ShowNarrowsTheRowsOnScreenAndLeavesThePageWhole)
     QAction *withProblems = command("showTopicsWithProblemsAction");
     QAction *matchingFind = command("showTopicsMatchingFindAction");
     const QList<QAction *> viewCommands = named<QMenu>(window, "viewMenu")->actions();
-    ASSERT_TRUE(viewCommands.contains(all) && viewCommands.contains(withProblems) && viewCommands.contains(matchingFind));
+    ASSERT_TRUE(viewCommands.contains(all) && viewCommands.contains(withProblems)
+                && viewCommands.contains(matchingFind));
     EXPECT_TRUE(all->isChecked());
     EXPECT_FALSE(withProblems->isChecked() || matchingFind->isChecked());
     QLabel *shownLabel = named<QLabel>(window, "shownTopicsLabel");

@@ -272,7 +272,8 @@ TEST_F(ReportAccessTest, ReadersGetTheRowsTheViewShows)
     // Beta and Gamma, then the totals, notes and unmatched links.
     ASSERT_EQ(table->rowCount(), 6);
     QAccessibleInterface *first = table->cellAt(0, 0);
-    EXPECT_TRUE(first->text(QAccessible::Name).contains(QStringLiteral("Beta"))) << first->text(QAccessible::Name).toStdString();
+    EXPECT_TRUE(first->text(QAccessible::Name).contains(QStringLiteral("Beta")))
+        << first->text(QAccessible::Name).toStdString();
     EXPECT_EQ(table->rowDescription(0), QStringLiteral("2"));
     QAccessibleInterface *out = table->cellAt(1, 1); // Gamma's links out
     ASSERT_EQ(out->childCount(), 2);
