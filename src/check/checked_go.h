@@ -33,6 +33,8 @@ struct CheckedGo
     // an ignore file that is there but cannot be reached must not pass for
     // one that is not, or its globs would silently stop applying.
     std::shared_ptr<CheckResults> results;
+    // The table of contents, when the GO built its results.
+    std::shared_ptr<const TableOfContents> contents;
 };
 
 using GoFunction =
