@@ -1,3 +1,4 @@
+#include "check/finding_output.h"
 #include "cli/report_command.h"
 #include "fixture_project.h"
 
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <ostream>
 #include <streambuf>
@@ -170,6 +172,22 @@ TEST(WatchCommand, RefusesWhatItCannotWrite)
         EXPECT_EQ(run_report_command(arguments, out, err), wrong_usage) << arguments[2];
         EXPECT_NE(err.str().find("--watch"), std::string::npos) << err.str();
     }
+}
+
+// --help and the README name the formats that the table lets --watch write.
+TEST(WatchCommand, TheHelpAndTheReadmeNameTheFormatsItWrites)
+{
+    std::vector<std::string> names;
+    for (const OutputFormatInfo &format : all_output_formats())
+        if (format.write_update)
+            names.push_back(std::string(format.name));
+    ASSERT_EQ(names.size(), 2u);
+    std::ostringstream out, err;
+    run_report_command(std::vector<std::string>{"--help"}, out, err);
+    EXPECT_NE(out.str().find("formats " + names[0] + ", " + names[1] + "\n"), std::string::npos) << out.str();
+    std::ifstream readme_file(TAVREL_SOURCE_DIR "/README.md");
+    const std::string readme((std::istreambuf_iterator<char>(readme_file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(readme.find("Only `" + names[0] + "` and `" + names[1] + "` can grow by\nupdates"), std::string::npos);
 }
 
 TEST(WatchCommand, EndsWhenTheProjectFolderIsGone)
