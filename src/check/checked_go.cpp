@@ -72,8 +72,8 @@ FileReadResult add_ignore_file(const std::string &path, IgnoreList &ignored)
 
 CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progress, GoOptions options,
                          const CheckSettings &settings, IgnoreList ignored,
-                         const std::optional<std::string> &ignore_file, const GoFunction &go,
-                         const GoBuilt &built, const CheckedGo *earlier)
+                         const std::optional<std::string> &ignore_file, const GoFunction &go, const GoBuilt &built,
+                         const CheckedGo *earlier)
 {
     // The ignore globs apply to the first finding: the file is read before
     // the GO, though only a GO that built its results reports on it.
@@ -144,13 +144,12 @@ CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progres
     if (!ignore_usable)
         return checked;
     const LinkModel &model = *outcome.model;
-    std::optional<CheckResults> results =
-        checks.finish({model.topic_table(), &model, *outcome.locations, outcome.paths, read_contents(),
-                       *outcome.project_file, facts()},
-                      [&] {
-                          if (!options.keep_read)
-                              topic_facts.reset();
-                      });
+    std::optional<CheckResults> results = checks.finish({model.topic_table(), &model, *outcome.locations, outcome.paths,
+                                                         read_contents(), *outcome.project_file, facts()},
+                                                        [&] {
+                                                            if (!options.keep_read)
+                                                                topic_facts.reset();
+                                                        });
     if (results)
         checked.results = std::make_shared<CheckResults>(std::move(*results));
     if (options.keep_read)

@@ -56,8 +56,7 @@ using GoBuilt = std::function<void(const GoOutcome &outcome)>;
 // those of reading them all.
 CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progress, GoOptions options,
                          const CheckSettings &settings, IgnoreList ignored,
-                         const std::optional<std::string> &ignore_file = std::nullopt,
-                         const GoFunction &go = run_go, const GoBuilt &built = {},
-                         const CheckedGo *earlier = nullptr);
+                         const std::optional<std::string> &ignore_file = std::nullopt, const GoFunction &go = run_go,
+                         const GoBuilt &built = {}, const CheckedGo *earlier = nullptr);
 
 } // namespace tavrel

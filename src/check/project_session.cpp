@@ -57,9 +57,9 @@ ProjectSession::Run ProjectSession::run(std::string_view folder_text, const GoPr
             earlier = last_run;
     }
     options.keep_read = true;
-    auto checked = std::make_shared<const CheckedGo>(run_checked_go(folder_text, progress, std::move(options), settings,
-                                                                    std::move(ignored), ignore_file, run_go, {},
-                                                                    earlier.get()));
+    auto checked =
+        std::make_shared<const CheckedGo>(run_checked_go(folder_text, progress, std::move(options), settings,
+                                                         std::move(ignored), ignore_file, run_go, {}, earlier.get()));
     Run run{checked, earlier, std::nullopt};
     if (!checked->results)
         return run; // failed or stopped: the next run takes over from the last that built its results

@@ -45,9 +45,8 @@ public:
 
     // A run over folder_text; over the kept run when it was over the same
     // folder text and built its results.
-    Run run(std::string_view folder_text, const GoProgress &progress, GoOptions options,
-            const CheckSettings &settings, IgnoreList ignored,
-            const std::optional<std::string> &ignore_file = std::nullopt);
+    Run run(std::string_view folder_text, const GoProgress &progress, GoOptions options, const CheckSettings &settings,
+            IgnoreList ignored, const std::optional<std::string> &ignore_file = std::nullopt);
 
     // The last run that built its results, or nothing.
     std::shared_ptr<const CheckedGo> last() const;

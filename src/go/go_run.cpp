@@ -44,7 +44,8 @@ std::vector<std::optional<FileIdentity>> identities_of(const TopicInventory &inv
     std::vector<std::optional<FileIdentity>> identities(inventory.size());
     std::atomic<std::size_t> next{0};
     run_on_two_threads(inventory.size() > files_per_share, [&](bool) {
-        for (std::size_t begin; !stop.stop_requested() && (begin = next.fetch_add(files_per_share)) < identities.size();)
+        for (std::size_t begin;
+             !stop.stop_requested() && (begin = next.fetch_add(files_per_share)) < identities.size();)
             for (std::size_t i = begin; i < std::min(begin + files_per_share, identities.size()); ++i)
                 identities[i] = file_identity(inventory.file_path(i, topics_root));
     });
@@ -112,12 +113,11 @@ std::optional<ReadFailure> read_changed_topic_files(TopicInventory &inventory, s
             changes.removed.push_back(file_key(earlier.topics->inventory(), before));
 
     TopicLocations read_locations;
-    const TopicTextVisitor on_read_text = on_text ? TopicTextVisitor([&](std::size_t entry, std::string_view text) {
-        on_text(read_topic[entry], text);
-    })
-                                                  : TopicTextVisitor();
-    if (auto failure = read_topic_files(to_read, topics_root, locations ? &read_locations : nullptr, on_read_text,
-                                        options.stop)) {
+    const TopicTextVisitor on_read_text = on_text
+        ? TopicTextVisitor([&](std::size_t entry, std::string_view text) { on_text(read_topic[entry], text); })
+        : TopicTextVisitor();
+    if (auto failure =
+            read_topic_files(to_read, topics_root, locations ? &read_locations : nullptr, on_read_text, options.stop)) {
         failure->index = read_topic[failure->index];
         return failure;
     }

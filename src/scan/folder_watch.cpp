@@ -71,16 +71,12 @@ struct FolderWatch::SystemWatch
         }
     }
 
-    static std::string last_error()
-    {
-        return "system error " + std::to_string(::GetLastError());
-    }
+    static std::string last_error() { return "system error " + std::to_string(::GetLastError()); }
 
     bool arm(Folder &folder)
     {
-        constexpr DWORD changes = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME
-            | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_CREATION
-            | FILE_NOTIFY_CHANGE_ATTRIBUTES;
+        constexpr DWORD changes = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME | FILE_NOTIFY_CHANGE_SIZE
+            | FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_CREATION | FILE_NOTIFY_CHANGE_ATTRIBUTES;
         if (::ReadDirectoryChangesW(folder.handle, folder.buffer, sizeof folder.buffer, FALSE, changes, nullptr,
                                     &folder.overlapped, nullptr))
             return true;

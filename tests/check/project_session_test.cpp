@@ -44,7 +44,8 @@ std::string json_output(const CheckResults &results, const CheckSettings &settin
 class EditedProject
 {
 public:
-    explicit EditedProject(unsigned seed) : random(seed)
+    explicit EditedProject(unsigned seed)
+        : random(seed)
     {
         project.write_file("Graphics/shown.png", "png");
         for (int i = 0; i < 40; ++i)
@@ -69,7 +70,9 @@ public:
     {
         const std::vector<std::string> files = topic_files();
         switch (std::uniform_int_distribution<int>(0, 9)(random)) {
-        case 0: write_topic(random_folder() + new_name()); break;
+        case 0:
+            write_topic(random_folder() + new_name());
+            break;
         case 1:
             if (files.size() > 5)
                 fs::remove(project.root() / pick(files));
@@ -82,8 +85,12 @@ public:
             touched.insert(to);
             break;
         }
-        case 3: same_size_edit(pick(files)); break;
-        case 4: write_contents(); break;
+        case 3:
+            same_size_edit(pick(files));
+            break;
+        case 4:
+            write_contents();
+            break;
         case 5: { // a topic folder goes with its topics, or comes back
             const fs::path folder = project.root() / "Topics/Dummy";
             if (fs::exists(folder))
@@ -98,7 +105,9 @@ public:
             stamp(file);
             break;
         }
-        default: write_topic(pick(files)); break;
+        default:
+            write_topic(pick(files));
+            break;
         }
     }
 
@@ -136,7 +145,10 @@ private:
     {
         return files[std::uniform_int_distribution<std::size_t>(0, files.size() - 1)(random)];
     }
-    std::string random_id() { return "t" + std::to_string(std::uniform_int_distribution<int>(0, next_topic + 3)(random)); }
+    std::string random_id()
+    {
+        return "t" + std::to_string(std::uniform_int_distribution<int>(0, next_topic + 3)(random));
+    }
 
     void write_topic(const std::string &file)
     {
@@ -153,10 +165,12 @@ private:
             body += chance(50) ? "<image src=\"shown.png\"/>" : "<image src=\"Missing.png\"/>";
         if (chance(20))
             body += "<link type=\"weblink\" href=\"http://localhost/x\">web</link>";
-        const std::string title = chance(15) ? "" : "Title " + std::to_string(std::uniform_int_distribution<int>(0, 30)(random));
-        write(file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<topic template=\"Default\""
-                        + std::string(chance(10) ? " status=\"Needs Review\"" : "") + ">\r\n  <title>" + title
-                        + "</title>\r\n  <body>\r\n    <para>" + body + "</para>\r\n  </body>\r\n</topic>\r\n");
+        const std::string title =
+            chance(15) ? "" : "Title " + std::to_string(std::uniform_int_distribution<int>(0, 30)(random));
+        write(file,
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<topic template=\"Default\""
+                  + std::string(chance(10) ? " status=\"Needs Review\"" : "") + ">\r\n  <title>" + title
+                  + "</title>\r\n  <body>\r\n    <para>" + body + "</para>\r\n  </body>\r\n</topic>\r\n");
     }
 
     void write_contents()
@@ -258,9 +272,9 @@ TEST(ProjectSession, EachRerunGivesWhatAFreshGoGives)
             if (!fresh.results)
                 continue;
             ASSERT_EQ(first_difference(outcome.page->html, fresh.outcome.page->html), "");
-            ASSERT_EQ(first_difference(json_output(*rerun.checked->results, settings),
-                                       json_output(*fresh.results, settings)),
-                      "");
+            ASSERT_EQ(
+                first_difference(json_output(*rerun.checked->results, settings), json_output(*fresh.results, settings)),
+                "");
 
             // Exactly the files written since the last run are read again.
             ASSERT_TRUE(outcome.changes.over_earlier);

@@ -75,9 +75,9 @@ class WatchRun
 public:
     explicit WatchRun(std::vector<std::string> arguments)
         : thread([this, arguments] {
-              std::ostream out(&out_text), err(&err_text);
-              exit_code = run_report_command(arguments, out, err, [this] { return ending.get_token(); });
-          })
+            std::ostream out(&out_text), err(&err_text);
+            exit_code = run_report_command(arguments, out, err, [this] { return ending.get_token(); });
+        })
     {
     }
     ~WatchRun() { end(); }

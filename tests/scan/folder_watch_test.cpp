@@ -24,11 +24,11 @@ struct StopLater
 {
     explicit StopLater(std::chrono::milliseconds after)
         : thread([this, after](std::stop_token left) {
-              for (const auto end = std::chrono::steady_clock::now() + after;
-                   !left.stop_requested() && std::chrono::steady_clock::now() < end;)
-                  std::this_thread::sleep_for(5ms);
-              source.request_stop();
-          })
+            for (const auto end = std::chrono::steady_clock::now() + after;
+                 !left.stop_requested() && std::chrono::steady_clock::now() < end;)
+                std::this_thread::sleep_for(5ms);
+            source.request_stop();
+        })
     {
     }
     std::stop_source source;
