@@ -1,49 +1,73 @@
 #include "check/project_session.h"
 
-#include "check/baseline.h"
-
-#include <map>
-#include <tuple>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace tavrel {
 
 namespace {
 
-using FindingKey = std::tuple<FindingIdentity, Severity, std::string_view>;
-
-FindingKey key_of(const Finding &finding)
+// What makes two findings the same: their check, file, subject (the target,
+// else the other file named), severity and message, not their position.
+struct FindingKey
 {
-    return {identity_of(finding), finding.severity, finding.message};
+    Check check;
+    Severity severity;
+    std::string_view file;
+    std::string_view subject;
+    std::string_view message;
+
+    explicit FindingKey(const Finding &finding)
+        : check(finding.check), severity(finding.severity), file(finding.file),
+          subject(finding.target ? *finding.target : finding.related.value_or("")), message(finding.message)
+    {
+    }
+    friend bool operator==(const FindingKey &, const FindingKey &) = default;
+};
+
+struct FindingKeyHash
+{
+    std::size_t operator()(const FindingKey &key) const
+    {
+        std::size_t hash = std::size_t(key.check) * 31 + std::size_t(key.severity);
+        for (const std::string_view text : {key.file, key.subject, key.message})
+            hash = hash * 0x9E3779B97F4A7C15ull + std::hash<std::string_view>{}(text);
+        return hash;
+    }
+};
+
+using FindingCounts = std::unordered_map<FindingKey, std::size_t, FindingKeyHash>;
+
+FindingCounts counts_of(const Findings &findings)
+{
+    FindingCounts counts;
+    counts.reserve(findings.size());
+    for (const Finding &finding : findings)
+        ++counts[FindingKey(finding)];
+    return counts;
+}
+
+// The findings of from beyond the other run's count of their key, in order.
+std::vector<const Finding *> beyond(const Findings &from, FindingCounts others)
+{
+    std::vector<const Finding *> left;
+    for (const Finding &finding : from) {
+        const auto other = others.find(FindingKey(finding));
+        if (other == others.end() || other->second == 0)
+            left.push_back(&finding);
+        else
+            --other->second;
+    }
+    return left;
 }
 
 } // namespace
 
 FindingChanges compare_findings(const Findings &before, const Findings &after)
 {
-    // Findings of one key are matched in their order; those beyond the other
-    // run's count of the key appeared or went.
-    std::map<FindingKey, std::size_t> count_before;
-    for (const Finding &finding : before)
-        ++count_before[key_of(finding)];
-    std::map<FindingKey, std::size_t> count_after;
-    FindingChanges changes;
-    for (const Finding &finding : after) {
-        FindingKey key = key_of(finding);
-        const auto earlier = count_before.find(key);
-        const std::size_t seen = ++count_after[std::move(key)];
-        if (earlier == count_before.end() || seen > earlier->second)
-            changes.added.push_back(&finding);
-    }
-    std::map<FindingKey, std::size_t> seen_before;
-    for (const Finding &finding : before) {
-        FindingKey key = key_of(finding);
-        const auto later = count_after.find(key);
-        const std::size_t seen = ++seen_before[std::move(key)];
-        if (later == count_after.end() || seen > later->second)
-            changes.removed.push_back(&finding);
-    }
-    return changes;
+    return {beyond(after, counts_of(before)), beyond(before, counts_of(after))};
 }
 
 ProjectSession::Run ProjectSession::run(std::string_view folder_text, const GoProgress &progress, GoOptions options,

@@ -12,8 +12,9 @@
 namespace tavrel {
 
 // The findings of a run against those of the run before. A finding is the
-// same when its check, file, subject (see identity_of), severity and message
-// are: moving to another line does not change it.
+// same when its check, file, subject (its target, else the other file it
+// names), severity and message are: moving to another line does not change
+// it. Findings of one key are matched in their order.
 struct FindingChanges
 {
     std::vector<const Finding *> added;   // into the later run's results, in their order
