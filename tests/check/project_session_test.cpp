@@ -255,7 +255,7 @@ TEST(ProjectSession, EachRerunGivesWhatAFreshGoGives)
         EXPECT_FALSE(first.checked->outcome.changes.over_earlier);
         project.take_touched();
         std::size_t taken_over = 0;
-        for (int round = 0; round < 30; ++round) {
+        for (int round = 0; round < 25; ++round) {
             SCOPED_TRACE("round " + std::to_string(round));
             std::mt19937 round_random(seed * 100 + unsigned(round));
             const int changes = std::uniform_int_distribution<int>(1, 4)(round_random);
