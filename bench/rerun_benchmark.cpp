@@ -129,6 +129,17 @@ void one_changed_file(std::size_t topics, int pairs)
         rerun_ms.push_back(rerun);
         ratios.push_back(rerun / fresh);
     }
+    // Only the table of contents written again: the topics, model and page are kept whole.
+    std::vector<double> contents_ms;
+    const fs::path contents = project / "Maps" / "table_of_contents.xml";
+    const std::string contents_text = contents_of(contents);
+    for (int pair = 0; pair < pairs; ++pair) {
+        std::ofstream(contents, std::ios::binary) << contents_text;
+        const auto start = Clock::now();
+        session.run(folder, {}, {}, settings, {});
+        contents_ms.push_back(milliseconds_since(start));
+    }
+    std::printf("table of contents written again, %zu topics: re-run %.1f ms\n", topics, median(contents_ms));
     std::printf("one changed file, %zu topics, %d pairs: fresh GO %.1f ms, re-run %.1f ms (of it paths, project "
                 "file and scan %.1f ms), re-run / fresh %.3f (median of the pairs' ratios; lowest %.3f); "
                 "at most %zu files read; same page and findings: %s\n",
