@@ -182,9 +182,8 @@ bool topics_unchanged(const ReadChanges &changes, const KeptRead &earlier)
 
 // What this GO read, for a later one.
 std::shared_ptr<KeptRead> kept_read(std::string_view topics_root, std::shared_ptr<const TopicTable> topics,
-                                          std::shared_ptr<const TopicLocations> locations,
-                                          std::vector<std::optional<FileIdentity>> identities,
-                                          std::int64_t settled_before)
+                                    std::shared_ptr<const TopicLocations> locations,
+                                    std::vector<std::optional<FileIdentity>> identities, std::int64_t settled_before)
 {
     auto kept = std::make_shared<KeptRead>();
     kept->topics_root = topics_root;
