@@ -102,6 +102,8 @@ struct SharedFacts
     std::vector<bool> listed;
     std::once_flag images_once;
     std::optional<CheckRunImageIndex> images;
+    std::once_flag image_suggestions_once;
+    std::optional<ImageSuggestions> image_suggestions;
     std::once_flag unmatched_once;
     std::vector<Check> unmatched_checks;
 };
@@ -190,9 +192,10 @@ public:
     }
 
     void add_at(std::size_t topic, TextPosition position, std::string_view message,
-                std::optional<std::string_view> target = {}, std::optional<std::string_view> related = {})
+                std::optional<std::string_view> target = {}, std::optional<std::string_view> related = {},
+                std::optional<Suggestion> suggestion = {})
     {
-        add(std::int32_t(topic), topics.topic_id(topic), file(topic), position, message, target, related);
+        add(std::int32_t(topic), topics.topic_id(topic), file(topic), position, message, target, related, suggestion);
     }
 
     // A finding in a file that is no topic file (relative to the project folder).
@@ -260,6 +263,13 @@ public:
         std::call_once(shared.images_once, [&] { shared.images = make_image_index(); });
         return *shared.images;
     }
+    const ImageSuggestions &image_suggestions()
+    {
+        std::call_once(shared.image_suggestions_once, [&] {
+            shared.image_suggestions.emplace(image_index().names, image_files_under(path_in_project(input.paths, "")));
+        });
+        return *shared.image_suggestions;
+    }
 
     // Where a topic link leads: its topic's first entry, or nothing.
     std::optional<std::size_t> link_target_topic(std::size_t topic, const PlacedTopicLink &link) const
@@ -310,7 +320,7 @@ private:
     // keeps the texts of the others.
     void add(std::int32_t topic_index, std::string_view topic, std::string_view file, TextPosition position,
              std::string_view message, std::optional<std::string_view> target,
-             std::optional<std::string_view> related)
+             std::optional<std::string_view> related, std::optional<Suggestion> suggestion = {})
     {
         end_if_stopped();
         if ((!topic.empty() && ignored.matches(topic)) || (target && ignored.matches(*target)))
@@ -319,8 +329,11 @@ private:
             return text ? std::optional(texts.keep(*text)) : std::nullopt;
         };
         const bool topic_file = topic_index != no_topic;
+        if (suggestion)
+            suggestion->text = texts.keep(suggestion->text);
         batch.push_back({current, *settings.level(current), topic_index, position, texts.keep(topic),
-                         topic_file ? file : texts.keep(file), keep(target), keep(related), texts.keep(message)});
+                         topic_file ? file : texts.keep(file), keep(target), keep(related), texts.keep(message),
+                         suggestion});
         if (batch.size() == batch_size)
             hand_over();
     }
@@ -495,6 +508,7 @@ void find_unmatched_links(CheckRun &run)
     const std::vector<Check> &checks = run.unmatched_link_checks();
     const std::span<const UnmatchedLink> unmatched = run.links().unmatched_links();
     std::string decoded;
+    std::optional<TopicSuggestions> suggestions; // made at the first broken link
     for (std::size_t at = 0; at < unmatched.size(); ++at) {
         const Check check = checks[at];
         if (check != run.current)
@@ -506,7 +520,10 @@ void find_unmatched_links(CheckRun &run)
             : check == Check::external_link ? run.message("link to ", Quoted{target}, " leads to another help file")
                                             : run.message("link to ", Quoted{target}, " matches no topic");
         const auto topic = std::size_t(link.topic);
-        run.add_at(topic, run.input.locations.links_of(topic)[link.link], message, target);
+        if (check == Check::broken_link && !suggestions)
+            suggestions.emplace(run.topics);
+        run.add_at(topic, run.input.locations.links_of(topic)[link.link], message, target, {},
+                   check == Check::broken_link ? suggestions->for_target(target) : std::nullopt);
     }
 }
 
@@ -674,7 +691,7 @@ void find_images(CheckRun &run, ImageLookup wanted)
                 continue;
             if (wanted == ImageLookup::missing)
                 run.add_at(topic, image.position, run.message("image ", Quoted{image.text}, " is in no image folder"),
-                           image.text);
+                           image.text, {}, view_of(run.image_suggestions().for_image(image.text)));
             else
                 run.add_at(topic, image.position,
                            run.message("image ", Quoted{image.text}, " is found only as ", Quoted{other_case},
@@ -741,10 +758,15 @@ void find_missing_anchors(CheckRun &run)
             if (std::binary_search(anchors.begin(), anchors.end(), TopicAnchor{*target, link.anchor}))
                 continue;
             const std::string_view target_id = run.topics.topic_id(*target);
+            const auto held = std::equal_range(anchors.begin(), anchors.end(), TopicAnchor{*target, {}},
+                                               [](const TopicAnchor &a, const TopicAnchor &b) { return a.first < b.first; });
+            std::vector<std::string_view> held_names;
+            for (auto anchor = held.first; anchor != held.second; ++anchor)
+                held_names.push_back(anchor->second);
             run.add_at(topic, link.position,
                        run.message("link to anchor ", Quoted{link.anchor}, " of topic ", Quoted{target_id},
                                    ": the topic has no such anchor"),
-                       run.target(target_id, "#", link.anchor));
+                       run.target(target_id, "#", link.anchor), {}, view_of(suggest_anchor(link.anchor, held_names)));
         }
     });
 }

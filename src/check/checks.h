@@ -1,5 +1,6 @@
 #pragma once
 
+#include "check/suggestions.h"
 #include "scan/text_positions.h"
 #include "scan/text_store.h"
 
@@ -127,6 +128,7 @@ struct Finding
     std::optional<std::string_view> target;
     std::optional<std::string_view> related; // the other file of a duplicate
     std::string_view message;
+    std::optional<Suggestion> suggestion = {}; // a likely fix of the target
 };
 
 // A deque: the findings grow without moving what they hold, and are put in
