@@ -149,19 +149,35 @@ namespace {
 using Row = std::vector<std::size_t>;
 
 // The next row of the edit distances between the query and a prefix that
-// grows by letter: row before is the prefix without it, row two_before
-// without the letter before too (for a swap of neighbours).
-void next_row(std::u32string_view query, char32_t letter, char32_t letter_before, const Row *two_before,
-              const Row &before, Row &row)
+// grows by letter to length depth: row before is the prefix without it, row
+// two_before without the letter before too (for a swap of neighbours). Only
+// the cells within bound of the diagonal are worked out, as the others are
+// above bound anyway; those just outside are set above it, for the next row
+// to read. Returns the least distance in the row.
+std::size_t next_row(std::u32string_view query, std::size_t depth, std::size_t bound, char32_t letter,
+                     char32_t letter_before, const Row *two_before, const Row &before, Row &row)
 {
-    row[0] = before[0] + 1;
-    for (std::size_t at = 1; at <= query.size(); ++at) {
-        const std::size_t substitution = before[at - 1] + (query[at - 1] == letter ? 0 : 1);
-        std::size_t best = std::min({before[at] + 1, row[at - 1] + 1, substitution});
-        if (two_before && at > 1 && query[at - 1] == letter_before && query[at - 2] == letter)
-            best = std::min(best, (*two_before)[at - 2] + 1);
-        row[at] = best;
+    const std::size_t above_bound = bound + 1;
+    const std::size_t low = depth > bound ? depth - bound : 0;
+    const std::size_t high = std::min(query.size(), depth + bound);
+    if (low > high)
+        return above_bound;
+    if (low > 0)
+        row[low - 1] = above_bound;
+    if (high < query.size())
+        row[high + 1] = above_bound;
+    std::size_t least = above_bound;
+    for (std::size_t at = low; at <= high; ++at) {
+        std::size_t best = at == 0 ? depth : before[at] + 1;
+        if (at > 0) {
+            best = std::min({best, row[at - 1] + 1, before[at - 1] + (query[at - 1] == letter ? 0 : 1)});
+            if (two_before && at > 1 && query[at - 1] == letter_before && query[at - 2] == letter)
+                best = std::min(best, (*two_before)[at - 2] + 1);
+        }
+        row[at] = std::min(best, above_bound);
+        least = std::min(least, row[at]);
     }
+    return least;
 }
 
 } // namespace
@@ -173,9 +189,9 @@ std::optional<std::size_t> spelling_distance(std::u32string_view a, std::u32stri
         return std::nullopt;
     std::vector<Row> rows(b.size() + 1, Row(a.size() + 1));
     for (std::size_t at = 0; at <= a.size(); ++at)
-        rows[0][at] = at;
+        rows[0][at] = std::min(at, bound + 1);
     for (std::size_t depth = 1; depth <= b.size(); ++depth)
-        next_row(a, b[depth - 1], depth > 1 ? b[depth - 2] : 0, depth > 1 ? &rows[depth - 2] : nullptr,
+        next_row(a, depth, bound, b[depth - 1], depth > 1 ? b[depth - 2] : 0, depth > 1 ? &rows[depth - 2] : nullptr,
                  rows[depth - 1], rows[depth]);
     const std::size_t distance = rows[b.size()][a.size()];
     return distance <= bound ? std::optional(distance) : std::nullopt;
@@ -191,6 +207,14 @@ SpellingIndex::SpellingIndex(std::span<const std::string_view> names)
     });
 }
 
+std::optional<std::size_t> SpellingIndex::find_ignoring_case(std::string_view name) const
+{
+    const std::u32string folded = folded_code_points(name);
+    const auto found = std::lower_bound(entries.begin(), entries.end(), folded,
+                                        [](const Entry &entry, const std::u32string &key) { return entry.folded < key; });
+    return found != entries.end() && found->folded == folded ? std::optional(found->name) : std::nullopt;
+}
+
 std::optional<SpellingIndex::Match> SpellingIndex::closest(std::string_view name) const
 {
     rows_counted = 0;
@@ -202,7 +226,7 @@ std::optional<SpellingIndex::Match> SpellingIndex::closest(std::string_view name
     // One row per depth of the walk: rows[d] is the prefix of d letters.
     std::vector<Row> rows(query.size() + bound + 2, Row(query.size() + 1));
     for (std::size_t at = 0; at <= query.size(); ++at)
-        rows[0][at] = at;
+        rows[0][at] = std::min(at, bound + 1);
     const auto within = [&](std::size_t distance) {
         return distance <= (best ? best->distance : bound);
     };
@@ -215,7 +239,9 @@ std::optional<SpellingIndex::Match> SpellingIndex::closest(std::string_view name
     // Entries [begin, end) share their first depth letters, whose row is rows[depth].
     const auto walk = [&](const auto &self, std::size_t begin, std::size_t end, std::size_t depth) -> void {
         while (begin < end && entries[begin].folded.size() == depth)
-            consider(entries[begin++], rows[depth][query.size()]);
+            consider(entries[begin++], depth + bound >= query.size() && query.size() + bound >= depth
+                                           ? rows[depth][query.size()]
+                                           : bound + 1);
         while (begin < end) {
             const char32_t letter = entries[begin].folded[depth];
             const auto group_end = std::partition_point(
@@ -223,10 +249,10 @@ std::optional<SpellingIndex::Match> SpellingIndex::closest(std::string_view name
                 [&](const Entry &entry) { return entry.folded[depth] <= letter; });
             const auto next = std::size_t(group_end - entries.begin());
             const char32_t letter_before = depth > 0 ? entries[begin].folded[depth - 1] : 0;
-            next_row(query, letter, letter_before, depth > 0 ? &rows[depth - 1] : nullptr, rows[depth],
-                     rows[depth + 1]);
+            const std::size_t least = next_row(query, depth + 1, bound, letter, letter_before,
+                                               depth > 0 ? &rows[depth - 1] : nullptr, rows[depth], rows[depth + 1]);
             ++rows_counted;
-            if (within(*std::min_element(rows[depth + 1].begin(), rows[depth + 1].end())))
+            if (within(least))
                 self(self, begin, next, depth + 1);
             begin = next;
         }
@@ -274,10 +300,17 @@ TopicSuggestions::TopicSuggestions(const TopicTable &topics)
 
 std::optional<std::size_t> TopicSuggestions::topic_named(std::string_view name) const
 {
-    std::int32_t topic = topics.topic_index().find(name);
-    if (topic == no_topic)
-        topic = topics.topic_index().find_ignoring_case(name);
-    return topic == no_topic ? std::nullopt : std::optional(std::size_t(topic));
+    if (const std::int32_t topic = topics.topic_index().find(name); topic != no_topic)
+        return std::size_t(topic);
+    return topic_named_ignoring_case(name);
+}
+
+// The index's look-up, not the topic table's: that one, for a click, goes
+// through every ID.
+std::optional<std::size_t> TopicSuggestions::topic_named_ignoring_case(std::string_view name) const
+{
+    const auto found = spelling.find_ignoring_case(name);
+    return found ? std::optional(first_topics[*found]) : std::nullopt;
 }
 
 std::optional<SuggestedName> TopicSuggestions::find(std::string_view target) const
@@ -285,8 +318,8 @@ std::optional<SuggestedName> TopicSuggestions::find(std::string_view target) con
     const auto named = [&](std::size_t topic, SuggestionReason reason) {
         return SuggestedName{std::string(topics.topic_id(topic)), reason};
     };
-    if (const std::int32_t topic = topics.topic_index().find_ignoring_case(target); topic != no_topic)
-        return named(std::size_t(topic), SuggestionReason::letter_case);
+    if (const auto topic = topic_named_ignoring_case(target))
+        return named(*topic, SuggestionReason::letter_case);
     const std::vector<std::string> decoded = decoded_forms(target);
     for (const std::string &form : decoded)
         if (const auto topic = topic_named(form))
@@ -328,12 +361,22 @@ std::optional<SuggestedName> suggest_anchor(std::string_view anchor, std::span<c
 
 ImageSuggestions::ImageSuggestions(const std::unordered_map<std::string, std::vector<std::string>> &image_folder_names,
                                    std::vector<std::string> project_images)
-    : image_folder_names(image_folder_names), project_images(std::move(project_images))
+    : image_folder_names(image_folder_names)
 {
-    std::sort(this->project_images.begin(), this->project_images.end());
-    for (const auto &[folded, names] : image_folder_names)
-        image_folder_names_sorted.insert(image_folder_names_sorted.end(), names.begin(), names.end());
-    std::sort(image_folder_names_sorted.begin(), image_folder_names_sorted.end());
+    // Made in byte order, so that each key keeps its first.
+    std::sort(project_images.begin(), project_images.end());
+    for (const std::string &path : project_images) {
+        const std::string_view name = bare_name(path);
+        project_image_of_name.try_emplace(fold_case(name), path);
+        project_image_of_stem.try_emplace(fold_case(file_stem(name)), path);
+    }
+    std::vector<std::string_view> names;
+    for (const auto &[folded, written] : image_folder_names)
+        names.insert(names.end(), written.begin(), written.end());
+    std::sort(names.begin(), names.end());
+    for (const std::string_view name : names)
+        if (is_image_file_name(name))
+            image_folder_image_of_stem.try_emplace(fold_case(file_stem(name)), name);
 }
 
 std::optional<SuggestedName> ImageSuggestions::for_image(std::string_view src) const
@@ -345,36 +388,63 @@ std::optional<SuggestedName> ImageSuggestions::for_image(std::string_view src) c
             return SuggestedName{*std::min_element(found->second.begin(), found->second.end()),
                                  SuggestionReason::decoded};
     }
-    const std::string folded_name = fold_case(name);
-    for (const std::string &path : project_images)
-        if (fold_case(bare_name(path)) == folded_name)
-            return SuggestedName{path, SuggestionReason::other_folder};
-    const std::string folded_stem = fold_case(file_stem(name));
-    const auto same_stem = [&](std::string_view other) {
-        const std::string_view other_name = bare_name(other);
-        return fold_case(file_stem(other_name)) == folded_stem && is_image_file_name(other_name);
-    };
-    for (const std::vector<std::string> *names : {&image_folder_names_sorted, &project_images})
-        for (const std::string &other : *names)
-            if (same_stem(other))
-                return SuggestedName{other, SuggestionReason::other_extension};
+    if (const auto found = project_image_of_name.find(fold_case(name)); found != project_image_of_name.end())
+        return SuggestedName{found->second, SuggestionReason::other_folder};
+    const std::string stem = fold_case(file_stem(name));
+    for (const auto *of_stem : {&image_folder_image_of_stem, &project_image_of_stem})
+        if (const auto found = of_stem->find(stem); found != of_stem->end())
+            return SuggestedName{found->second, SuggestionReason::other_extension};
     return std::nullopt;
 }
+
+namespace {
+
+// Whether a file name (as the system spells it) ends with the ending,
+// ASCII letter case ignored.
+template <typename Character>
+bool name_ends_with(std::basic_string_view<Character> name, std::string_view ending)
+{
+    if (name.size() < ending.size())
+        return false;
+    for (std::size_t at = 0; at < ending.size(); ++at) {
+        const Character c = name[name.size() - ending.size() + at];
+        if ((c >= 'A' && c <= 'Z' ? Character(c - 'A' + 'a') : c) != Character(ending[at]))
+            return false;
+    }
+    return true;
+}
+
+void add_image_files(const std::filesystem::path &folder, const std::string &relative, std::vector<std::string> &images)
+{
+    using Native = std::filesystem::path::string_type;
+    std::error_code error;
+    std::filesystem::directory_iterator entry(folder, std::filesystem::directory_options::skip_permission_denied,
+                                              error);
+    for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        const Native &path = entry->path().native();
+        const std::size_t name_begin = path.find_last_of(std::filesystem::path::preferred_separator) + 1;
+        const std::basic_string_view<Native::value_type> name(path.data() + name_begin, path.size() - name_begin);
+        // Topic files, most of a project's files, are neither images nor
+        // folders to go into.
+        if (name_ends_with(name, ".xml"))
+            continue;
+        std::error_code type_error;
+        if (entry->is_symlink(type_error))
+            continue; // a link to a folder could lead in a circle
+        const std::string utf8_name = utf8_from_path(std::filesystem::path(Native(name)));
+        if (entry->is_directory(type_error))
+            add_image_files(entry->path(), relative + utf8_name + "/", images);
+        else if (is_image_file_name(utf8_name) && entry->is_regular_file(type_error))
+            images.push_back(relative + utf8_name);
+    }
+}
+
+} // namespace
 
 std::vector<std::string> image_files_under(const std::string &folder)
 {
     std::vector<std::string> images;
-    std::error_code error;
-    const std::filesystem::path top = path_from_utf8(folder);
-    std::filesystem::recursive_directory_iterator entry(
-        top, std::filesystem::directory_options::skip_permission_denied, error);
-    for (; !error && entry != std::filesystem::recursive_directory_iterator(); entry.increment(error)) {
-        const std::string name = utf8_from_path(entry->path().filename());
-        if (!is_image_file_name(name) || !entry->is_regular_file(error))
-            continue;
-        const std::u8string relative = entry->path().lexically_relative(top).generic_u8string();
-        images.emplace_back(relative.begin(), relative.end());
-    }
+    add_image_files(path_from_utf8(folder), "", images);
     std::sort(images.begin(), images.end());
     return images;
 }

@@ -84,6 +84,8 @@ public:
     // The name fewest edits away, within the bound of name's length and more
     // than zero edits away; of those equally close, the first in the list.
     std::optional<Match> closest(std::string_view name) const;
+    // The first name in the list that equals name, letter case ignored.
+    std::optional<std::size_t> find_ignoring_case(std::string_view name) const;
     // Rows of edit distances the last look-up made: what it cost.
     std::size_t rows_made() const { return rows_counted; }
 
@@ -113,6 +115,7 @@ public:
 private:
     std::optional<SuggestedName> find(std::string_view target) const;
     std::optional<std::size_t> topic_named(std::string_view name) const;
+    std::optional<std::size_t> topic_named_ignoring_case(std::string_view name) const;
 
     const TopicTable &topics;
     std::vector<std::size_t> first_topics; // the first topic of each ID
@@ -144,12 +147,15 @@ public:
 
 private:
     const std::unordered_map<std::string, std::vector<std::string>> &image_folder_names;
-    std::vector<std::string> project_images;         // sorted
-    std::vector<std::string> image_folder_names_sorted; // every name as it is, sorted
+    // Folded name or stem: the first path or name in byte order.
+    std::unordered_map<std::string, std::string> project_image_of_name;
+    std::unordered_map<std::string, std::string> image_folder_image_of_stem;
+    std::unordered_map<std::string, std::string> project_image_of_stem;
 };
 
 // Every image file (by its extension) in the folder's tree, relative to it
-// with "/", sorted; links to folders are not followed.
+// with "/", sorted. Links are passed over, so that no walk goes in a circle,
+// and so are topic files (".xml"), which are neither images nor folders.
 std::vector<std::string> image_files_under(const std::string &folder);
 
 // Percent escapes ("%20") decoded; nothing when the text holds none.
