@@ -4,6 +4,7 @@
 #include "check/topic_facts.h"
 #include "links/link_model.h"
 #include "scan/file_reading.h"
+#include "scan/project_paths.h"
 #include "scan/utf8_text.h"
 
 #include <algorithm>
@@ -131,10 +132,16 @@ std::u32string folded_code_points(std::string_view text)
     std::u32string codes;
     codes.reserve(text.size());
     while (!text.empty()) {
+        const auto byte = static_cast<unsigned char>(text.front());
+        if (byte < 0x80) {
+            codes.push_back(char32_t(ascii_lower(char(byte))));
+            text.remove_prefix(1);
+            continue;
+        }
         const Utf8Character character = first_utf8_character(text);
         if (character.length == 0) {
             // Above every code point, so that it matches no character.
-            codes.push_back(char32_t(0x110000 + static_cast<unsigned char>(text.front())));
+            codes.push_back(char32_t(0x110000 + byte));
             text.remove_prefix(1);
         } else {
             codes.push_back(case_folded(character.code));
@@ -399,44 +406,25 @@ std::optional<SuggestedName> ImageSuggestions::for_image(std::string_view src) c
 
 namespace {
 
-// Whether a file name (as the system spells it) ends with the ending,
-// ASCII letter case ignored.
-template <typename Character>
-bool name_ends_with(std::basic_string_view<Character> name, std::string_view ending)
+// Adds the image files of a folder and of the folders in it, not going
+// into a link: a link to a folder above would lead in a circle. Topic
+// files, most of a project's files, are passed over by their names alone.
+void add_image_files(const std::string &folder, const std::string &relative, std::vector<std::string> &images)
 {
-    if (name.size() < ending.size())
-        return false;
-    for (std::size_t at = 0; at < ending.size(); ++at) {
-        const Character c = name[name.size() - ending.size() + at];
-        if ((c >= 'A' && c <= 'Z' ? Character(c - 'A' + 'a') : c) != Character(ending[at]))
-            return false;
-    }
-    return true;
-}
-
-void add_image_files(const std::filesystem::path &folder, const std::string &relative, std::vector<std::string> &images)
-{
-    using Native = std::filesystem::path::string_type;
-    std::error_code error;
-    std::filesystem::directory_iterator entry(folder, std::filesystem::directory_options::skip_permission_denied,
-                                              error);
-    for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-        const Native &path = entry->path().native();
-        const std::size_t name_begin = path.find_last_of(std::filesystem::path::preferred_separator) + 1;
-        const std::basic_string_view<Native::value_type> name(path.data() + name_begin, path.size() - name_begin);
-        // Topic files, most of a project's files, are neither images nor
-        // folders to go into.
-        if (name_ends_with(name, ".xml"))
-            continue;
-        std::error_code type_error;
-        if (entry->is_symlink(type_error))
-            continue; // a link to a folder could lead in a circle
-        const std::string utf8_name = utf8_from_path(std::filesystem::path(Native(name)));
-        if (entry->is_directory(type_error))
-            add_image_files(entry->path(), relative + utf8_name + "/", images);
-        else if (is_image_file_name(utf8_name) && entry->is_regular_file(type_error))
-            images.push_back(relative + utf8_name);
-    }
+    std::vector<std::string> folders;
+    list_folder(folder, [&](std::string_view name) {
+        if (ends_with_ignoring_ascii_case(name, ".xml"))
+            return;
+        std::error_code error;
+        const auto type = std::filesystem::symlink_status(path_from_utf8(folder + path_separator + std::string(name)),
+                                                          error).type();
+        if (type == std::filesystem::file_type::directory)
+            folders.emplace_back(name);
+        else if (type == std::filesystem::file_type::regular && is_image_file_name(name))
+            images.push_back(relative + std::string(name));
+    });
+    for (const std::string &name : folders)
+        add_image_files(folder + path_separator + name, relative + name + "/", images);
 }
 
 } // namespace
