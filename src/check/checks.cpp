@@ -104,6 +104,8 @@ struct SharedFacts
     std::optional<CheckRunImageIndex> images;
     std::once_flag image_suggestions_once;
     std::optional<ImageSuggestions> image_suggestions;
+    std::once_flag topic_suggestions_once;
+    std::optional<TopicSuggestions> topic_suggestions;
     std::once_flag unmatched_once;
     std::vector<Check> unmatched_checks;
 };
@@ -262,6 +264,12 @@ public:
     {
         std::call_once(shared.images_once, [&] { shared.images = make_image_index(); });
         return *shared.images;
+    }
+    // Asked for by broken-link alone, which keeps what it asked in it.
+    TopicSuggestions &topic_suggestions()
+    {
+        std::call_once(shared.topic_suggestions_once, [&] { shared.topic_suggestions.emplace(topics); });
+        return *shared.topic_suggestions;
     }
     const ImageSuggestions &image_suggestions()
     {
@@ -508,7 +516,6 @@ void find_unmatched_links(CheckRun &run)
     const std::vector<Check> &checks = run.unmatched_link_checks();
     const std::span<const UnmatchedLink> unmatched = run.links().unmatched_links();
     std::string decoded;
-    std::optional<TopicSuggestions> suggestions; // made at the first broken link
     for (std::size_t at = 0; at < unmatched.size(); ++at) {
         const Check check = checks[at];
         if (check != run.current)
@@ -520,10 +527,8 @@ void find_unmatched_links(CheckRun &run)
             : check == Check::external_link ? run.message("link to ", Quoted{target}, " leads to another help file")
                                             : run.message("link to ", Quoted{target}, " matches no topic");
         const auto topic = std::size_t(link.topic);
-        if (check == Check::broken_link && !suggestions)
-            suggestions.emplace(run.topics);
         run.add_at(topic, run.input.locations.links_of(topic)[link.link], message, target, {},
-                   check == Check::broken_link ? suggestions->for_target(target) : std::nullopt);
+                   check == Check::broken_link ? run.topic_suggestions().for_target(target) : std::nullopt);
     }
 }
 
@@ -1310,6 +1315,10 @@ void CheckJob::run_early(const CheckInput &input, std::stop_token between_checks
     State &job = *state;
     CheckRun run(input, job.settings, job.ignored, job.shared, job.topic_files(input.topics), job.gathered, job.stop);
     try {
+        // The topics are all the suggestions for broken links need: made
+        // here, they take none of the time the links' checks wait for.
+        if (job.settings.level(Check::broken_link) && !between_checks.stop_requested())
+            run.topic_suggestions();
         for (; job.early_taken < job.early.size() && !between_checks.stop_requested() && !job.stop.stop_requested();
              ++job.early_taken)
             run.run(*job.early[job.early_taken]);

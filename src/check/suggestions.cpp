@@ -131,6 +131,12 @@ std::u32string folded_code_points(std::string_view text)
 {
     std::u32string codes;
     codes.reserve(text.size());
+    append_folded_code_points(codes, text);
+    return codes;
+}
+
+void append_folded_code_points(std::u32string &codes, std::string_view text)
+{
     while (!text.empty()) {
         const auto byte = static_cast<unsigned char>(text.front());
         if (byte < 0x80) {
@@ -148,7 +154,6 @@ std::u32string folded_code_points(std::string_view text)
             text.remove_prefix(character.length);
         }
     }
-    return codes;
 }
 
 namespace {
@@ -207,19 +212,24 @@ std::optional<std::size_t> spelling_distance(std::u32string_view a, std::u32stri
 SpellingIndex::SpellingIndex(std::span<const std::string_view> names)
 {
     entries.reserve(names.size());
-    for (std::size_t name = 0; name < names.size(); ++name)
-        entries.push_back({folded_code_points(names[name]), name});
-    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
-        return a.folded != b.folded ? a.folded < b.folded : a.name < b.name;
+    for (std::size_t name = 0; name < names.size(); ++name) {
+        const auto begin = std::uint32_t(letters.size());
+        append_folded_code_points(letters, names[name]);
+        entries.push_back({begin, std::uint32_t(letters.size() - begin), name});
+    }
+    std::sort(entries.begin(), entries.end(), [this](const Entry &a, const Entry &b) {
+        const int compared = folded(a).compare(folded(b));
+        return compared != 0 ? compared < 0 : a.name < b.name;
     });
 }
 
 std::optional<std::size_t> SpellingIndex::find_ignoring_case(std::string_view name) const
 {
-    const std::u32string folded = folded_code_points(name);
-    const auto found = std::lower_bound(entries.begin(), entries.end(), folded,
-                                        [](const Entry &entry, const std::u32string &key) { return entry.folded < key; });
-    return found != entries.end() && found->folded == folded ? std::optional(found->name) : std::nullopt;
+    const std::u32string key = folded_code_points(name);
+    const auto found = std::lower_bound(entries.begin(), entries.end(), key, [this](const Entry &entry, const std::u32string &key) {
+        return folded(entry) < std::u32string_view(key);
+    });
+    return found != entries.end() && folded(*found) == key ? std::optional(found->name) : std::nullopt;
 }
 
 std::optional<SpellingIndex::Match> SpellingIndex::closest(std::string_view name) const
@@ -245,17 +255,17 @@ std::optional<SpellingIndex::Match> SpellingIndex::closest(std::string_view name
     };
     // Entries [begin, end) share their first depth letters, whose row is rows[depth].
     const auto walk = [&](const auto &self, std::size_t begin, std::size_t end, std::size_t depth) -> void {
-        while (begin < end && entries[begin].folded.size() == depth)
+        while (begin < end && entries[begin].length == depth)
             consider(entries[begin++], depth + bound >= query.size() && query.size() + bound >= depth
                                            ? rows[depth][query.size()]
                                            : bound + 1);
         while (begin < end) {
-            const char32_t letter = entries[begin].folded[depth];
+            const char32_t letter = letters[entries[begin].begin + depth];
             const auto group_end = std::partition_point(
                 entries.begin() + std::ptrdiff_t(begin), entries.begin() + std::ptrdiff_t(end),
-                [&](const Entry &entry) { return entry.folded[depth] <= letter; });
+                [&](const Entry &entry) { return letters[entry.begin + depth] <= letter; });
             const auto next = std::size_t(group_end - entries.begin());
-            const char32_t letter_before = depth > 0 ? entries[begin].folded[depth - 1] : 0;
+            const char32_t letter_before = depth > 0 ? letters[entries[begin].begin + depth - 1] : 0;
             const std::size_t least = next_row(query, depth + 1, bound, letter, letter_before,
                                                depth > 0 ? &rows[depth - 1] : nullptr, rows[depth], rows[depth + 1]);
             ++rows_counted;

@@ -65,6 +65,7 @@ std::optional<std::size_t> spelling_distance(std::u32string_view a, std::u32stri
 // The code points of a text folded to one letter case; a byte that starts
 // no well-formed character stands for itself.
 std::u32string folded_code_points(std::string_view text);
+void append_folded_code_points(std::u32string &codes, std::string_view text);
 
 // Names looked up by spelling, letter case ignored. The names are kept
 // sorted, folded: a sorted list is a trie of their prefixes, and a look-up
@@ -92,9 +93,15 @@ public:
 private:
     struct Entry
     {
-        std::u32string folded;
+        std::uint32_t begin; // of its folded letters
+        std::uint32_t length;
         std::size_t name;
     };
+    std::u32string_view folded(const Entry &entry) const
+    {
+        return std::u32string_view(letters).substr(entry.begin, entry.length);
+    }
+    std::u32string letters;     // every name folded, one after another
     std::vector<Entry> entries; // by folded name, then place
     mutable std::size_t rows_counted = 0;
 };
