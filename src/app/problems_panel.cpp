@@ -147,10 +147,11 @@ ProblemsPanel::ProblemsPanel(QWidget *parent)
     m_table->setSortingEnabled(true);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setSectionResizeMode(ProblemsModel::MessageColumn, QHeaderView::Stretch);
+    // Narrow enough that the message keeps room beside the preview.
     header->resizeSection(ProblemsModel::SeverityColumn, 90);
-    header->resizeSection(ProblemsModel::CheckColumn, 150);
-    header->resizeSection(ProblemsModel::TopicColumn, 190);
-    header->resizeSection(ProblemsModel::FileColumn, 260);
+    header->resizeSection(ProblemsModel::CheckColumn, 130);
+    header->resizeSection(ProblemsModel::TopicColumn, 140);
+    header->resizeSection(ProblemsModel::FileColumn, 210);
 
     connect(m_table, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
         showTopicOfRow(index.row());
@@ -214,8 +215,8 @@ ProblemsPanel::ProblemsPanel(QWidget *parent)
     sides->setChildrenCollapsible(false);
     sides->addWidget(m_lists);
     sides->addWidget(m_preview);
-    sides->setStretchFactor(0, 3);
-    sides->setStretchFactor(1, 2);
+    sides->setStretchFactor(0, 2);
+    sides->setStretchFactor(1, 1);
     connect(m_model, &QAbstractItemModel::modelReset, this, &ProblemsPanel::showCounts);
     followCurrentRow();
 
