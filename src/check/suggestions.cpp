@@ -217,10 +217,52 @@ SpellingIndex::SpellingIndex(std::span<const std::string_view> names)
         append_folded_code_points(letters, names[name]);
         entries.push_back({begin, std::uint32_t(letters.size() - begin), name});
     }
-    std::sort(entries.begin(), entries.end(), [this](const Entry &a, const Entry &b) {
+    const auto less = [this](const Entry &a, const Entry &b) {
         const int compared = folded(a).compare(folded(b));
         return compared != 0 ? compared < 0 : a.name < b.name;
-    });
+    };
+    // Names come mostly in order, a run per topic folder as the scan sorts
+    // them: merging the runs compares far less than sorting anew.
+    std::vector<std::size_t> runs = {0};
+    for (std::size_t at = 1; at < entries.size(); ++at)
+        if (less(entries[at], entries[at - 1]))
+            runs.push_back(at);
+    constexpr std::size_t most_runs_merged = 64;
+    if (runs.size() > most_runs_merged) {
+        std::sort(entries.begin(), entries.end(), less);
+        return;
+    }
+    runs.push_back(entries.size());
+    const auto at = [&](std::size_t place) { return entries.begin() + std::ptrdiff_t(place); };
+    while (runs.size() > 2) {
+        std::vector<std::size_t> merged = {0};
+        for (std::size_t run = 0; run + 1 < runs.size(); run += 2) {
+            const std::size_t end = runs[std::min(run + 2, runs.size() - 1)];
+            if (run + 2 < runs.size())
+                std::inplace_merge(at(runs[run]), at(runs[run + 1]), at(end), less);
+            merged.push_back(end);
+        }
+        runs = std::move(merged);
+    }
+}
+
+// The end of the entries from begin on whose letter at depth is letter:
+// searched in steps that double, as most groups are small.
+std::size_t SpellingIndex::group_end(std::size_t begin, std::size_t end, std::size_t depth, char32_t letter) const
+{
+    const auto in_group = [&](std::size_t at) { return letters[entries[at].begin + depth] <= letter; };
+    std::size_t step = 1;
+    std::size_t low = begin; // in the group
+    while (low + step < end && in_group(low + step)) {
+        low += step;
+        step *= 2;
+    }
+    std::size_t high = std::min(low + step, end); // past the group
+    while (high - low > 1) {
+        const std::size_t middle = low + (high - low) / 2;
+        (in_group(middle) ? low : high) = middle;
+    }
+    return high;
 }
 
 std::optional<std::size_t> SpellingIndex::find_ignoring_case(std::string_view name) const
@@ -261,10 +303,7 @@ std::optional<SpellingIndex::Match> SpellingIndex::closest(std::string_view name
                                            : bound + 1);
         while (begin < end) {
             const char32_t letter = letters[entries[begin].begin + depth];
-            const auto group_end = std::partition_point(
-                entries.begin() + std::ptrdiff_t(begin), entries.begin() + std::ptrdiff_t(end),
-                [&](const Entry &entry) { return letters[entry.begin + depth] <= letter; });
-            const auto next = std::size_t(group_end - entries.begin());
+            const auto next = group_end(begin, end, depth, letter);
             const char32_t letter_before = depth > 0 ? letters[entries[begin].begin + depth - 1] : 0;
             const std::size_t least = next_row(query, depth + 1, bound, letter, letter_before,
                                                depth > 0 ? &rows[depth - 1] : nullptr, rows[depth], rows[depth + 1]);
@@ -304,15 +343,41 @@ TopicSuggestions::TopicSuggestions(const TopicTable &topics)
     : topics(topics), first_topics(first_topics_of(topics)), spelling(ids_of(topics, first_topics))
 {
     std::string decoded;
-    for (std::size_t topic = 0; topic < topics.size(); ++topic) {
-        const std::string_view title = topics.title(topic);
-        // A title with markup is not what a target would spell.
-        if (title.find('<') != std::string_view::npos)
-            continue;
-        const std::string_view shown = displayed_text(decode_character_references(title, decoded));
-        if (!shown.empty())
-            title_topics.try_emplace(fold_case(shown), topic);
-    }
+    std::string folded;
+    titles.reserve(topics.size());
+    for (std::size_t topic = 0; topic < topics.size(); ++topic)
+        if (const auto title = plain_title(topic, decoded))
+            titles.push_back({folded_hash(*title, folded), topic});
+    std::sort(titles.begin(), titles.end());
+}
+
+std::size_t TopicSuggestions::folded_hash(std::string_view text, std::string &buffer)
+{
+    buffer.clear();
+    append_folded(buffer, text);
+    return std::hash<std::string_view>{}(buffer);
+}
+
+std::optional<std::string_view> TopicSuggestions::plain_title(std::size_t topic, std::string &scratch) const
+{
+    const std::string_view title = topics.title(topic);
+    if (title.find('<') != std::string_view::npos)
+        return std::nullopt;
+    const std::string_view shown = displayed_text(decode_character_references(title, scratch));
+    return shown.empty() ? std::nullopt : std::optional(shown);
+}
+
+// The first topic whose title, letter case ignored, is the text.
+std::optional<std::size_t> TopicSuggestions::topic_titled(std::string_view title) const
+{
+    std::string buffer;
+    const std::size_t hash = folded_hash(displayed_text(title), buffer);
+    std::string scratch;
+    for (auto at = std::lower_bound(titles.begin(), titles.end(), HashedTitle{hash, 0});
+         at != titles.end() && at->hash == hash; ++at)
+        if (equal_ignoring_case(*plain_title(at->topic, scratch), displayed_text(title)))
+            return at->topic;
+    return std::nullopt;
 }
 
 std::optional<std::size_t> TopicSuggestions::topic_named(std::string_view name) const
@@ -345,8 +410,8 @@ std::optional<SuggestedName> TopicSuggestions::find(std::string_view target) con
     std::vector<std::string_view> forms = {target};
     forms.insert(forms.end(), decoded.begin(), decoded.end());
     for (const std::string_view form : forms)
-        if (const auto titled = title_topics.find(fold_case(displayed_text(form))); titled != title_topics.end())
-            return named(titled->second, SuggestionReason::title);
+        if (const auto topic = topic_titled(form))
+            return named(*topic, SuggestionReason::title);
     for (const std::string_view form : forms)
         if (const auto match = spelling.closest(form))
             return named(first_topics[match->name], SuggestionReason::spelling);
@@ -355,9 +420,9 @@ std::optional<SuggestedName> TopicSuggestions::find(std::string_view target) con
 
 std::optional<Suggestion> TopicSuggestions::for_target(std::string_view target)
 {
-    const auto [place, added] = answered.try_emplace(std::string(target));
-    if (added)
-        place->second = find(target);
+    auto place = answered.find(target);
+    if (place == answered.end())
+        place = answered.emplace(std::string(target), find(target)).first;
     return place->second ? std::optional(place->second->view()) : std::nullopt;
 }
 

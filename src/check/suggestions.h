@@ -1,7 +1,9 @@
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -101,6 +103,8 @@ private:
     {
         return std::u32string_view(letters).substr(entry.begin, entry.length);
     }
+    std::size_t group_end(std::size_t begin, std::size_t end, std::size_t depth, char32_t letter) const;
+
     std::u32string letters;     // every name folded, one after another
     std::vector<Entry> entries; // by folded name, then place
     mutable std::size_t rows_counted = 0;
@@ -123,12 +127,33 @@ private:
     std::optional<SuggestedName> find(std::string_view target) const;
     std::optional<std::size_t> topic_named(std::string_view name) const;
     std::optional<std::size_t> topic_named_ignoring_case(std::string_view name) const;
+    std::optional<std::size_t> topic_titled(std::string_view title) const;
+    // A title as a target would spell it: decoded, trimmed; none for a
+    // title with markup.
+    std::optional<std::string_view> plain_title(std::size_t topic, std::string &scratch) const;
+
+    // A hash of the folded text, and a buffer that keeps its folding
+    // from allocating text by text.
+    static std::size_t folded_hash(std::string_view text, std::string &buffer);
+
+    struct HashedTitle
+    {
+        std::size_t hash;
+        std::size_t topic;
+        friend auto operator<=>(const HashedTitle &, const HashedTitle &) = default;
+    };
 
     const TopicTable &topics;
     std::vector<std::size_t> first_topics; // the first topic of each ID
-    std::unordered_map<std::string, std::size_t> title_topics; // folded title: the first topic
+    std::vector<HashedTitle> titles; // by hash, then topic
     SpellingIndex spelling;
-    std::unordered_map<std::string, std::optional<SuggestedName>> answered;
+    // Looked up by views of the targets, without a copy of each.
+    struct TextHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, std::optional<SuggestedName>, TextHash, std::equal_to<>> answered;
 };
 
 // A likely fix for an anchor that the target topic lacks, among the anchors

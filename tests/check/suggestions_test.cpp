@@ -2,10 +2,12 @@
 #include "check/finding_context.h"
 #include "check/suggestions.h"
 #include "check/wanted_topics.h"
+#include "scan/utf8_text.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <random>
 
 namespace tavrel {
@@ -27,6 +29,13 @@ std::string link(std::string_view href, std::string_view anchor = "")
 }
 
 // The suggestion of each finding of the check, as "NAME (reason)", or "-".
+std::string ascii_upper_text(std::string text)
+{
+    for (char &c : text)
+        c = ascii_upper(c);
+    return text;
+}
+
 Strings suggestions(const Files &files, const std::string &check)
 {
     testing::FixtureProject project;
@@ -121,7 +130,8 @@ TEST(Suggestions, SpellingDistanceCountsEachKindOfEditOnce)
 }
 
 // The walk over the sorted names must find what measuring every name finds,
-// making far fewer rows than that would.
+// making far fewer rows than that would; names given in a few sorted runs
+// (as topic folders give them) and in any order alike.
 TEST(Suggestions, SpellingIndexFindsWhatMeasuringEveryNameFinds)
 {
     std::mt19937 random(7);
@@ -133,31 +143,39 @@ TEST(Suggestions, SpellingIndexFindsWhatMeasuringEveryNameFinds)
             name += letters[random() % letters.size()];
         names.push_back(name);
     }
-    const std::vector<std::string_view> views(names.begin(), names.end());
-    const SpellingIndex index(views);
+    std::vector<std::string> in_runs = names;
+    for (std::size_t run = 0; run < 3; ++run)
+        std::sort(in_runs.begin() + std::ptrdiff_t(run * 1000), in_runs.begin() + std::ptrdiff_t(run * 1000 + 1000));
     std::size_t letters_in_names = 0;
     for (const std::string &name : names)
         letters_in_names += name.size();
-    for (int i = 0; i < 200; ++i) {
-        std::string query = names[random() % names.size()];
-        query[random() % query.size()] = letters[random() % letters.size()];
-        if (random() % 2)
-            query.insert(random() % query.size(), "E"); // letter case does not count
-        const std::u32string folded = folded_code_points(query);
-        const std::size_t bound = spelling_bound(folded.size());
-        std::optional<SpellingIndex::Match> expected;
-        for (std::size_t name = 0; name < names.size(); ++name) {
-            const auto distance = spelling_distance(folded, folded_code_points(names[name]), bound);
-            if (distance && *distance > 0 && (!expected || *distance < expected->distance))
-                expected = SpellingIndex::Match{name, *distance};
+    for (const std::vector<std::string> *list : {&names, &in_runs}) {
+        const std::vector<std::string_view> views(list->begin(), list->end());
+        const SpellingIndex index(views);
+        for (int i = 0; i < 200; ++i) {
+            std::string query = names[random() % names.size()];
+            query[random() % query.size()] = letters[random() % letters.size()];
+            if (random() % 2)
+                query.insert(random() % query.size(), "E"); // letter case does not count
+            const std::u32string folded = folded_code_points(query);
+            const std::size_t bound = spelling_bound(folded.size());
+            std::optional<SpellingIndex::Match> expected;
+            for (std::size_t name = 0; name < list->size(); ++name) {
+                const auto distance = spelling_distance(folded, folded_code_points((*list)[name]), bound);
+                if (distance && *distance > 0 && (!expected || *distance < expected->distance))
+                    expected = SpellingIndex::Match{name, *distance};
+            }
+            const auto found = index.closest(query);
+            ASSERT_EQ(found.has_value(), expected.has_value()) << query;
+            if (found) {
+                EXPECT_EQ(found->name, expected->name) << query;
+                EXPECT_EQ(found->distance, expected->distance) << query;
+            }
+            EXPECT_LT(index.rows_made(), letters_in_names / 4) << query;
+            if (!(*list)[i].empty())
+                EXPECT_EQ(index.find_ignoring_case(ascii_upper_text((*list)[i])),
+                          std::find(list->begin(), list->end(), (*list)[i]) - list->begin());
         }
-        const auto found = index.closest(query);
-        ASSERT_EQ(found.has_value(), expected.has_value()) << query;
-        if (found) {
-            EXPECT_EQ(found->name, expected->name) << query;
-            EXPECT_EQ(found->distance, expected->distance) << query;
-        }
-        EXPECT_LT(index.rows_made(), letters_in_names / 4) << query;
     }
 }
 
