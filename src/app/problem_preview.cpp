@@ -70,8 +70,7 @@ ProblemPreview::ProblemPreview(QWidget *parent)
     }
     m_copyPlace->setToolTip(QStringLiteral("copy the file's path and the problem's line, for an editor"));
     m_copyPlace->hide();
-    connect(m_copyPlace, &QPushButton::clicked, this,
-            [this] { QApplication::clipboard()->setText(m_fileAndLine); });
+    connect(m_copyPlace, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(m_fileAndLine); });
 
     auto *outcomeRow = new QHBoxLayout;
     outcomeRow->setContentsMargins(0, 0, 0, 0);
@@ -128,8 +127,8 @@ void ProblemPreview::showFinding(const tavrel::Finding *finding, const tavrel::P
     }
     bytes.resize(read.size);
     std::string scratch;
-    const std::optional<tavrel::FindingContext> context
-        = tavrel::finding_context(tavrel::decode_to_utf8(bytes, scratch), finding->position);
+    const std::optional<tavrel::FindingContext> context =
+        tavrel::finding_context(tavrel::decode_to_utf8(bytes, scratch), finding->position);
     if (!context) {
         showText(QStringLiteral("The file has changed since GO: it no longer reaches line ")
                  + QString::number(finding->position.line) + u'.');

@@ -4,7 +4,10 @@
 #include "check/wanted_topics.h"
 #include "view/utf8_qstring.h"
 
-WantedTopicsModel::WantedTopicsModel(QObject *parent) : QAbstractTableModel(parent) {}
+WantedTopicsModel::WantedTopicsModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{
+}
 
 WantedTopicsModel::~WantedTopicsModel() = default;
 

@@ -138,7 +138,10 @@ std::size_t cut_outside_tag(std::string_view text, std::size_t offset, Cut cut)
 class PieceWriter
 {
 public:
-    explicit PieceWriter(std::vector<ContextPiece> &pieces) : pieces(pieces) {}
+    explicit PieceWriter(std::vector<ContextPiece> &pieces)
+        : pieces(pieces)
+    {
+    }
 
     // White space runs shown as one space, none at a line's start.
     void text(std::string_view text, bool marked)

@@ -268,9 +268,10 @@ std::size_t SpellingIndex::group_end(std::size_t begin, std::size_t end, std::si
 std::optional<std::size_t> SpellingIndex::find_ignoring_case(std::string_view name) const
 {
     const std::u32string key = folded_code_points(name);
-    const auto found = std::lower_bound(entries.begin(), entries.end(), key, [this](const Entry &entry, const std::u32string &key) {
-        return folded(entry) < std::u32string_view(key);
-    });
+    const auto found =
+        std::lower_bound(entries.begin(), entries.end(), key, [this](const Entry &entry, const std::u32string &key) {
+            return folded(entry) < std::u32string_view(key);
+        });
     return found != entries.end() && folded(*found) == key ? std::optional(found->name) : std::nullopt;
 }
 
@@ -286,9 +287,7 @@ std::optional<SpellingIndex::Match> SpellingIndex::closest(std::string_view name
     std::vector<Row> rows(query.size() + bound + 2, Row(query.size() + 1));
     for (std::size_t at = 0; at <= query.size(); ++at)
         rows[0][at] = std::min(at, bound + 1);
-    const auto within = [&](std::size_t distance) {
-        return distance <= (best ? best->distance : bound);
-    };
+    const auto within = [&](std::size_t distance) { return distance <= (best ? best->distance : bound); };
     const auto consider = [&](const Entry &entry, std::size_t distance) {
         if (distance == 0 || !within(distance))
             return;
@@ -298,9 +297,9 @@ std::optional<SpellingIndex::Match> SpellingIndex::closest(std::string_view name
     // Entries [begin, end) share their first depth letters, whose row is rows[depth].
     const auto walk = [&](const auto &self, std::size_t begin, std::size_t end, std::size_t depth) -> void {
         while (begin < end && entries[begin].length == depth)
-            consider(entries[begin++], depth + bound >= query.size() && query.size() + bound >= depth
-                                           ? rows[depth][query.size()]
-                                           : bound + 1);
+            consider(entries[begin++],
+                     depth + bound >= query.size() && query.size() + bound >= depth ? rows[depth][query.size()]
+                                                                                    : bound + 1);
         while (begin < end) {
             const char32_t letter = letters[entries[begin].begin + depth];
             const auto next = group_end(begin, end, depth, letter);
@@ -340,7 +339,9 @@ std::vector<std::string_view> ids_of(const TopicTable &topics, const std::vector
 } // namespace
 
 TopicSuggestions::TopicSuggestions(const TopicTable &topics)
-    : topics(topics), first_topics(first_topics_of(topics)), spelling(ids_of(topics, first_topics))
+    : topics(topics)
+    , first_topics(first_topics_of(topics))
+    , spelling(ids_of(topics, first_topics))
 {
     std::string decoded;
     std::string folded;
@@ -491,8 +492,8 @@ void add_image_files(const std::string &folder, const std::string &relative, std
         if (ends_with_ignoring_ascii_case(name, ".xml"))
             return;
         std::error_code error;
-        const auto type = std::filesystem::symlink_status(path_from_utf8(folder + path_separator + std::string(name)),
-                                                          error).type();
+        const auto type =
+            std::filesystem::symlink_status(path_from_utf8(folder + path_separator + std::string(name)), error).type();
         if (type == std::filesystem::file_type::directory)
             folders.emplace_back(name);
         else if (type == std::filesystem::file_type::regular && is_image_file_name(name))

@@ -145,7 +145,7 @@ private:
 
     const TopicTable &topics;
     std::vector<std::size_t> first_topics; // the first topic of each ID
-    std::vector<HashedTitle> titles; // by hash, then topic
+    std::vector<HashedTitle> titles;       // by hash, then topic
     SpellingIndex spelling;
     // Looked up by views of the targets, without a copy of each.
     struct TextHash

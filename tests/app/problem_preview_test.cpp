@@ -48,18 +48,20 @@ void writeProject(const FixtureProject &project)
     project.write_file("Topics/Installation.xml", topicFile("Installation", "    <para>Install it.</para>\n"));
     project.write_file("Topics/Overview.xml", topicFile("Overview", "    <para>All of it.</para>\n"));
     project.write_file("Topics/Guide.xml",
-                       topicFile("Guide", "    <para><text>First we start.</text></para>\n"
-                                          "    <para><text>See </text>"
-                                              + link("Instalation", "the install &amp; setup guide")
-                                              + "<text> before you begin.</text><image src=\"shot.png\"/></para>\n"
-                                                "    <para>" + link("Gone", "gone") + link("Overview", "o")
-                                              + "</para>\n"));
-    project.write_file("Topics/Notes.xml",
-                       topicFile("Notes", "    <para>" + link("Gone", "a") + link("Gone", "b") + link("Overview", "o")
-                                              + "</para>\n"));
+                       topicFile("Guide",
+                                 "    <para><text>First we start.</text></para>\n"
+                                 "    <para><text>See </text>"
+                                     + link("Instalation", "the install &amp; setup guide")
+                                     + "<text> before you begin.</text><image src=\"shot.png\"/></para>\n"
+                                       "    <para>"
+                                     + link("Gone", "gone") + link("Overview", "o") + "</para>\n"));
+    project.write_file(
+        "Topics/Notes.xml",
+        topicFile("Notes", "    <para>" + link("Gone", "a") + link("Gone", "b") + link("Overview", "o") + "</para>\n"));
     project.write_file("Topics/Tips.xml",
-                       topicFile("Tips", "    <para>" + link("Gone", "c") + link("Guide", "g") + link("Notes", "n")
-                                             + link("Tips", "t") + link("Installation", "i") + "</para>\n"));
+                       topicFile("Tips",
+                                 "    <para>" + link("Gone", "c") + link("Guide", "g") + link("Notes", "n")
+                                     + link("Tips", "t") + link("Installation", "i") + "</para>\n"));
 }
 
 class ProblemPreviewTest : public ShownWindowTest
@@ -152,8 +154,7 @@ TEST_F(ProblemPreviewTest, OpenFileSaysTheLineOrThatNothingCouldOpenIt)
         return handled;
     };
     makeCurrent(rowWithMessage("link to \"Instalation\""));
-    const QString guide
-        = QString::fromStdString(tavrel::testing::native(project.folder_text() + "/Topics/Guide.xml"));
+    const QString guide = QString::fromStdString(tavrel::testing::native(project.folder_text() + "/Topics/Guide.xml"));
 
     panel().openFileAction()->trigger();
     ASSERT_EQ(opened.size(), 1);

@@ -58,46 +58,72 @@ Strings suggestions(const Files &files, const std::string &check)
 
 TEST(Suggestions, EachBrokenTargetGetsItsBestCandidate)
 {
-    const struct { std::string name, check; Files files; Strings expected; } cases[] = {
-        {"letter case wins over a closer spelling", "broken-link",
-         {{"Topics/Setup.xml", topic("Setup", "")}, {"Topics/setup_.xml", topic("x", "")},
+    const struct
+    {
+        std::string name, check;
+        Files files;
+        Strings expected;
+    } cases[] = {
+        {"letter case wins over a closer spelling",
+         "broken-link",
+         {{"Topics/Setup.xml", topic("Setup", "")},
+          {"Topics/setup_.xml", topic("x", "")},
           {"Topics/a.xml", topic("A", link("SETUP"))}},
          {"Setup (letter-case)"}},
-        {"percent escapes and a page's ending decoded", "broken-link",
-         {{"Topics/Getting Started.xml", topic("x", "")}, {"Topics/Faq.xml", topic("y", "")},
+        {"percent escapes and a page's ending decoded",
+         "broken-link",
+         {{"Topics/Getting Started.xml", topic("x", "")},
+          {"Topics/Faq.xml", topic("y", "")},
           {"Topics/a.xml", topic("A", link("Getting%20Started") + link("faq.htm") + link("Faq.HTML"))}},
          {"Getting Started (decoded)", "Faq (decoded)", "Faq (decoded)"}},
-        {"a topic whose title is the target, decoded, letter case ignored", "broken-link",
+        {"a topic whose title is the target, decoded, letter case ignored",
+         "broken-link",
          {{"Topics/getting_started.xml", topic("Getting &amp; Started", "")},
           {"Topics/a.xml", topic("A", link("getting &amp; started") + link("Getting%20%26%20Started.htm"))}},
          {"getting_started (title)", "getting_started (title)"}},
-        {"a few edits away, within the bound of the target's length", "broken-link",
-         {{"Topics/Installation.xml", topic("x", "")}, {"Topics/Colour.xml", topic("y", "")},
+        {"a few edits away, within the bound of the target's length",
+         "broken-link",
+         {{"Topics/Installation.xml", topic("x", "")},
+          {"Topics/Colour.xml", topic("y", "")},
           {"Topics/Map.xml", topic("z", "")},
           {"Topics/a.xml",
-           topic("A", link("Instalation") + link("Instaltaion") + link("Installatoin_x") + link("Colr")
-                          + link("Colur") + link("Mop") + link("Nothing like it"))}},
+           topic("A",
+                 link("Instalation") + link("Instaltaion") + link("Installatoin_x") + link("Colr") + link("Colur")
+                     + link("Mop") + link("Nothing like it"))}},
          {"Installation (spelling)", "Installation (spelling)", "-", "-", "Colour (spelling)", "-", "-"}},
-        {"of names equally close, the first topic in list order", "broken-link",
-         {{"Topics/Alpha_2.xml", topic("x", "")}, {"Topics/Alpha_1.xml", topic("y", "")},
+        {"of names equally close, the first topic in list order",
+         "broken-link",
+         {{"Topics/Alpha_2.xml", topic("x", "")},
+          {"Topics/Alpha_1.xml", topic("y", "")},
           {"Topics/a.xml", topic("A", link("Alpha_3"))}},
          {"Alpha_1 (spelling)"}},
-        {"the closer name wins over the earlier one", "broken-link",
-         {{"Topics/Report_lists.xml", topic("x", "")}, {"Topics/Report_list.xml", topic("y", "")},
+        {"the closer name wins over the earlier one",
+         "broken-link",
+         {{"Topics/Report_lists.xml", topic("x", "")},
+          {"Topics/Report_list.xml", topic("y", "")},
           {"Topics/a.xml", topic("A", link("Report_lis"))}},
          {"Report_list (spelling)"}},
-        {"an anchor of the target topic", "anchor-missing",
+        {"an anchor of the target topic",
+         "anchor-missing",
          {{"Topics/B.xml", topic("B", "<anchor id=\"Details\"/><anchor id=\"summary\"/>")},
           {"Topics/a.xml", topic("A", link("B", "details") + link("B", "sumary") + link("B", "other"))}},
          {"Details (letter-case)", "summary (spelling)", "-"}},
-        {"an anchor that only another topic holds is no suggestion", "anchor-missing",
-         {{"Topics/B.xml", topic("B", "")}, {"Topics/C.xml", topic("C", "<anchor id=\"details\"/>")},
+        {"an anchor that only another topic holds is no suggestion",
+         "anchor-missing",
+         {{"Topics/B.xml", topic("B", "")},
+          {"Topics/C.xml", topic("C", "<anchor id=\"details\"/>")},
           {"Topics/a.xml", topic("A", link("B", "details"))}},
          {"-"}},
-        {"an image elsewhere in the project, or with another extension", "missing-image",
-         {{"Topics/a.xml", topic("A", "<image src=\"shot.png\"/><image src=\"logo.gif\"/><image src=\"my%20pic.png\"/>"
-                                          "<image src=\"gone.png\"/>")},
-          {"Old/Shots/Shot.png", "png"}, {"logo.png", "png"}, {"Old/logo.bmp", "bmp"}, {"my pic.png", "png"},
+        {"an image elsewhere in the project, or with another extension",
+         "missing-image",
+         {{"Topics/a.xml",
+           topic("A",
+                 "<image src=\"shot.png\"/><image src=\"logo.gif\"/><image src=\"my%20pic.png\"/>"
+                 "<image src=\"gone.png\"/>")},
+          {"Old/Shots/Shot.png", "png"},
+          {"logo.png", "png"},
+          {"Old/logo.bmp", "bmp"},
+          {"my pic.png", "png"},
           {"gone.txt", "not an image"}},
          {"Old/Shots/Shot.png (other-folder)", "logo.png (other-extension)", "my pic.png (decoded)", "-"}},
     };
@@ -108,7 +134,8 @@ TEST(Suggestions, EachBrokenTargetGetsItsBestCandidate)
 TEST(Suggestions, TextLinesEndWithTheSuggestion)
 {
     testing::FixtureProject project;
-    testing::write_files(project, {{"Topics/Setup.xml", topic("Setup", "")}, {"Topics/a.xml", topic("A", link("setup"))}});
+    testing::write_files(project,
+                         {{"Topics/Setup.xml", topic("Setup", "")}, {"Topics/a.xml", topic("A", link("setup"))}});
     const auto result = testing::run_command({"--check", "--only", "broken-link", project.folder_text()});
     EXPECT_NE(result.out.find("matches no topic [broken-link] (did you mean \"Setup\"?)\n"), std::string::npos)
         << result.out;
@@ -116,13 +143,18 @@ TEST(Suggestions, TextLinesEndWithTheSuggestion)
 
 TEST(Suggestions, SpellingDistanceCountsEachKindOfEditOnce)
 {
-    const struct { std::u32string a, b; std::size_t bound; std::optional<std::size_t> expected; } cases[] = {
-        {U"setup", U"setup", 2, 0},          {U"setup", U"setpu", 2, 1},  // neighbours swapped
-        {U"setup", U"set_up", 2, 1},         {U"setup", U"setp", 2, 1},   // one in, one out
-        {U"setup", U"sotup", 2, 1},          {U"setup", U"sotpu", 2, 2},  // two kinds at once
-        {U"setup", U"stepu", 2, 2},          {U"setup", U"xyzup", 2, std::nullopt},
-        {U"setup", U"se", 2, std::nullopt},  {U"", U"ab", 2, 2},
-        {U"Übersicht", U"Ubersicht", 1, 1},  {U"说明书", U"说明", 1, 1}, // code points, not bytes
+    const struct
+    {
+        std::u32string a, b;
+        std::size_t bound;
+        std::optional<std::size_t> expected;
+    } cases[] = {
+        {U"setup", U"setup", 2, 0},         {U"setup", U"setpu", 2, 1}, // neighbours swapped
+        {U"setup", U"set_up", 2, 1},        {U"setup", U"setp", 2, 1},  // one in, one out
+        {U"setup", U"sotup", 2, 1},         {U"setup", U"sotpu", 2, 2}, // two kinds at once
+        {U"setup", U"stepu", 2, 2},         {U"setup", U"xyzup", 2, std::nullopt},
+        {U"setup", U"se", 2, std::nullopt}, {U"", U"ab", 2, 2},
+        {U"Übersicht", U"Ubersicht", 1, 1}, {U"说明书", U"说明", 1, 1}, // code points, not bytes
     };
     for (const auto &test : cases)
         EXPECT_EQ(spelling_distance(test.a, test.b, test.bound), test.expected)
@@ -186,7 +218,7 @@ Finding broken(std::string_view target, std::int32_t topic)
 
 TEST(Suggestions, WantedTopicsCountTheTopicsThatLinkToEachTarget)
 {
-    Findings findings = {broken("Gone", 0), broken("Gone", 0), broken("Rare", 1), broken("Gone", 2),
+    Findings findings = {broken("Gone", 0),  broken("Gone", 0),  broken("Rare", 1), broken("Gone", 2),
                          broken("Twice", 3), broken("Twice", 3), broken("Twice", 3)};
     findings.push_back({Check::empty_title, Severity::warning, 4, {1, 1}, "t", "f", "Gone", std::nullopt, "m"});
     const std::vector<WantedTopic> wanted = wanted_topics(findings);
@@ -216,7 +248,13 @@ TEST(Suggestions, ContextIsTheParagraphWithTheElementMarked)
                              "<link type=\"topiclink\" href=\"Gone\">the old &amp; gone</link><text> page.</text>"
                              "<image src=\"a&amp;b.png\"/><br/><anchor id=\"here\"/></para>\r\n"
                              "<para><text>Next</text></para>\r\n</body>\r\n</topic>\r\n";
-    const struct { std::string name; TextPosition position; std::size_t first_line; std::string expected; } cases[] = {
+    const struct
+    {
+        std::string name;
+        TextPosition position;
+        std::size_t first_line;
+        std::string expected;
+    } cases[] = {
         {"a link at its target's quote", {5, 29}, 4, "See [the old & gone] page. [image a&b.png]\n[anchor here]"},
         {"an image at its <", {5, 80}, 4, "See the old & gone page. [[image a&b.png]]\n[anchor here]"},
         {"an anchor", {5, 111}, 4, "See the old & gone page. [image a&b.png]\n[[anchor here]]"},
@@ -236,8 +274,8 @@ TEST(Suggestions, ContextIsTheParagraphWithTheElementMarked)
 TEST(Suggestions, ContextOfALongParagraphIsCut)
 {
     const std::string words(20000, 'w');
-    const std::string file = "<para><text>" + words + "</text><link href=\"x\">gone</link><text>" + words
-        + "</text></para>";
+    const std::string file =
+        "<para><text>" + words + "</text><link href=\"x\">gone</link><text>" + words + "</text></para>";
     const auto context = finding_context(file, {1, std::uint32_t(12 + words.size() + 20)});
     ASSERT_TRUE(context);
     EXPECT_TRUE(context->cut);
