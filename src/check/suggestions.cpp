@@ -485,12 +485,16 @@ namespace {
 // Adds the image files of a folder and of the folders in it, not going
 // into a link: a link to a folder above would lead in a circle. Topic
 // files, most of a project's files, are passed over by their names alone.
-void add_image_files(const std::string &folder, const std::string &relative, std::vector<std::string> &images)
+// entries_left ends the walk of a project folder that holds far more than a
+// project.
+void add_image_files(const std::string &folder, const std::string &relative, std::vector<std::string> &images,
+                     std::size_t &entries_left)
 {
     std::vector<std::string> folders;
     list_folder(folder, [&](std::string_view name) {
-        if (ends_with_ignoring_ascii_case(name, ".xml"))
+        if (entries_left == 0 || ends_with_ignoring_ascii_case(name, ".xml"))
             return;
+        --entries_left;
         std::error_code error;
         const auto type =
             std::filesystem::symlink_status(path_from_utf8(folder + path_separator + std::string(name)), error).type();
@@ -500,15 +504,16 @@ void add_image_files(const std::string &folder, const std::string &relative, std
             images.push_back(relative + std::string(name));
     });
     for (const std::string &name : folders)
-        add_image_files(folder + path_separator + name, relative + name + "/", images);
+        add_image_files(folder + path_separator + name, relative + name + "/", images, entries_left);
 }
 
 } // namespace
 
-std::vector<std::string> image_files_under(const std::string &folder)
+std::vector<std::string> image_files_under(const std::string &folder, std::size_t most_entries)
 {
     std::vector<std::string> images;
-    add_image_files(path_from_utf8(folder), "", images);
+    std::size_t entries_left = most_entries;
+    add_image_files(folder, "", images, entries_left);
     std::sort(images.begin(), images.end());
     return images;
 }

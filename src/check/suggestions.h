@@ -188,7 +188,11 @@ private:
 // Every image file (by its extension) in the folder's tree, relative to it
 // with "/", sorted. Links are passed over, so that no walk goes in a circle,
 // and so are topic files (".xml"), which are neither images nor folders.
-std::vector<std::string> image_files_under(const std::string &folder);
+// The walk ends after most_entries other entries: a project folder given
+// by mistake may hold a whole disk.
+inline constexpr std::size_t most_entries_walked_for_images = 200'000;
+std::vector<std::string> image_files_under(const std::string &folder,
+                                           std::size_t most_entries = most_entries_walked_for_images);
 
 // Percent escapes ("%20") decoded; nothing when the text holds none.
 std::optional<std::string> percent_decoded(std::string_view text);

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 
 namespace tavrel {
@@ -129,6 +130,20 @@ TEST(Suggestions, EachBrokenTargetGetsItsBestCandidate)
     };
     for (const auto &test : cases)
         EXPECT_EQ(suggestions(test.files, test.check), test.expected) << test.name;
+}
+
+TEST(Suggestions, TheWalkForImagesPassesOverLinksAndTopicFilesAndEnds)
+{
+    testing::FixtureProject project;
+    testing::write_files(project, {{"a.png", "png"}, {"Topics/b.PNG", "png"}, {"Topics/c.xml", "x"},
+                                   {"Topics/Deep/er/d.svg", "svg"}, {"notes.txt", "t"}, {"Topics/e.png.xml", "x"}});
+    project.make_folder("folder.png");
+    std::error_code error;
+    std::filesystem::create_directory_symlink(project.root() / "Topics", project.root() / "Topics/Deep/loop", error);
+    const std::string folder = project.folder_text();
+    EXPECT_EQ(image_files_under(folder), (Strings{"Topics/Deep/er/d.svg", "Topics/b.PNG", "a.png"}));
+    // Two entries of the top folder, then nothing more.
+    EXPECT_LE(image_files_under(folder, 2).size(), 1u);
 }
 
 TEST(Suggestions, TextLinesEndWithTheSuggestion)
