@@ -66,30 +66,36 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tavrel-window-bench: the window did not show\n");
         return 1;
     }
-    ReportView &view = *window.reportView();
-    window.folderEdit()->setFocus();
-    window.folderEdit()->setText(folder);
+    ReportView &view = *window.findChild<ReportView *>(QStringLiteral("reportView"));
+    auto *jumpEdit = window.findChild<EntryEdit *>(QStringLiteral("jumpEdit"));
+    auto *jumpButton = window.findChild<QPushButton *>(QStringLiteral("jumpButton"));
+    window.findChild<EntryEdit *>(QStringLiteral("folderEdit"))->setFocus();
+    window.findChild<EntryEdit *>(QStringLiteral("folderEdit"))->setText(folder);
 
     QElapsedTimer clock;
     // The report shows while the checks still run; the GO ends with the
     // problems panel filled.
     double reportMs = 0;
-    QObject::connect(window.goRunner(), &GoRunner::reportBuilt, &window, [&] {
+    QObject::connect(window.findChild<GoRunner *>(QStringLiteral("goRunner")), &GoRunner::reportBuilt, &window, [&] {
         view.viewport()->repaint();
         reportMs = double(clock.nsecsElapsed()) / 1e6;
     });
     clock.start();
-    QTest::mouseClick(window.goButton(), Qt::LeftButton);
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("goButton")), Qt::LeftButton);
     while (window.goRunning())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     view.viewport()->repaint();
-    window.problemsPanel()->table()->viewport()->repaint();
+    window.findChild<ProblemsPanel *>(QStringLiteral("problemsPanel"))->table()->viewport()->repaint();
     const double goMs = double(clock.nsecsElapsed()) / 1e6;
     const double peakMb = double(tavrel::bench::peak_resident_kib().value_or(0)) * 1024 / 1e6;
     const std::size_t topics = window.linkModel()->size();
 
-    const double zoomMs = timed(view, [&] { QTest::mouseClick(window.zoomUpDown()->downArrow(), Qt::LeftButton); });
-    const double zoomBackMs = timed(view, [&] { QTest::mouseClick(window.zoomUpDown()->upArrow(), Qt::LeftButton); });
+    const double zoomMs = timed(view, [&] {
+        QTest::mouseClick(window.findChild<UpDown *>(QStringLiteral("zoomUpDown"))->downArrow(), Qt::LeftButton);
+    });
+    const double zoomBackMs = timed(view, [&] {
+        QTest::mouseClick(window.findChild<UpDown *>(QStringLiteral("zoomUpDown"))->upArrow(), Qt::LeftButton);
+    });
     const double resizeMs = timed(view, [&] {
         window.resize(1100, 760);
         QCoreApplication::processEvents();
@@ -97,8 +103,8 @@ int main(int argc, char **argv)
     std::vector<double> jumps;
     for (const std::size_t row : {topics / 2, topics / 3, topics - 1, std::size_t(7), topics * 3 / 4})
         jumps.push_back(timed(view, [&] {
-            window.jumpEdit()->setText(QString::number(row));
-            QTest::mouseClick(window.jumpButton(), Qt::LeftButton);
+            jumpEdit->setText(QString::number(row));
+            QTest::mouseClick(jumpButton, Qt::LeftButton);
         }));
     const double endMs = timed(view, [&] { QTest::keyClick(&view, Qt::Key_End); });
     const double homeMs = timed(view, [&] { QTest::keyClick(&view, Qt::Key_Home); });
@@ -115,10 +121,10 @@ int main(int argc, char **argv)
     const double findAgainMs = timed(view, [&] { view.findBar()->find(QStringLiteral("network")); });
     view.findBar()->dismiss();
     // The first letter typed in the jump box gathers the IDs and titles it offers.
-    window.jumpEdit()->setFocus();
-    window.jumpEdit()->clear();
-    const double firstNameKeyMs = timed(view, [&] { QTest::keyClick(window.jumpEdit(), Qt::Key_B); });
-    const double nextNameKeyMs = timed(view, [&] { QTest::keyClick(window.jumpEdit(), Qt::Key_A); });
+    jumpEdit->setFocus();
+    jumpEdit->clear();
+    const double firstNameKeyMs = timed(view, [&] { QTest::keyClick(jumpEdit, Qt::Key_B); });
+    const double nextNameKeyMs = timed(view, [&] { QTest::keyClick(jumpEdit, Qt::Key_A); });
 
     clock.restart();
     const tavrel::GoOutcome core = tavrel::run_go(folder.toStdString());

@@ -1,6 +1,6 @@
 #include "check/suggestions.h"
 
-#include "check/checks.h"
+#include "check/image_index.h"
 #include "check/topic_facts.h"
 #include "links/link_model.h"
 #include "scan/file_reading.h"

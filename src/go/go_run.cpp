@@ -4,7 +4,7 @@
 #include "report/page_fragments.h"
 #include "scan/topic_inventory.h"
 #include "scan/topic_scan.h"
-#include "scan/two_threads.h"
+#include "scan/fork_join.h"
 
 #include <atomic>
 #include <stop_token>
@@ -97,12 +97,11 @@ GoOutcome run_go(std::string_view folder_text, const GoProgress &progress, const
     std::shared_ptr<const ReportPage> page;
     bool page_stopped = false;
     std::stop_source go_done;
-    run_on_two_threads(bool(options.topics_read), [&](bool second) {
-        if (second) {
-            if (options.topics_read)
-                options.topics_read(outcome, *topics, go_done.get_token());
-            return;
-        }
+    const auto tell_topics_read = [&] {
+        if (options.topics_read)
+            options.topics_read(outcome, *topics, go_done.get_token());
+    };
+    const auto build_model_and_page = [&] {
         const StopAtEnd done_at_end{go_done};
         model = std::make_shared<const LinkModel>(topics);
         if (!options.build_page)
@@ -118,7 +117,8 @@ GoOutcome run_go(std::string_view folder_text, const GoProgress &progress, const
         } catch (const StopWriting &) {
             page_stopped = true;
         }
-    });
+    };
+    fork_join(bool(options.topics_read), build_model_and_page, tell_topics_read);
     if (page_stopped) {
         outcome.status = GoStatus::stopped;
         return outcome;

@@ -67,14 +67,14 @@ void writeProject(const FixtureProject &project)
 class ProblemPreviewTest : public ShownWindowTest
 {
 protected:
-    ProblemsPanel &panel() { return *window.problemsPanel(); }
+    ProblemsPanel &panel() { return *named<ProblemsPanel>(window, "problemsPanel"); }
     ProblemPreview &preview() { return *panel().preview(); }
     ProblemsModel &model() { return *panel().model(); }
 
     void go()
     {
-        window.folderEdit()->setText(QString::fromStdString(project.folder_text()));
-        QTest::mouseClick(window.goButton(), Qt::LeftButton);
+        named<EntryEdit>(window, "folderEdit")->setText(QString::fromStdString(project.folder_text()));
+        QTest::mouseClick(named<QPushButton>(window, "goButton"), Qt::LeftButton);
         waitForGo();
     }
 
