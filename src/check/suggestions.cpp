@@ -162,32 +162,37 @@ using Row = std::vector<std::size_t>;
 
 // The next row of the edit distances between the query and a prefix that
 // grows by letter to length depth: row before is the prefix without it, row
-// two_before without the letter before too (for a swap of neighbours). Only
-// the cells within bound of the diagonal are worked out, as the others are
-// above bound anyway; those just outside are set above it, for the next row
-// to read. Returns the least distance in the row.
+// two_before without the letter before too (for a swap of neighbours; null
+// at the first letter). Only the cells within bound of the diagonal are
+// worked out, as the others are above bound anyway; the one just past them
+// is set above it, for the next row to read. Returns the least distance in
+// the row.
 std::size_t next_row(std::u32string_view query, std::size_t depth, std::size_t bound, char32_t letter,
-                     char32_t letter_before, const Row *two_before, const Row &before, Row &row)
+                     char32_t letter_before, const std::size_t *two_before, const std::size_t *before, std::size_t *row)
 {
     const std::size_t above_bound = bound + 1;
     const std::size_t low = depth > bound ? depth - bound : 0;
     const std::size_t high = std::min(query.size(), depth + bound);
     if (low > high)
         return above_bound;
-    if (low > 0)
-        row[low - 1] = above_bound;
     if (high < query.size())
         row[high + 1] = above_bound;
-    std::size_t least = above_bound;
-    for (std::size_t at = low; at <= high; ++at) {
-        std::size_t best = at == 0 ? depth : before[at] + 1;
-        if (at > 0) {
-            best = std::min({best, row[at - 1] + 1, before[at - 1] + (query[at - 1] == letter ? 0 : 1)});
-            if (two_before && at > 1 && query[at - 1] == letter_before && query[at - 2] == letter)
-                best = std::min(best, (*two_before)[at - 2] + 1);
-        }
-        row[at] = std::min(best, above_bound);
-        least = std::min(least, row[at]);
+    std::size_t at = low;
+    std::size_t left = above_bound; // the cell before, in this row
+    if (at == 0) {
+        left = row[0] = std::min(depth, above_bound);
+        at = 1;
+    }
+    std::size_t least = left;
+    for (; at <= high; ++at) {
+        const char32_t wanted = query[at - 1];
+        std::size_t best = before[at - 1] + (wanted == letter ? 0 : 1);
+        best = std::min(best, before[at] + 1);
+        best = std::min(best, left + 1);
+        if (two_before && at > 1 && wanted == letter_before && query[at - 2] == letter)
+            best = std::min(best, two_before[at - 2] + 1);
+        left = row[at] = std::min(best, above_bound);
+        least = std::min(least, left);
     }
     return least;
 }
@@ -203,8 +208,8 @@ std::optional<std::size_t> spelling_distance(std::u32string_view a, std::u32stri
     for (std::size_t at = 0; at <= a.size(); ++at)
         rows[0][at] = std::min(at, bound + 1);
     for (std::size_t depth = 1; depth <= b.size(); ++depth)
-        next_row(a, depth, bound, b[depth - 1], depth > 1 ? b[depth - 2] : 0, depth > 1 ? &rows[depth - 2] : nullptr,
-                 rows[depth - 1], rows[depth]);
+        next_row(a, depth, bound, b[depth - 1], depth > 1 ? b[depth - 2] : 0,
+                 depth > 1 ? rows[depth - 2].data() : nullptr, rows[depth - 1].data(), rows[depth].data());
     const std::size_t distance = rows[b.size()][a.size()];
     return distance <= bound ? std::optional(distance) : std::nullopt;
 }
@@ -212,6 +217,10 @@ std::optional<std::size_t> spelling_distance(std::u32string_view a, std::u32stri
 SpellingIndex::SpellingIndex(std::span<const std::string_view> names)
 {
     entries.reserve(names.size());
+    std::size_t bytes = 0;
+    for (const std::string_view name : names)
+        bytes += name.size();
+    letters.reserve(bytes);
     for (std::size_t name = 0; name < names.size(); ++name) {
         const auto begin = std::uint32_t(letters.size());
         append_folded_code_points(letters, names[name]);
@@ -283,10 +292,13 @@ std::optional<SpellingIndex::Match> SpellingIndex::closest(std::string_view name
     if (bound == 0 || entries.empty())
         return std::nullopt;
     std::optional<Match> best;
-    // One row per depth of the walk: rows[d] is the prefix of d letters.
-    std::vector<Row> rows(query.size() + bound + 2, Row(query.size() + 1));
+    // One row per depth of the walk, row(d) for the prefix of d letters, in
+    // one block.
+    const std::size_t row_size = query.size() + 1;
+    std::vector<std::size_t> cells((query.size() + bound + 2) * row_size);
+    const auto row = [&](std::size_t depth) { return cells.data() + depth * row_size; };
     for (std::size_t at = 0; at <= query.size(); ++at)
-        rows[0][at] = std::min(at, bound + 1);
+        row(0)[at] = std::min(at, bound + 1);
     const auto within = [&](std::size_t distance) { return distance <= (best ? best->distance : bound); };
     const auto consider = [&](const Entry &entry, std::size_t distance) {
         if (distance == 0 || !within(distance))
@@ -294,18 +306,18 @@ std::optional<SpellingIndex::Match> SpellingIndex::closest(std::string_view name
         if (!best || distance < best->distance || entry.name < best->name)
             best = Match{entry.name, distance};
     };
-    // Entries [begin, end) share their first depth letters, whose row is rows[depth].
+    // Entries [begin, end) share their first depth letters, whose row is row(depth).
     const auto walk = [&](const auto &self, std::size_t begin, std::size_t end, std::size_t depth) -> void {
         while (begin < end && entries[begin].length == depth)
             consider(entries[begin++],
-                     depth + bound >= query.size() && query.size() + bound >= depth ? rows[depth][query.size()]
+                     depth + bound >= query.size() && query.size() + bound >= depth ? row(depth)[query.size()]
                                                                                     : bound + 1);
         while (begin < end) {
             const char32_t letter = letters[entries[begin].begin + depth];
             const auto next = group_end(begin, end, depth, letter);
             const char32_t letter_before = depth > 0 ? letters[entries[begin].begin + depth - 1] : 0;
             const std::size_t least = next_row(query, depth + 1, bound, letter, letter_before,
-                                               depth > 0 ? &rows[depth - 1] : nullptr, rows[depth], rows[depth + 1]);
+                                               depth > 0 ? row(depth - 1) : nullptr, row(depth), row(depth + 1));
             ++rows_counted;
             if (within(least))
                 self(self, begin, next, depth + 1);
@@ -429,6 +441,8 @@ std::optional<Suggestion> TopicSuggestions::for_target(std::string_view target)
 
 std::optional<SuggestedName> suggest_anchor(std::string_view anchor, std::span<const std::string_view> anchors)
 {
+    if (anchors.empty())
+        return std::nullopt;
     const std::string folded = fold_case(anchor);
     for (const std::string_view other : anchors)
         if (fold_case(other) == folded)
