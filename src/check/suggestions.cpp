@@ -509,13 +509,18 @@ void add_image_files(const std::string &folder, const std::string &relative, std
         if (entries_left == 0 || ends_with_ignoring_ascii_case(name, ".xml"))
             return;
         --entries_left;
+        // An image is known by its name: asking the system about each of
+        // the thousands a project holds would cost more than the rest of
+        // the walk. A suggestion names a file; the check itself asks.
+        if (is_image_file_name(name)) {
+            images.push_back(relative + std::string(name));
+            return;
+        }
         std::error_code error;
         const auto type =
             std::filesystem::symlink_status(path_from_utf8(folder + path_separator + std::string(name)), error).type();
         if (type == std::filesystem::file_type::directory)
             folders.emplace_back(name);
-        else if (type == std::filesystem::file_type::regular && is_image_file_name(name))
-            images.push_back(relative + std::string(name));
     });
     for (const std::string &name : folders)
         add_image_files(folder + path_separator + name, relative + name + "/", images, entries_left);

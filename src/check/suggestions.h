@@ -185,9 +185,9 @@ private:
     std::unordered_map<std::string, std::string> project_image_of_stem;
 };
 
-// Every image file (by its extension) in the folder's tree, relative to it
-// with "/", sorted. Links are passed over, so that no walk goes in a circle,
-// and so are topic files (".xml"), which are neither images nor folders.
+// Every image file in the folder's tree, known by its extension, relative
+// to it with "/", sorted. Links to folders are not followed, so that no walk
+// goes in a circle, and topic files (".xml") are passed over by their names.
 // The walk ends after most_entries other entries: a project folder given
 // by mistake may hold a whole disk.
 inline constexpr std::size_t most_entries_walked_for_images = 200'000;

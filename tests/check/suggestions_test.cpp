@@ -132,12 +132,16 @@ TEST(Suggestions, EachBrokenTargetGetsItsBestCandidate)
         EXPECT_EQ(suggestions(test.files, test.check), test.expected) << test.name;
 }
 
-TEST(Suggestions, TheWalkForImagesPassesOverLinksAndTopicFilesAndEnds)
+TEST(Suggestions, TheWalkForImagesPassesOverLinksToFoldersAndTopicFilesAndEnds)
 {
     testing::FixtureProject project;
-    testing::write_files(project, {{"a.png", "png"}, {"Topics/b.PNG", "png"}, {"Topics/c.xml", "x"},
-                                   {"Topics/Deep/er/d.svg", "svg"}, {"notes.txt", "t"}, {"Topics/e.png.xml", "x"}});
-    project.make_folder("folder.png");
+    testing::write_files(project,
+                         {{"a.png", "png"},
+                          {"Topics/b.PNG", "png"},
+                          {"Topics/c.xml", "x"},
+                          {"Topics/Deep/er/d.svg", "svg"},
+                          {"notes.txt", "t"},
+                          {"Topics/e.png.xml", "x"}});
     std::error_code error;
     std::filesystem::create_directory_symlink(project.root() / "Topics", project.root() / "Topics/Deep/loop", error);
     const std::string folder = project.folder_text();
