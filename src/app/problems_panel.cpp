@@ -371,10 +371,9 @@ void ProblemsPanel::previewWantedRow()
 {
     const QModelIndex current = m_wantedTable->currentIndex();
     const tavrel::CheckResults *results = m_model->results();
-    m_preview->showFinding(current.isValid() && results
-                               ? &results->findings[m_wantedModel->wanted(current.row()).first_finding]
-                               : nullptr,
-                           m_paths);
+    m_preview->showFinding(
+        current.isValid() && results ? &results->findings[m_wantedModel->wanted(current.row()).first_finding] : nullptr,
+        m_paths);
 }
 
 // While every severity shows, a click on one shows that one only: the

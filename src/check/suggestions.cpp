@@ -522,8 +522,13 @@ void add_image_files(const std::string &folder, const std::string &relative, std
         if (type == std::filesystem::file_type::directory)
             folders.emplace_back(name);
     });
-    for (const std::string &name : folders)
-        add_image_files(folder + path_separator + name, relative + name + "/", images, entries_left);
+    for (const std::string &name : folders) {
+        std::string inner = folder;
+        inner.append(1, path_separator).append(name);
+        std::string inner_relative = relative;
+        inner_relative.append(name).append("/");
+        add_image_files(inner, inner_relative, images, entries_left);
+    }
 }
 
 } // namespace

@@ -66,8 +66,9 @@ void find_missing_anchors(CheckRun &run)
             if (std::binary_search(anchors.begin(), anchors.end(), TopicAnchor{*target, link.anchor}))
                 continue;
             const std::string_view target_id = run.topics.topic_id(*target);
-            const auto held = std::equal_range(anchors.begin(), anchors.end(), TopicAnchor{*target, {}},
-                                               [](const TopicAnchor &a, const TopicAnchor &b) { return a.first < b.first; });
+            const auto held =
+                std::equal_range(anchors.begin(), anchors.end(), TopicAnchor{*target, {}},
+                                 [](const TopicAnchor &a, const TopicAnchor &b) { return a.first < b.first; });
             std::vector<std::string_view> held_names;
             for (auto anchor = held.first; anchor != held.second; ++anchor)
                 held_names.push_back(anchor->second);

@@ -75,10 +75,10 @@ TEST(FindingOutput, TextHasOneVisibleLinePerFinding)
     EXPECT_TRUE(is_valid_utf8(text));
     for (const char c : text)
         EXPECT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)) << int(c);
-    for (const std::string_view escaped : {"Topics/bad\\xFF.xml:3:7: error: link to \"\\x1B[31mred\\x1B[0m\"",
-                                           "line\\r\\nbreak\\tand\\x7F", "Topics/new\\nline.xml",
-                                           "C1 \\u009B2J and \\u2028", "\\uFFFF noncharacter",
-                                           "[broken-link] (did you mean \"sug\\x1B[0m\\nline\\xFF\"?)\n"})
+    for (const std::string_view escaped :
+         {"Topics/bad\\xFF.xml:3:7: error: link to \"\\x1B[31mred\\x1B[0m\"", "line\\r\\nbreak\\tand\\x7F",
+          "Topics/new\\nline.xml", "C1 \\u009B2J and \\u2028", "\\uFFFF noncharacter",
+          "[broken-link] (did you mean \"sug\\x1B[0m\\nline\\xFF\"?)\n"})
         EXPECT_NE(text.find(escaped), std::string::npos) << escaped << "\n" << text;
 }
 
