@@ -25,10 +25,12 @@ struct GoOutcome;
 struct ReportPage;
 } // namespace tavrel
 
+class ContentsDock;
 class EntryEdit;
 class GoSession;
 class PrintJob;
 class ProblemsPanel;
+class ShowChoice;
 class QAction;
 class QDialog;
 class QDockWidget;
@@ -143,6 +145,10 @@ private:
         zoomOut,
         zoomReset,
         problems,
+        contents,
+        showAllTopics,
+        showTopicsWithProblems,
+        showTopicsMatchingFind,
         back,
         forward,
         jumpToTopic,
@@ -294,6 +300,8 @@ private:
     std::size_t m_lastJumpRow = 0;
     ProblemsPanel *m_problemsPanel;
     QDockWidget *m_problemsDock;
+    ContentsDock *m_contentsDock;
+    ShowChoice *m_showChoice;
 
     GoSession *m_goSession;
     std::shared_ptr<const tavrel::LinkModel> m_links;

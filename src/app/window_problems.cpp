@@ -3,9 +3,11 @@
 
 #include "app/main_window.h"
 
+#include "app/contents_dock.h"
 #include "app/problem_preview.h"
 #include "app/problems_model.h"
 #include "app/problems_panel.h"
+#include "app/show_choice.h"
 #include "app/user_settings.h"
 #include "app/window_status_bar.h"
 #include "check/checked_go.h"
@@ -152,6 +154,8 @@ void MainWindow::rememberProblemsPanel()
 void MainWindow::fillProblemsPanel(const std::shared_ptr<const tavrel::CheckedGo> &run)
 {
     m_checksShown = run;
+    m_contentsDock->setRun(run);
+    m_showChoice->setRun(run);
     if (run && run->results) {
         m_problemsPanel->setResults(run->results, run->outcome.paths);
     } else if (run && !run->ignore_path.empty()) {

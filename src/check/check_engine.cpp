@@ -4,6 +4,7 @@
 #include "check/image_index.h"
 #include "check/link_checks.h"
 #include "check/table_of_contents.h"
+#include "check/toc_coverage_checks.h"
 #include "scan/fork_join.h"
 #include "scan/project_file.h"
 #include "scan/project_paths.h"
@@ -86,22 +87,13 @@ CheckRun::CheckRun(const CheckInput &input, const CheckSettings &settings, const
 
 const std::vector<std::int32_t> &CheckRun::entry_topics()
 {
-    std::call_once(shared.entry_topics_once, [&] {
-        shared.entry_topics.reserve(input.contents.topic_entries.size());
-        for (const TableOfContentsEntry &entry : input.contents.topic_entries)
-            shared.entry_topics.push_back(topics.topic_index().find(entry.href));
-    });
+    std::call_once(shared.entry_topics_once, [&] { shared.entry_topics = topics_of_entries(topics, input.contents); });
     return shared.entry_topics;
 }
 
 const std::vector<bool> &CheckRun::listed_in_contents()
 {
-    std::call_once(shared.listed_once, [&] {
-        shared.listed.resize(topics.size());
-        for (const std::int32_t topic : entry_topics())
-            if (topic != no_topic)
-                shared.listed[std::size_t(topic)] = true;
-    });
+    std::call_once(shared.listed_once, [&] { shared.listed = first_topics_listed(topics, entry_topics()); });
     return shared.listed;
 }
 

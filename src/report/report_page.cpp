@@ -123,9 +123,29 @@ struct LengthCounter
     void start_entry_after_rule() {}
 };
 
+// The escaped text and the numbers of a writer that appends plain text.
+template<typename Writer>
+struct AppendsText
+{
+    std::string escaped;
+
+    void append_text(std::string_view text)
+    {
+        escaped.clear();
+        append_html_text(escaped, text);
+        static_cast<Writer &>(*this).append(escaped);
+    }
+    void append_number(std::uint64_t number)
+    {
+        char digits[20];
+        const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        static_cast<Writer &>(*this).append(std::string_view(digits, std::size_t(end - digits)));
+    }
+};
+
 // Writes its share of the page into the page's buffer, sized beforehand,
 // from a given place on; the rows' places are recorded as in ReportPage.
-struct PageText
+struct PageText : AppendsText<PageText>
 {
     PageText(char *buffer, std::size_t at) : buffer(buffer), at(at) {}
 
@@ -136,24 +156,11 @@ struct PageText
     std::vector<std::uint32_t> row_parts;
     std::vector<std::uint32_t> entry_rules;
     std::vector<std::uint32_t> cell_first_rule;
-    std::string escaped;
 
     void append(std::string_view text)
     {
         std::memcpy(buffer + at, text.data(), text.size());
         at += text.size();
-    }
-    void append_text(std::string_view text)
-    {
-        escaped.clear();
-        append_html_text(escaped, text);
-        append(escaped);
-    }
-    void append_number(std::uint64_t number)
-    {
-        char digits[20];
-        const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-        append(std::string_view(digits, std::size_t(end - digits)));
     }
     void start_table() { table_begin = at; }
     void start_row() { row_begin.push_back(at); }
@@ -510,7 +517,7 @@ namespace {
 
 // Hands its text on to a stream in pieces of a megabyte: a large page is
 // then never in memory, nor its pages touched for the first time.
-class StreamedText
+class StreamedText : public AppendsText<StreamedText>
 {
 public:
     explicit StreamedText(std::ostream &out)
@@ -530,18 +537,6 @@ public:
         }
         std::memcpy(buffer.get() + at, text.data(), text.size());
         at += text.size();
-    }
-    void append_text(std::string_view text)
-    {
-        escaped.clear();
-        append_html_text(escaped, text);
-        append(escaped);
-    }
-    void append_number(std::uint64_t number)
-    {
-        char digits[20];
-        const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-        append(std::string_view(digits, std::size_t(end - digits)));
     }
     // Where rows and cells stand is not kept.
     void start_table() {}

@@ -190,9 +190,13 @@ TEST_F(WindowChromeTest, EveryCommandIsEnabledAsTheWindowsStateHasIt)
         names.sort();
         return names;
     };
+    // The docks and the choice of the rows shown, too: a choice made before
+    // a report holds for the next.
     const QStringList always{"aboutAction",       "cancelAction",   "chooseAction", "copyAllAction",
                              "findAction",        "goAction",       "helpAction",   "printAction",
-                             "printDialogAction", "problemsAction", "quitAction",   "saveAction"};
+                             "printDialogAction", "problemsAction", "quitAction",   "saveAction",
+                             "contentsAction",    "showAllTopicsAction", "showTopicsWithProblemsAction",
+                             "showTopicsMatchingFindAction"};
     const QStringList zoom{"zoomInAction", "zoomOutAction", "zoomResetAction", "zoomUpDown"};
     const QStringList jump{"jumpAction", "jumpEdit", "jumpToTopicAction"};
     const QStringList stop{"Esc", "stopGoAction"};
@@ -253,7 +257,9 @@ TEST_F(WindowChromeTest, MenusHoldTheCommandsAndRunThem)
          QStringLiteral("viewMenu"),
          QStringLiteral("&View"),
          {QStringLiteral("Zoom in"), QStringLiteral("Zoom out"), QStringLiteral("Zoom to 100%"), QStringLiteral("-"),
-          QStringLiteral("Problems")}},
+          QStringLiteral("Problems"), QStringLiteral("Contents"), QStringLiteral("-"),
+          QStringLiteral("Show All Topics"), QStringLiteral("Show Topics with Problems"),
+          QStringLiteral("Show Topics Matching the Find Text")}},
         {named<QMenu>(window, "goMenu"),
          QStringLiteral("goMenu"),
          QStringLiteral("&Go"),
