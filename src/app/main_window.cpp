@@ -183,7 +183,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     showMessage = [this](const QString &text) { showMessageBox(this, text); };
     askQuestion = [this](const QString &question) { return askYesNo(this, question); };
-    openUrl = [](const QUrl &address) { QDesktopServices::openUrl(address); };
+    openUrl = [](const QUrl &address) { return QDesktopServices::openUrl(address); };
     selectPrinter = [](QPrinter &printer) {
         const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
         if (defaultPrinter.isNull())

@@ -85,8 +85,9 @@ public:
     std::function<bool(QPrinter &printer)> runPrintDialog;
     // Asks where and how to save the page, starting at the suggested path.
     std::function<SaveChoice(const QString &suggestedPath)> chooseSaveFile;
-    // Hands a file or folder to the system's handler for it.
-    std::function<void(const QUrl &address)> openUrl;
+    // Hands a file or folder to the system's handler for it; false when
+    // nothing took it.
+    std::function<bool(const QUrl &address)> openUrl;
 
     // What the window does with the arguments it is started with (the
     // program's name left out): one, a project folder or its .hmxp file,

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 
 #include "app/contents_dock.h"
+#include "app/problem_preview.h"
 #include "app/problems_model.h"
 #include "app/problems_panel.h"
 #include "app/show_choice.h"
@@ -55,8 +56,11 @@ void MainWindow::createProblemsPanel()
             control->setFocusPolicy(Qt::ClickFocus);
     connect(m_problemsPanel, &ProblemsPanel::topicRequested, this,
             [this](int topic) { showTopicRow(std::size_t(topic) + 1); });
-    connect(m_problemsPanel, &ProblemsPanel::openFileRequested, this,
-            [this](const QString &path) { openUrl(QUrl::fromLocalFile(path)); });
+    // The system's program for the file opens it at its start: the preview
+    // says the line to go to, or that nothing could open it.
+    connect(m_problemsPanel, &ProblemsPanel::openFileRequested, this, [this](const QString &path) {
+        m_problemsPanel->preview()->showOpened(openUrl(QUrl::fromLocalFile(path)));
+    });
     connect(m_problemsPanel, &ProblemsPanel::countsChanged, this, [this](int errors, int warnings, int notes) {
         if (m_problemsPanel->model()->results())
             m_statusBar->setProblemCounts(errors, warnings, notes);

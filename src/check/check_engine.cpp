@@ -8,6 +8,7 @@
 #include "check/web_link_checks.h"
 #include "scan/fork_join.h"
 #include "scan/project_file.h"
+#include "scan/project_paths.h"
 
 #include <algorithm>
 #include <atomic>
@@ -29,6 +30,10 @@ struct SharedFacts
     std::vector<bool> listed;
     std::once_flag images_once;
     std::optional<ImageIndex> images;
+    std::once_flag image_suggestions_once;
+    std::optional<ImageSuggestions> image_suggestions;
+    std::once_flag topic_suggestions_once;
+    std::optional<TopicSuggestions> topic_suggestions;
     std::once_flag unmatched_once;
     std::vector<Check> unmatched_checks;
     // The distinct URLs of the web links and what the network said of each.
@@ -136,6 +141,20 @@ const ImageIndex &CheckRun::image_index()
     return *shared.images;
 }
 
+TopicSuggestions &CheckRun::topic_suggestions()
+{
+    std::call_once(shared.topic_suggestions_once, [&] { shared.topic_suggestions.emplace(topics); });
+    return *shared.topic_suggestions;
+}
+
+const ImageSuggestions &CheckRun::image_suggestions()
+{
+    std::call_once(shared.image_suggestions_once, [&] {
+        shared.image_suggestions.emplace(image_index().names, image_files_under(path_in_project(input.paths, "")));
+    });
+    return *shared.image_suggestions;
+}
+
 std::optional<std::size_t> CheckRun::link_target_topic(std::size_t topic, const PlacedTopicLink &link) const
 {
     if (link.href.empty())
@@ -169,7 +188,7 @@ void CheckRun::hand_over()
 
 void CheckRun::add(std::int32_t topic_index, std::string_view topic, std::string_view file, TextPosition position,
                    std::string_view message, std::optional<std::string_view> target,
-                   std::optional<std::string_view> related)
+                   std::optional<std::string_view> related, std::optional<Suggestion> suggestion)
 {
     end_if_stopped();
     if ((!topic.empty() && ignored.matches(topic)) || (target && ignored.matches(*target)))
@@ -178,8 +197,11 @@ void CheckRun::add(std::int32_t topic_index, std::string_view topic, std::string
         return text ? std::optional(texts.keep(*text)) : std::nullopt;
     };
     const bool topic_file = topic_index != no_topic;
+    if (suggestion)
+        suggestion->text = texts.keep(suggestion->text);
     batch.push_back({current, *settings.level(current), topic_index, position, texts.keep(topic),
-                     topic_file ? file : texts.keep(file), keep(target), keep(related), texts.keep(message)});
+                     topic_file ? file : texts.keep(file), keep(target), keep(related), texts.keep(message),
+                     suggestion});
     if (batch.size() == batch_size)
         hand_over();
 }
@@ -344,6 +366,10 @@ void CheckJob::run_early(const CheckInput &input, const std::stop_token &between
     State &job = *state;
     CheckRun run(input, job.settings, job.ignored, job.shared, job.topic_files(input.topics), job.gathered, job.stop);
     try {
+        // The topics are all the suggestions for broken links need: made
+        // here, they take none of the time the links' checks wait for.
+        if (job.settings.level(Check::broken_link) && !between_checks.stop_requested())
+            run.topic_suggestions();
         for (; job.early_taken < job.early.size() && !between_checks.stop_requested() && !job.stop.stop_requested();
              ++job.early_taken)
             run.run(*job.early[job.early_taken]);

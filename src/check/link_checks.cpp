@@ -66,7 +66,8 @@ void find_unmatched_links(CheckRun &run)
             : check == Check::external_link ? run.message("link to ", Quoted{target}, " leads to another help file")
                                             : run.message("link to ", Quoted{target}, " matches no topic");
         const auto topic = std::size_t(link.topic);
-        run.add_at(topic, run.input.locations.links_of(topic)[link.link], message, target);
+        run.add_at(topic, run.input.locations.links_of(topic)[link.link], message, target, {},
+                   check == Check::broken_link ? run.topic_suggestions().for_target(target) : std::nullopt);
     }
 }
 

@@ -285,7 +285,10 @@ TEST_F(ProblemsPanelTest, ARowLeadsToItsTopicsRowAndToItsFile)
     writeCheckedProject(project);
     go(project.folder_text());
     QList<QUrl> opened;
-    window.openUrl = [&](const QUrl &address) { opened << address; };
+    window.openUrl = [&](const QUrl &address) {
+        opened << address;
+        return true;
+    };
     ASSERT_LT(named<ReportView>(window, "reportView")->topRow(), 30u);
 
     // Enter, and a double-click.
