@@ -73,6 +73,16 @@ std::string format_names_text()
     return text;
 }
 
+// "text, json": the formats that --watch writes.
+std::string watch_format_names_text()
+{
+    std::string text;
+    for (const OutputFormatInfo &format : all_output_formats())
+        if (format.write_update)
+            text += (text.empty() ? "" : ", ") + std::string(format.name);
+    return text;
+}
+
 // "  name    description" a line, the names in one column.
 std::string format_list_text()
 {
@@ -119,6 +129,10 @@ const std::string report_usage_text = std::string(
     "  --baseline FILE                 report only findings that FILE does not hold,\n"
     "                                  and say which of its findings are gone\n"
     "  --write-baseline FILE           record the findings in FILE (JSON) and exit 0\n"
+    "  --watch                         after the findings, wait for changes to the\n"
+    "                                  project and print the findings that appear\n"
+    "                                  (\"+ \") and go (\"- \") and a summary, until\n"
+    "                                  Ctrl+C (exit 0); formats " + watch_format_names_text() + "\n"
     "\n"
     "Exit codes: 0 report written or no finding at or above --fail-on; 1 wrong\n"
     "usage; 2 no topic files; 3 a topic file or folder, the project file or the\n"
@@ -147,12 +161,13 @@ int report_go_failure(const GoOutcome &outcome, std::ostream &err)
 
 namespace {
 
-int run_command(std::span<const std::string> arguments, std::ostream &out, std::ostream &err)
+int run_command(std::span<const std::string> arguments, std::ostream &out, std::ostream &err,
+                const CatchEndSignals &catch_end_signals)
 {
     if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h"))
         return write_usage(out, err);
     if (std::find(arguments.begin(), arguments.end(), "--check") != arguments.end())
-        return run_check_command(arguments, out, err);
+        return run_check_command(arguments, out, err, catch_end_signals);
     if (arguments.size() != 1) {
         err << report_usage_text;
         return wrong_usage;
@@ -166,12 +181,13 @@ int run_command(std::span<const std::string> arguments, std::ostream &out, std::
 
 } // namespace
 
-int run_report_command(std::span<const std::string> arguments, std::ostream &out, std::ostream &err)
+int run_report_command(std::span<const std::string> arguments, std::ostream &out, std::ostream &err,
+                       const CatchEndSignals &catch_end_signals)
 {
     // Whatever a run throws ends it with a message and an exit code, never
     // with an abort.
     try {
-        return run_command(arguments, out, err);
+        return run_command(arguments, out, err, catch_end_signals);
     } catch (const std::bad_alloc &) {
         err << "Sorry, not enough memory.\n";
     } catch (const std::exception &error) {
