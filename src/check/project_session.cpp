@@ -72,7 +72,8 @@ FindingChanges compare_findings(const Findings &before, const Findings &after)
 
 ProjectSession::Run ProjectSession::run(std::string_view folder_text, const GoProgress &progress, GoOptions options,
                                         const CheckSettings &settings, IgnoreList ignored,
-                                        const std::optional<std::string> &ignore_file)
+                                        const std::optional<std::string> &ignore_file, const GoFunction &go,
+                                        const GoBuilt &built)
 {
     std::shared_ptr<const CheckedGo> earlier;
     {
@@ -83,7 +84,7 @@ ProjectSession::Run ProjectSession::run(std::string_view folder_text, const GoPr
     options.keep_read = true;
     auto checked =
         std::make_shared<const CheckedGo>(run_checked_go(folder_text, progress, std::move(options), settings,
-                                                         std::move(ignored), ignore_file, run_go, {}, earlier.get()));
+                                                         std::move(ignored), ignore_file, go, built, earlier.get()));
     Run run{checked, earlier, std::nullopt};
     if (!checked->results)
         return run; // failed or stopped: the next run takes over from the last that built its results

@@ -45,9 +45,11 @@ public:
     };
 
     // A run over folder_text; over the kept run when it was over the same
-    // folder text and built its results.
+    // folder text and built its results. go and built as run_checked_go
+    // takes them.
     Run run(std::string_view folder_text, const GoProgress &progress, GoOptions options, const CheckSettings &settings,
-            IgnoreList ignored, const std::optional<std::string> &ignore_file = std::nullopt);
+            IgnoreList ignored, const std::optional<std::string> &ignore_file = std::nullopt,
+            const GoFunction &go = run_go, const GoBuilt &built = {});
 
     // The last run that built its results, or nothing.
     std::shared_ptr<const CheckedGo> last() const;

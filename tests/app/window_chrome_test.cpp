@@ -192,9 +192,11 @@ TEST_F(WindowChromeTest, EveryCommandIsEnabledAsTheWindowsStateHasIt)
     };
     const QStringList always{"aboutAction",       "cancelAction",   "chooseAction", "copyAllAction",
                              "findAction",        "goAction",       "helpAction",   "printAction",
-                             "printDialogAction", "problemsAction", "quitAction",   "saveAction"};
+                             "printDialogAction", "problemsAction", "quitAction",   "saveAction",
+                             "followChangesAction"};
     const QStringList zoom{"zoomInAction", "zoomOutAction", "zoomResetAction", "zoomUpDown"};
-    const QStringList jump{"jumpAction", "jumpEdit", "jumpToTopicAction"};
+    const QStringList jump{"jumpAction", "jumpEdit", "jumpToTopicAction", "nextProblemAction",
+                           "previousProblemAction"};
     const QStringList stop{"Esc", "stopGoAction"};
     const auto expect = [&](const char *stage, const QList<QStringList> &parts) {
         QStringList wanted = always;
@@ -215,8 +217,10 @@ TEST_F(WindowChromeTest, EveryCommandIsEnabledAsTheWindowsStateHasIt)
     expect("GO running", {stop});
     emit named<GoRunner>(window, "goRunner")->reportBuilt(listed);
     expect("GO running, its report listed", {stop, jump});
+    // Over the folder whose report shows, the report stays until the new
+    // one replaces it.
     startGo(held);
-    expect("GO again while the report of the one before shows", {stop});
+    expect("GO again while the report of the one before shows", {stop, jump});
     waitForHeldScan();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     expect("GO stopped on the terms page", {zoom});
@@ -253,11 +257,12 @@ TEST_F(WindowChromeTest, MenusHoldTheCommandsAndRunThem)
          QStringLiteral("viewMenu"),
          QStringLiteral("&View"),
          {QStringLiteral("Zoom in"), QStringLiteral("Zoom out"), QStringLiteral("Zoom to 100%"), QStringLiteral("-"),
-          QStringLiteral("Problems")}},
+          QStringLiteral("Problems"), QStringLiteral("Follow changes")}},
         {named<QMenu>(window, "goMenu"),
          QStringLiteral("goMenu"),
          QStringLiteral("&Go"),
-         {QStringLiteral("Back"), QStringLiteral("Forward"), QStringLiteral("-"), QStringLiteral("Jump to topic ...")}},
+         {QStringLiteral("Back"), QStringLiteral("Forward"), QStringLiteral("-"), QStringLiteral("Jump to topic ..."),
+          QStringLiteral("-"), QStringLiteral("Next problem"), QStringLiteral("Previous problem")}},
         {named<QMenu>(window, "helpMenu"),
          QStringLiteral("helpMenu"),
          QStringLiteral("&Help"),
