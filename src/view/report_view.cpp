@@ -301,8 +301,12 @@ void ReportView::showPlace(const ReportPlace &place)
 {
     if (!m_layout.page() || place.row >= m_layout.rowCount())
         return;
+    // Laid out first, so that its top is measured, not estimated: on a page
+    // just set the rows above it are not laid out yet.
+    const std::size_t piece = m_layout.firstPieceOfRow(place.row);
+    m_layout.laidOut(piece);
     horizontalScrollBar()->setValue(0);
-    scrollToY(m_layout.positions().top(m_layout.firstPieceOfRow(place.row)) + place.offset);
+    scrollToY(m_layout.positions().top(piece) + place.offset);
 }
 
 void ReportView::flashRows(std::vector<std::size_t> rows)
