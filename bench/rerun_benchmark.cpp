@@ -96,7 +96,8 @@ void one_changed_file(std::size_t topics, int pairs)
     std::size_t files_read = 0;
     bool same = true;
     for (int pair = 0; pair < pairs; ++pair) {
-        retarget_first_link(files[std::size_t(pair) * 7919 % files.size()], "changed_" + std::to_string(pair));
+        retarget_first_link(files[std::size_t(pair) * 7919 % files.size()],
+                            "changed_" + std::to_string(std::chrono::system_clock::now().time_since_epoch().count()));
         double fresh = 0, rerun = 0;
         std::shared_ptr<const tavrel::CheckedGo> followed;
         tavrel::CheckedGo alone;
@@ -128,11 +129,53 @@ void one_changed_file(std::size_t topics, int pairs)
         rerun_ms.push_back(rerun);
         ratios.push_back(rerun / fresh);
     }
+    // Only the table of contents written again: the topics, model and page are kept whole.
+    std::vector<double> contents_ms;
+    const fs::path contents = project / "Maps" / "table_of_contents.xml";
+    const std::string contents_text = contents_of(contents);
+    for (int pair = 0; pair < pairs; ++pair) {
+        std::ofstream(contents, std::ios::binary) << contents_text;
+        const auto start = Clock::now();
+        session.run(folder, {}, {}, settings, {});
+        contents_ms.push_back(milliseconds_since(start));
+    }
+    std::printf("table of contents written again, %zu topics: re-run %.1f ms\n", topics, median(contents_ms));
     std::printf("one changed file, %zu topics, %d pairs: fresh GO %.1f ms, re-run %.1f ms (of it paths, project "
                 "file and scan %.1f ms), re-run / fresh %.3f (median of the pairs' ratios; lowest %.3f); "
                 "at most %zu files read; same page and findings: %s\n",
                 topics, pairs, median(fresh_ms), median(rerun_ms), median(scan_ms), median(ratios),
                 *std::min_element(ratios.begin(), ratios.end()), files_read, same ? "yes" : "NO");
+}
+
+// The same for the report alone (run_go, no checks): what the re-run saves
+// before the checks.
+void one_changed_file_report_only(std::size_t topics, int pairs)
+{
+    const fs::path project = project_of(topics);
+    const std::string folder = project.string();
+    const std::vector<fs::path> files = topic_files(project);
+    const tavrel::GoOptions keeping{.keep_read = true};
+    std::shared_ptr<const tavrel::KeptRead> kept = tavrel::run_go(folder, {}, keeping).kept;
+    std::vector<double> fresh_ms, rerun_ms, ratios;
+    for (int pair = 0; pair < pairs; ++pair) {
+        retarget_first_link(files[std::size_t(pair) * 7919 % files.size()],
+                            "changed_" + std::to_string(std::chrono::system_clock::now().time_since_epoch().count()));
+        auto start = Clock::now();
+        tavrel::GoOptions over_kept = keeping;
+        over_kept.earlier = kept;
+        kept = tavrel::run_go(folder, {}, over_kept).kept;
+        const double rerun = milliseconds_since(start);
+        start = Clock::now();
+        tavrel::run_go(folder);
+        const double fresh = milliseconds_since(start);
+        fresh_ms.push_back(fresh);
+        rerun_ms.push_back(rerun);
+        ratios.push_back(rerun / fresh);
+    }
+    std::printf("one changed file, report alone, %zu topics: fresh GO %.1f ms, re-run %.1f ms, re-run / fresh %.3f "
+                "(lowest %.3f)\n",
+                topics, median(fresh_ms), median(rerun_ms), median(ratios),
+                *std::min_element(ratios.begin(), ratios.end()));
 }
 
 // The heap a run leaves held, for the report alone, the window's GO with
@@ -174,7 +217,9 @@ void watch_latency(std::size_t topics, int repetitions, const fs::path &program)
     std::vector<double> latencies;
     for (int repetition = 0; repetition < repetitions; ++repetition) {
         std::this_thread::sleep_for(1s);
-        const std::string target = "watch_probe_" + std::to_string(repetition) + "_" + std::to_string(std::rand());
+        // A target that no earlier run of the benchmark wrote.
+        const std::string target = "watch_probe_" + std::to_string(repetition) + "_"
+            + std::to_string(std::chrono::system_clock::now().time_since_epoch().count());
         const auto start = Clock::now();
         retarget_first_link(files[std::size_t(repetition) * 104729 % files.size()], target);
         const auto printed = watch.wait_for("\"" + target + "\"", *seen, 10'000);
@@ -189,28 +234,30 @@ void watch_latency(std::size_t topics, int repetitions, const fs::path &program)
                 topics, median(latencies), repetitions, *std::min_element(latencies.begin(), latencies.end()),
                 *std::max_element(latencies.begin(), latencies.end()));
 
-    // A checkout that rewrites 5,000 files.
+    // A checkout that rewrites 5,000 files, their texts read beforehand.
+    std::vector<std::string> texts;
+    for (std::size_t file = 0; file < 5000 && file < files.size(); ++file)
+        texts.push_back(contents_of(files[file]) + ' ');
     std::this_thread::sleep_for(1s);
-    const std::size_t from = *seen;
+    const std::size_t from = watch.output().size();
     const auto start = Clock::now();
-    for (std::size_t file = 0; file < 5000 && file < files.size(); ++file) {
-        const std::string text = contents_of(files[file]);
-        std::ofstream(files[file], std::ios::binary) << text << ' ';
-    }
+    for (std::size_t file = 0; file < texts.size(); ++file)
+        std::ofstream(files[file], std::ios::binary) << texts[file];
     const double rewrite_ms = milliseconds_since(start);
-    const auto updated = watch.wait_for("update: ", from, 30'000);
-    const double update_ms = milliseconds_since(start);
-    std::this_thread::sleep_for(4s); // any further run would show by now
+    // Read on until no update has come for 4 s.
     std::size_t updates = 0;
-    for (std::size_t at = watch.output().find("update: ", from); at != std::string::npos;
-         at = watch.output().find("update: ", at + 1))
+    std::size_t last_update = from;
+    double last_update_ms = 0;
+    for (std::size_t at = from; const auto updated = watch.wait_for("update: ", at, 4'000); at = *updated) {
         ++updates;
-    watch.wait_for("\n", watch.output().size(), 0);
-    const std::size_t line = updated ? *updated : from;
-    std::printf("--watch, 5,000 files rewritten in %.0f ms: %zu run(s), the first update printed %.0f ms after the "
-                "rewrite began: %s\n",
-                rewrite_ms, updates, update_ms,
-                watch.output().substr(line, watch.output().find('\n', line) - line).c_str());
+        last_update = *updated;
+        watch.wait_for("\n", last_update, 4'000);
+        last_update_ms = milliseconds_since(start);
+    }
+    std::printf("--watch, 5,000 files rewritten in %.0f ms: %zu run(s), the last update printed %.0f ms after the "
+                "rewrite ended: %s\n",
+                rewrite_ms, updates, last_update_ms - rewrite_ms,
+                watch.output().substr(last_update, watch.output().find('\n', last_update) - last_update).c_str());
     std::printf("--watch ended with exit code %d\n", watch.terminate());
 }
 
@@ -248,6 +295,7 @@ int main(int argc, char *argv[])
         : tavrel::bench::own_executable().parent_path().parent_path() / "src" / "tavrel-report";
     for (const std::size_t topics : {20'000u, 50'000u}) {
         one_changed_file(topics, pairs);
+        one_changed_file_report_only(topics, pairs);
         memory_kept(topics);
     }
     watch_latency(20'000, pairs, program);

@@ -11,6 +11,7 @@ namespace {
 
 // What makes two findings the same: their check, file, subject (the target,
 // else the other file named), severity and message, not their position.
+// The hash is made once per finding.
 struct FindingKey
 {
     Check check;
@@ -18,56 +19,67 @@ struct FindingKey
     std::string_view file;
     std::string_view subject;
     std::string_view message;
+    std::size_t hash;
 
     explicit FindingKey(const Finding &finding)
         : check(finding.check), severity(finding.severity), file(finding.file),
-          subject(finding.target ? *finding.target : finding.related.value_or("")), message(finding.message)
+          subject(finding.target ? *finding.target : finding.related.value_or("")), message(finding.message),
+          hash(std::size_t(check) * 31 + std::size_t(severity))
     {
+        for (const std::string_view text : {file, subject, message})
+            hash = hash * 0x9E3779B97F4A7C15ull + std::hash<std::string_view>{}(text);
     }
-    friend bool operator==(const FindingKey &, const FindingKey &) = default;
+    friend bool operator==(const FindingKey &a, const FindingKey &b)
+    {
+        return a.hash == b.hash && a.check == b.check && a.severity == b.severity && a.file == b.file
+            && a.subject == b.subject && a.message == b.message;
+    }
 };
 
 struct FindingKeyHash
 {
-    std::size_t operator()(const FindingKey &key) const
-    {
-        std::size_t hash = std::size_t(key.check) * 31 + std::size_t(key.severity);
-        for (const std::string_view text : {key.file, key.subject, key.message})
-            hash = hash * 0x9E3779B97F4A7C15ull + std::hash<std::string_view>{}(text);
-        return hash;
-    }
+    std::size_t operator()(const FindingKey &key) const { return key.hash; }
 };
 
-using FindingCounts = std::unordered_map<FindingKey, std::size_t, FindingKeyHash>;
-
-FindingCounts counts_of(const Findings &findings)
+struct KeyCount
 {
-    FindingCounts counts;
-    counts.reserve(findings.size());
-    for (const Finding &finding : findings)
-        ++counts[FindingKey(finding)];
-    return counts;
-}
-
-// The findings of from beyond the other run's count of their key, in order.
-std::vector<const Finding *> beyond(const Findings &from, FindingCounts others)
-{
-    std::vector<const Finding *> left;
-    for (const Finding &finding : from) {
-        const auto other = others.find(FindingKey(finding));
-        if (other == others.end() || other->second == 0)
-            left.push_back(&finding);
-        else
-            --other->second;
-    }
-    return left;
-}
+    std::size_t before = 0;
+    std::size_t unmatched = 0; // of before's, not matched by a later finding yet
+    std::size_t taken = 0;     // of the matched ones, passed in before's order
+};
 
 } // namespace
 
 FindingChanges compare_findings(const Findings &before, const Findings &after)
 {
-    return {beyond(after, counts_of(before)), beyond(before, counts_of(after))};
+    // Findings of one key are matched in their order; those beyond the
+    // other run's count of the key appeared or went.
+    std::unordered_map<FindingKey, KeyCount, FindingKeyHash> counts;
+    counts.reserve(before.size());
+    std::vector<KeyCount *> count_of_before;
+    count_of_before.reserve(before.size());
+    for (const Finding &finding : before) {
+        KeyCount &count = counts[FindingKey(finding)];
+        ++count.before;
+        ++count.unmatched;
+        count_of_before.push_back(&count);
+    }
+    FindingChanges changes;
+    for (const Finding &finding : after) {
+        const auto count = counts.find(FindingKey(finding));
+        if (count == counts.end() || count->second.unmatched == 0)
+            changes.added.push_back(&finding);
+        else
+            --count->second.unmatched;
+    }
+    for (std::size_t at = 0; at < before.size(); ++at) {
+        KeyCount &count = *count_of_before[at];
+        if (count.taken < count.before - count.unmatched)
+            ++count.taken;
+        else
+            changes.removed.push_back(&before[at]);
+    }
+    return changes;
 }
 
 ProjectSession::Run ProjectSession::run(std::string_view folder_text, const GoProgress &progress, GoOptions options,

@@ -44,9 +44,9 @@ public:
         std::optional<FindingChanges> findings;
     };
 
-    // A run over folder_text; over the kept run when it was over the same
-    // folder text and built its results. go and built as run_checked_go
-    // takes them.
+    // A run over folder_text, as run_checked_go makes it (go and built as
+    // there); over the kept run when it was over the same folder text and
+    // built its results.
     Run run(std::string_view folder_text, const GoProgress &progress, GoOptions options, const CheckSettings &settings,
             IgnoreList ignored, const std::optional<std::string> &ignore_file = std::nullopt,
             const GoFunction &go = run_go, const GoBuilt &built = {});

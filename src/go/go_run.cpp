@@ -166,8 +166,21 @@ std::optional<ReadFailure> read_changed_topic_files(TopicInventory &inventory, s
     return std::nullopt;
 }
 
+// Whether a re-run found the topic files the earlier GO read, in its order,
+// each with the identity it had.
+bool topics_unchanged(const ReadChanges &changes, const KeptRead &earlier)
+{
+    if (changes.files_read != 0 || !changes.added.empty() || !changes.removed.empty()
+        || changes.earlier_topic.size() != earlier.topics->size())
+        return false;
+    for (std::size_t topic = 0; topic < changes.earlier_topic.size(); ++topic)
+        if (changes.earlier_topic[topic] != std::int32_t(topic))
+            return false;
+    return true;
+}
+
 // What this GO read, for a later one.
-std::shared_ptr<const KeptRead> kept_read(std::string_view topics_root, std::shared_ptr<const TopicTable> topics,
+std::shared_ptr<KeptRead> kept_read(std::string_view topics_root, std::shared_ptr<const TopicTable> topics,
                                           std::shared_ptr<const TopicLocations> locations,
                                           std::vector<std::optional<FileIdentity>> identities,
                                           std::int64_t settled_before)
@@ -269,9 +282,15 @@ GoOutcome run_go(std::string_view folder_text, const GoProgress &progress, const
     }
     if (stopped())
         return outcome;
-    outcome.locations = std::move(locations);
+    // A re-run that found every topic file as it was keeps the earlier
+    // topics, model and page: they would come out the same.
+    const bool topics_as_before = earlier && earlier->model && topics_unchanged(outcome.changes, *earlier);
+    if (topics_as_before && locations)
+        outcome.locations = earlier->locations;
+    else
+        outcome.locations = std::move(locations);
 
-    const auto topics = std::make_shared<const TopicTable>(std::move(inventory));
+    const auto topics = topics_as_before ? earlier->topics : std::make_shared<const TopicTable>(std::move(inventory));
     std::shared_ptr<const LinkModel> model;
     std::shared_ptr<const ReportPage> page;
     bool page_stopped = false;
@@ -283,9 +302,13 @@ GoOutcome run_go(std::string_view folder_text, const GoProgress &progress, const
             return;
         }
         const StopAtEnd done_at_end{go_done};
-        model = std::make_shared<const LinkModel>(topics);
+        model = topics_as_before ? earlier->model : std::make_shared<const LinkModel>(topics);
         if (!options.build_page)
             return;
+        if (topics_as_before && earlier->page && earlier->project_path_text == outcome.paths.project_path_text) {
+            page = earlier->page;
+            return;
+        }
         const TopicProgress on_topic = [&](std::size_t row) {
             if (options.stop.stop_requested())
                 throw StopWriting{};
@@ -302,9 +325,14 @@ GoOutcome run_go(std::string_view folder_text, const GoProgress &progress, const
         outcome.status = GoStatus::stopped;
         return outcome;
     }
-    if (options.keep_read)
-        outcome.kept = kept_read(outcome.paths.topics_root, topics, outcome.locations, std::move(identities),
-                                 listed_at - std::int64_t(options.settling_time.count()));
+    if (options.keep_read) {
+        auto kept = kept_read(outcome.paths.topics_root, topics, outcome.locations, std::move(identities),
+                              listed_at - std::int64_t(options.settling_time.count()));
+        kept->model = model;
+        kept->page = page;
+        kept->project_path_text = outcome.paths.project_path_text;
+        outcome.kept = std::move(kept);
+    }
     outcome.page = std::move(page);
     outcome.model = std::move(model);
     outcome.status = GoStatus::report_built;

@@ -54,6 +54,11 @@ struct KeptRead
     std::string topics_root;
     std::shared_ptr<const TopicTable> topics;
     std::shared_ptr<const TopicLocations> locations; // when the GO recorded them
+    // The model and page made of them (the page when the GO made one, for the
+    // project path text it heads), taken over whole when no topic file changed.
+    std::shared_ptr<const LinkModel> model;
+    std::shared_ptr<const ReportPage> page;
+    std::string project_path_text;
     // Per topic: the identity, nothing where none could be taken.
     std::vector<std::optional<FileIdentity>> identities;
     // Per topic: 0 where the file changed so shortly before its reading that

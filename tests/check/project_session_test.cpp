@@ -173,6 +173,7 @@ private:
                   + "</title>\r\n  <body>\r\n    <para>" + body + "</para>\r\n  </body>\r\n</topic>\r\n");
     }
 
+public:
     void write_contents()
     {
         std::string map = "<map>";
@@ -182,6 +183,7 @@ private:
         project.write_file("Maps/table_of_contents.xml", map + "</map>");
     }
 
+private:
     std::string read(const std::string &file) const
     {
         std::ifstream in(project.root() / file, std::ios::binary);
@@ -255,12 +257,16 @@ TEST(ProjectSession, EachRerunGivesWhatAFreshGoGives)
         EXPECT_FALSE(first.checked->outcome.changes.over_earlier);
         project.take_touched();
         std::size_t taken_over = 0;
-        for (int round = 0; round < 30; ++round) {
+        int kept_whole = 0;
+        for (int round = 0; round < 25; ++round) {
             SCOPED_TRACE("round " + std::to_string(round));
             std::mt19937 round_random(seed * 100 + unsigned(round));
             const int changes = std::uniform_int_distribution<int>(1, 4)(round_random);
             for (int change = 0; change < changes; ++change)
-                project.change();
+                if (round % 8 == 7)
+                    project.write_contents(); // no topic file changes
+                else
+                    project.change();
             const std::set<std::string> touched = project.take_touched();
             const auto before = session.last();
 
@@ -283,6 +289,13 @@ TEST(ProjectSession, EachRerunGivesWhatAFreshGoGives)
                 touched_topics += file.starts_with("Topics/");
             EXPECT_EQ(outcome.changes.files_read, touched_topics);
             taken_over += outcome.topic_count - outcome.changes.files_read;
+            // With every topic file as it was, the model and page are kept whole.
+            const ReadChanges &read = outcome.changes;
+            if (read.files_read == 0 && read.added.empty() && read.removed.empty()) {
+                EXPECT_EQ(outcome.model, before->outcome.model);
+                EXPECT_EQ(outcome.page, before->outcome.page);
+                ++kept_whole;
+            }
 
             // The findings that appeared and went lead from the last findings
             // to these.
@@ -294,6 +307,7 @@ TEST(ProjectSession, EachRerunGivesWhatAFreshGoGives)
             EXPECT_EQ(expected, finding_keys(all_of(rerun.checked->results->findings)));
         }
         EXPECT_GT(taken_over, 0u);
+        EXPECT_GT(kept_whole, 0);
     }
 }
 

@@ -192,6 +192,9 @@ TEST(WatchCommand, TheHelpAndTheReadmeNameTheFormatsItWrites)
 
 TEST(WatchCommand, EndsWhenTheProjectFolderIsGone)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows removes a folder only once nothing watches it";
+#endif
     auto project = std::make_unique<testing::FixtureProject>();
     write_topic(*project, "Topics/a.xml", "A", {});
     WatchRun watch({"--check", "--watch", project->folder_text()});
