@@ -747,6 +747,7 @@ void MainWindow::startGo(const QString &folderText)
     // A re-run's report shows until the new one replaces it.
     m_runReportShown = m_rerun;
     m_changeWaiting = false;
+    m_runFollowsChange = false;
     m_statusBar->startGoProgress();
     if (!m_rerun) {
         // The last run's result is no caption for this one.
@@ -795,6 +796,9 @@ void MainWindow::endStoppedGo()
     m_rerun = false;
     // The project shown is the one followed.
     followProject(m_reportFolder);
+    // What shows is older than the project.
+    if (m_runFollowsChange)
+        m_statusBar->showFollowing(QStringLiteral("Project changed: F5 to update"));
     emit goFinished();
     takeWaitingChange();
 }

@@ -354,6 +354,8 @@ private:
     ProjectWatch *m_projectWatch;
     // The project changed since the last run started.
     bool m_changeWaiting = false;
+    // The GO running was started by a change of the project.
+    bool m_runFollowsChange = false;
     // The row F8 or Shift+F8 landed on, while the view stands where it left it.
     std::size_t m_problemRow = 0;
     std::optional<ReportPlace> m_problemPlace;

@@ -130,7 +130,7 @@ ProblemsPanel::ProblemsPanel(QWidget *parent)
     m_table->setSortingEnabled(true);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setSectionResizeMode(ProblemsModel::MessageColumn, QHeaderView::Stretch);
-    header->resizeSection(ProblemsModel::SeverityColumn, 90);
+    header->resizeSection(ProblemsModel::SeverityColumn, 120); // room for "warning (new)"
     header->resizeSection(ProblemsModel::CheckColumn, 150);
     header->resizeSection(ProblemsModel::TopicColumn, 190);
     header->resizeSection(ProblemsModel::FileColumn, 260);

@@ -148,6 +148,7 @@ void MainWindow::takeWaitingChange()
     if (goRunning() || isPrinting())
         return;
     startGo(QString::fromStdString(m_projectWatch->folderText()));
+    m_runFollowsChange = true;
 }
 
 void MainWindow::showRerun(const tavrel::ProjectSession::Run &run)

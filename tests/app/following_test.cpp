@@ -122,7 +122,7 @@ protected:
 // A burst of saves gives one re-run after it: the new page and problems,
 // the new finding marked (bold, and "(new)" where a screen reader reads the
 // cell), the rows of the changed topics marked, and what changed in the
-// status bar; putting it right again says it was fixed.
+// status bar.
 TEST_F(FollowingTest, ABurstOfChangesGivesOneReRunThatSaysWhatChanged)
 {
     writeProject(project);
@@ -152,32 +152,33 @@ TEST_F(FollowingTest, ABurstOfChangesGivesOneReRunThatSaysWhatChanged)
     EXPECT_FALSE(model().index(gone, ProblemsModel::MessageColumn).data(Qt::FontRole).isValid());
     EXPECT_EQ(view().flashedRows(), (std::vector<std::size_t>{rowOf("P10"), rowOf("P20"), rowOf("P21"), rowOf("P22"),
                                                               rowOf("P23"), rowOf("P24")}));
-
-    project.write_file("Topics/P10.xml", topic_xml("Topic P10", {"P01"}));
-    ASSERT_TRUE(waitForRuns(runs, 2));
-    EXPECT_EQ(rerunSaid(), QStringLiteral("1 file changed, 1 fixed"));
-    EXPECT_EQ(problemRow(QStringLiteral("P10"), QStringLiteral("Lost")), -1);
-    for (int row = 0; row < model().rowCount(); ++row)
-        EXPECT_FALSE(severityShown(row).contains(QStringLiteral("new"))) << row;
 }
 
-// A change while a GO runs is taken up by one re-run once it has ended.
+// A change while a GO runs is taken up by one re-run once it has ended. A
+// re-run that a change started and the user stopped leaves the report
+// before it, which is said to be out of date.
 TEST_F(FollowingTest, AChangeWhileGoRunsGivesOneReRunAfterIt)
 {
     writeProject(project);
     go();
     std::atomic<bool> release = false;
     std::atomic<bool> held = false;
-    named<GoRunner>(window, "goRunner")->runGo = [&](std::string_view folderText, const tavrel::GoProgress &progress,
-                                                     const tavrel::GoOptions &options) {
-        tavrel::GoProgress holding = progress;
-        holding.scanned = [&](const tavrel::ProjectPaths &paths, std::size_t topicCount) {
-            progress.scanned(paths, topicCount);
-            for (held = true; !release;)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto holdRuns = [&] {
+        release = false;
+        held = false;
+        named<GoRunner>(window, "goRunner")->runGo = [&](std::string_view folderText,
+                                                         const tavrel::GoProgress &progress,
+                                                         const tavrel::GoOptions &options) {
+            tavrel::GoProgress holding = progress;
+            holding.scanned = [&](const tavrel::ProjectPaths &paths, std::size_t topicCount) {
+                progress.scanned(paths, topicCount);
+                for (held = true; !release;)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            };
+            return tavrel::run_go(folderText, holding, options);
         };
-        return tavrel::run_go(folderText, holding, options);
     };
+    holdRuns();
     QSignalSpy runs(&window, &MainWindow::goFinished);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
     ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }, 5000));
@@ -191,10 +192,20 @@ TEST_F(FollowingTest, AChangeWhileGoRunsGivesOneReRunAfterIt)
     QTest::qWait(int(ProjectWatch::changesGathered.count()) + 100);
     EXPECT_EQ(runs.count(), 2);
     EXPECT_GE(problemRow(QStringLiteral("P10"), QStringLiteral("Lost")), 0);
+
+    holdRuns();
+    project.write_file("Topics/P10.xml", topic_xml("Topic P10", {"P01"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }, 5000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    release = true;
+    EXPECT_FALSE(window.goRunning());
+    EXPECT_EQ(following()->text(), QStringLiteral("Project changed: F5 to update"));
+    EXPECT_GE(problemRow(QStringLiteral("P10"), QStringLiteral("Lost")), 0);
 }
 
 // Off, a change is only told; F5 takes it up. The choice is remembered, and
-// turned on again, a change waiting is taken up at once.
+// turned on again, a change waiting is taken up at once; putting the problem
+// right says it was fixed, and nothing is new.
 TEST_F(FollowingTest, FollowChangesOffTellsOfTheChangeAndIsRemembered)
 {
     writeProject(project);
@@ -225,6 +236,9 @@ TEST_F(FollowingTest, FollowChangesOffTellsOfTheChangeAndIsRemembered)
     follow->trigger();
     ASSERT_TRUE(waitForRuns(runs, 2));
     EXPECT_EQ(rerunSaid(), QStringLiteral("1 file changed, 1 fixed"));
+    EXPECT_EQ(problemRow(QStringLiteral("P10"), QStringLiteral("Lost")), -1);
+    for (int row = 0; row < model().rowCount(); ++row)
+        EXPECT_FALSE(severityShown(row).contains(QStringLiteral("new"))) << row;
 }
 
 // Where the system tells of no changes, the folders are compared instead,
