@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
@@ -161,32 +162,34 @@ TEST_F(FollowingTest, AChangeWhileGoRunsGivesOneReRunAfterIt)
 {
     writeProject(project);
     go();
-    std::atomic<bool> release = false;
-    std::atomic<bool> held = false;
+    // Shared with the runs, which may outlive the test's body.
+    const auto release = std::make_shared<std::atomic<bool>>(false);
+    const auto held = std::make_shared<std::atomic<bool>>(false);
     const auto holdRuns = [&] {
-        release = false;
-        held = false;
-        named<GoRunner>(window, "goRunner")->runGo = [&](std::string_view folderText,
-                                                         const tavrel::GoProgress &progress,
-                                                         const tavrel::GoOptions &options) {
+        *release = false;
+        *held = false;
+        named<GoRunner>(window, "goRunner")->runGo = [release, held](std::string_view folderText,
+                                                                     const tavrel::GoProgress &progress,
+                                                                     const tavrel::GoOptions &options) {
             tavrel::GoProgress holding = progress;
-            holding.scanned = [&](const tavrel::ProjectPaths &paths, std::size_t topicCount) {
+            holding.scanned = [&progress, release, held](const tavrel::ProjectPaths &paths, std::size_t topicCount) {
                 progress.scanned(paths, topicCount);
-                for (held = true; !release;)
+                for (*held = true; !*release;)
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
             };
             return tavrel::run_go(folderText, holding, options);
         };
     };
+    const auto releasedAtTheEnd = qScopeGuard([&] { *release = true; }); // also when a check fails
     holdRuns();
     QSignalSpy runs(&window, &MainWindow::goFinished);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held->load(); }, 5000));
     project.write_file("Topics/P10.xml", topic_xml("Topic P10", {"P01", "Lost"}));
     QTest::qWait(int(ProjectWatch::changesGathered.count()) + 100);
     EXPECT_EQ(runs.count(), 0);
     named<GoRunner>(window, "goRunner")->runGo = tavrel::run_go;
-    release = true;
+    *release = true;
 
     ASSERT_TRUE(waitForRuns(runs, 2));
     QTest::qWait(int(ProjectWatch::changesGathered.count()) + 100);
@@ -195,9 +198,9 @@ TEST_F(FollowingTest, AChangeWhileGoRunsGivesOneReRunAfterIt)
 
     holdRuns();
     project.write_file("Topics/P10.xml", topic_xml("Topic P10", {"P01"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held->load(); }, 5000));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    release = true;
+    *release = true;
     EXPECT_FALSE(window.goRunning());
     EXPECT_EQ(following()->text(), QStringLiteral("Project changed: F5 to update"));
     EXPECT_GE(problemRow(QStringLiteral("P10"), QStringLiteral("Lost")), 0);
