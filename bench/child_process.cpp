@@ -181,8 +181,12 @@ std::uintmax_t read_files_with_system_calls(const std::vector<std::string> &path
         const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (file < 0)
             continue;
-        for (ssize_t count; (count = ::read(file, buffer.data(), buffer.size())) > 0;)
+        // A read that fills less than the buffer has met a regular file's end.
+        for (ssize_t count; (count = ::read(file, buffer.data(), buffer.size())) > 0;) {
             total += std::uintmax_t(count);
+            if (std::size_t(count) < buffer.size())
+                break;
+        }
         ::close(file);
     }
     return total;

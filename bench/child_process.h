@@ -61,8 +61,8 @@ std::filesystem::path own_executable();
 std::optional<std::filesystem::path> find_in_path(std::string_view name);
 
 // open, read and close of every file into one buffer, without stdio: the
-// least any reading can do. Returns the bytes read; a file that cannot be
-// opened adds none.
+// least any reading can do, one read for a file smaller than the buffer.
+// Returns the bytes read; a file that cannot be opened adds none.
 std::uintmax_t read_files_with_system_calls(const std::vector<std::string> &paths, std::vector<char> &buffer);
 
 // The page faults this process has taken so far that needed no disk: the

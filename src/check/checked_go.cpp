@@ -3,11 +3,11 @@
 #include "check/table_of_contents.h"
 #include "check/topic_facts.h"
 #include "links/link_model.h"
+#include "scan/fork_join.h"
 #include "scan/large_pages.h"
 #include "scan/text_decoding.h"
 
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <span>
 #include <utility>
@@ -110,13 +110,12 @@ CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progres
             };
     }
     // The table of contents is read while the scan and the topic files take their threads.
-    std::future<TableOfContents> contents_read = std::async(std::launch::async, [folder_text] {
-        return read_table_of_contents(path_in_project(make_project_paths(folder_text), table_of_contents_path));
-    });
     std::optional<TableOfContents> contents;
+    ForkedWork contents_read([&contents, folder_text](const std::stop_token &) {
+        contents = read_table_of_contents(path_in_project(make_project_paths(folder_text), table_of_contents_path));
+    });
     const auto read_contents = [&]() -> const TableOfContents & {
-        if (!contents)
-            contents = contents_read.get();
+        contents_read.join();
         return *contents;
     };
     const auto facts = [&] { return topic_facts ? topic_facts->all() : std::span<const TopicFacts>(); };
@@ -124,7 +123,7 @@ CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progres
     // The checks that do not follow links start while the GO resolves them.
     CheckJob checks(settings, ignored, options.stop);
     if (ignore_usable)
-        options.topics_read = [&](const GoOutcome &so_far, const TopicTable &topics, std::stop_token go_done) {
+        options.topics_read = [&](const GoOutcome &so_far, const TopicTable &topics, const std::stop_token &go_done) {
             checks.run_early({topics, nullptr, *so_far.locations, so_far.paths, read_contents(), *so_far.project_file,
                               facts()},
                              go_done);

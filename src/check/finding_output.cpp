@@ -97,7 +97,7 @@ void write_text(const FindingsToWrite &findings, std::ostream &out)
     const CheckResults &results = findings.results;
     // Written in pieces of 64 KiB: one stream call per piece, not per line,
     // and one buffer that stays in the cache instead of megabytes of fresh memory.
-    constexpr std::size_t piece_size = 64 * 1024;
+    constexpr std::size_t piece_size = std::size_t{64} * 1024;
     std::string text;
     text.reserve(2 * piece_size);
     for (const Finding &finding : results.findings) {

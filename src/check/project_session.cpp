@@ -22,9 +22,12 @@ struct FindingKey
     std::size_t hash;
 
     explicit FindingKey(const Finding &finding)
-        : check(finding.check), severity(finding.severity), file(finding.file),
-          subject(finding.target ? *finding.target : finding.related.value_or("")), message(finding.message),
-          hash(std::size_t(check) * 31 + std::size_t(severity))
+        : check(finding.check)
+        , severity(finding.severity)
+        , file(finding.file)
+        , subject(finding.target ? *finding.target : finding.related.value_or(""))
+        , message(finding.message)
+        , hash(std::size_t(check) * 31 + std::size_t(severity))
     {
         for (const std::string_view text : {file, subject, message})
             hash = hash * 0x9E3779B97F4A7C15ull + std::hash<std::string_view>{}(text);

@@ -1,7 +1,7 @@
 #include "check/written_files.h"
 
 #include "check/checked_go.h"
-#include "check/checks.h"
+#include "check/image_index.h"
 #include "check/table_of_contents.h"
 #include "scan/file_reading.h"
 #include "scan/project_file.h"

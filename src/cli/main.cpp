@@ -54,7 +54,7 @@ extern "C" void catch_end_signal(int)
 std::stop_token catch_end_signals()
 {
     static std::stop_source ending;
-    static std::jthread passing_on([](std::stop_token done) {
+    static std::jthread passing_on([](const std::stop_token &done) {
         while (!done.stop_requested() && !end_signal_caught)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (end_signal_caught)

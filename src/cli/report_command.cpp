@@ -5,6 +5,7 @@
 #include "check/visible_escapes.h"
 #include "cli/check_command.h"
 #include "go/go_run.h"
+#include "links/link_model.h"
 #include "report/page_fragments.h"
 #include "scan/file_writing.h"
 
@@ -18,12 +19,10 @@ namespace tavrel {
 
 namespace {
 
-int write_page(const ReportPage &page, std::ostream &out, std::ostream &err)
+int write_page(const GoOutcome &outcome, std::ostream &out, std::ostream &err)
 {
     errno = 0;
-    out.write(page.html.data(), std::streamsize(page.html.size()));
-    out.flush();
-    if (out)
+    if (write_report(*outcome.model, outcome.paths.project_path_text, out))
         return report_built;
     err << described_failure("report", "standard output", error_text(errno));
     return output_failed;
@@ -173,10 +172,13 @@ int run_command(std::span<const std::string> arguments, std::ostream &out, std::
         return wrong_usage;
     }
 
-    const GoOutcome outcome = run_go(arguments[0]);
+    // The page goes out as it is written: the command never holds it whole.
+    GoOptions options;
+    options.build_page = false;
+    const GoOutcome outcome = run_go(arguments[0], {}, options);
     if (outcome.status != GoStatus::report_built)
         return report_go_failure(outcome, err);
-    return write_page(*outcome.page, out, err);
+    return write_page(outcome, out, err);
 }
 
 } // namespace

@@ -4,8 +4,8 @@
 #include "report/page_fragments.h"
 #include "scan/topic_inventory.h"
 #include "scan/topic_scan.h"
+#include "scan/fork_join.h"
 #include "scan/topic_locations.h"
-#include "scan/two_threads.h"
 
 #include <algorithm>
 #include <atomic>
@@ -43,12 +43,13 @@ std::vector<std::optional<FileIdentity>> identities_of(const TopicInventory &inv
     constexpr std::size_t files_per_share = 256;
     std::vector<std::optional<FileIdentity>> identities(inventory.size());
     std::atomic<std::size_t> next{0};
-    run_on_two_threads(inventory.size() > files_per_share, [&](bool) {
+    const auto take_identities = [&] {
         for (std::size_t begin;
              !stop.stop_requested() && (begin = next.fetch_add(files_per_share)) < identities.size();)
             for (std::size_t i = begin; i < std::min(begin + files_per_share, identities.size()); ++i)
                 identities[i] = file_identity(inventory.file_path(i, topics_root));
-    });
+    };
+    fork_join(inventory.size() > files_per_share, take_identities, take_identities);
     return identities;
 }
 
@@ -181,9 +182,8 @@ bool topics_unchanged(const ReadChanges &changes, const KeptRead &earlier)
 
 // What this GO read, for a later one.
 std::shared_ptr<KeptRead> kept_read(std::string_view topics_root, std::shared_ptr<const TopicTable> topics,
-                                          std::shared_ptr<const TopicLocations> locations,
-                                          std::vector<std::optional<FileIdentity>> identities,
-                                          std::int64_t settled_before)
+                                    std::shared_ptr<const TopicLocations> locations,
+                                    std::vector<std::optional<FileIdentity>> identities, std::int64_t settled_before)
 {
     auto kept = std::make_shared<KeptRead>();
     kept->topics_root = topics_root;
@@ -295,12 +295,11 @@ GoOutcome run_go(std::string_view folder_text, const GoProgress &progress, const
     std::shared_ptr<const ReportPage> page;
     bool page_stopped = false;
     std::stop_source go_done;
-    run_on_two_threads(bool(options.topics_read), [&](bool second) {
-        if (second) {
-            if (options.topics_read)
-                options.topics_read(outcome, *topics, go_done.get_token());
-            return;
-        }
+    const auto tell_topics_read = [&] {
+        if (options.topics_read)
+            options.topics_read(outcome, *topics, go_done.get_token());
+    };
+    const auto build_model_and_page = [&] {
         const StopAtEnd done_at_end{go_done};
         model = topics_as_before ? earlier->model : std::make_shared<const LinkModel>(topics);
         if (!options.build_page)
@@ -320,7 +319,8 @@ GoOutcome run_go(std::string_view folder_text, const GoProgress &progress, const
         } catch (const StopWriting &) {
             page_stopped = true;
         }
-    });
+    };
+    fork_join(bool(options.topics_read), build_model_and_page, tell_topics_read);
     if (page_stopped) {
         outcome.status = GoStatus::stopped;
         return outcome;

@@ -42,6 +42,8 @@ constexpr std::chrono::milliseconds stop_check{50};
 
 enum class Waited { changed, nothing, failed };
 
+constexpr std::chrono::seconds longest_gathering{10};
+
 } // namespace
 
 #ifdef _WIN32
@@ -285,8 +287,9 @@ bool FolderWatch::wait_for_changes(std::chrono::milliseconds quiet, std::stop_to
     }
     if (!system)
         return sleep(quiet);
-    // A burst that never pauses still wakes the caller now and then.
-    const auto latest = Clock::now() + 10 * quiet;
+    // A burst that never pauses (a slow checkout of thousands of files)
+    // still wakes the caller now and then.
+    const auto latest = Clock::now() + longest_gathering;
     for (auto last_change = Clock::now(); Clock::now() - last_change < quiet && Clock::now() < latest;) {
         const Waited waited = system->wait(stop_check);
         if (stop.stop_requested())
