@@ -105,8 +105,8 @@ void GoRunner::start(const std::string &folderText)
         auto outcome = std::make_shared<tavrel::ProjectSession::Run>();
         QString failure;
         try {
-            *outcome = m_session.run(folderText, progress, options, tavrel::CheckSettings(), {}, std::nullopt, runGo,
-                                     built);
+            *outcome =
+                m_session.run(folderText, progress, options, tavrel::CheckSettings(), {}, std::nullopt, runGo, built);
         } catch (const std::exception &error) {
             failure = QString::fromLocal8Bit(error.what());
         } catch (...) {

@@ -256,7 +256,7 @@ QVariant ProblemsModel::data(const QModelIndex &index, int role) const
         switch (index.column()) {
         case SeverityColumn:
             return fromUtf8(tavrel::severity_name(shown.severity))
-                   + (isNew(findingNumber(index.row())) ? QStringLiteral(" (new)") : QString());
+                + (isNew(findingNumber(index.row())) ? QStringLiteral(" (new)") : QString());
         case CheckColumn:
             if (role == Qt::ToolTipRole)
                 return checkTooltip(shown.check);

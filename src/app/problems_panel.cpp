@@ -371,8 +371,7 @@ void ProblemsPanel::showFinding(std::size_t number)
     if (!row)
         return;
     const QModelIndex index = m_model->index(*row, 0);
-    m_table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect
-                                                          | QItemSelectionModel::Rows);
+    m_table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_table->scrollTo(index);
 }
 

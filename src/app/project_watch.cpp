@@ -76,9 +76,8 @@ void ProjectWatch::watchUntilStopped(std::uint64_t followed, const std::string &
         if (pollingTold || watch->polling_reason().empty())
             return;
         pollingTold = true;
-        report(followed, [this, reason = QString::fromStdString(watch->polling_reason())] {
-            emit pollingInstead(reason);
-        });
+        report(followed,
+               [this, reason = QString::fromStdString(watch->polling_reason())] { emit pollingInstead(reason); });
     };
     watchAgain();
     while (watch->wait_for_changes(changesGathered, end)) {

@@ -16,7 +16,6 @@
 #include "view/report_view.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDateTime>
 #include <QLocale>
 
@@ -58,7 +57,7 @@ QString rerunSummary(const tavrel::ProjectSession::Run &run, const QDateTime &fi
             parts << QStringLiteral("no new problems");
     }
     return QStringLiteral("updated ") + QLocale::c().toString(finished.time(), QStringLiteral("HH:mm:ss"))
-           + QStringLiteral(": ") + parts.join(QStringLiteral(", "));
+        + QStringLiteral(": ") + parts.join(QStringLiteral(", "));
 }
 
 // The row of the new page that shows what a row of the old one showed: the
@@ -170,8 +169,7 @@ void MainWindow::showRerun(const tavrel::ProjectSession::Run &run)
 
     std::vector<bool> newFindings;
     if (run.findings && run.checked->results) {
-        const std::unordered_set<const tavrel::Finding *> added(run.findings->added.begin(),
-                                                                run.findings->added.end());
+        const std::unordered_set<const tavrel::Finding *> added(run.findings->added.begin(), run.findings->added.end());
         for (const tavrel::Finding &finding : run.checked->results->findings)
             newFindings.push_back(added.contains(&finding));
     }

@@ -107,7 +107,6 @@ void WindowStatusBar::showLastGo(const std::optional<LastGo> &lastGo)
     } else {
         m_lastGoShown.reset();
         m_lastGo->hide();
-    m_following->hide();
     }
 }
 

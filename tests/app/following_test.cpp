@@ -151,8 +151,9 @@ TEST_F(FollowingTest, ABurstOfChangesGivesOneReRunThatSaysWhatChanged)
     EXPECT_TRUE(model().index(lost, ProblemsModel::MessageColumn).data(Qt::FontRole).value<QFont>().bold());
     EXPECT_EQ(severityShown(gone), QStringLiteral("error"));
     EXPECT_FALSE(model().index(gone, ProblemsModel::MessageColumn).data(Qt::FontRole).isValid());
-    EXPECT_EQ(view().flashedRows(), (std::vector<std::size_t>{rowOf("P10"), rowOf("P20"), rowOf("P21"), rowOf("P22"),
-                                                              rowOf("P23"), rowOf("P24")}));
+    EXPECT_EQ(
+        view().flashedRows(),
+        (std::vector<std::size_t>{rowOf("P10"), rowOf("P20"), rowOf("P21"), rowOf("P22"), rowOf("P23"), rowOf("P24")}));
 }
 
 // A change while a GO runs is taken up by one re-run once it has ended. A
