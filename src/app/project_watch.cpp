@@ -5,6 +5,9 @@
 #include "scan/folder_watch.h"
 #include "scan/project_paths.h"
 
+#include <QScopeGuard>
+
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -17,6 +20,7 @@ ProjectWatch::ProjectWatch(QObject *parent)
 ProjectWatch::~ProjectWatch()
 {
     stop();
+    m_stopping.clear(); // each thread joined
 }
 
 template<typename Emit>
@@ -35,9 +39,10 @@ void ProjectWatch::stop()
 {
     ++m_followed;
     m_folderText.clear();
+    std::erase_if(m_stopping, [](const Stopping &stopping) { return stopping.ended->load(); });
     if (m_thread.joinable()) {
         m_thread.request_stop();
-        m_thread.join(); // the watch looks at its stop every few dozen milliseconds
+        m_stopping.push_back({std::move(m_thread), std::move(m_ended)});
     }
 }
 
@@ -45,7 +50,10 @@ void ProjectWatch::follow(const std::string &folderText)
 {
     stop();
     m_folderText = folderText;
-    m_thread = std::jthread([this, followed = m_followed, folderText, interval = pollingInterval](std::stop_token end) {
+    m_ended = std::make_shared<std::atomic<bool>>(false);
+    m_thread = std::jthread([this, followed = m_followed, folderText, interval = pollingInterval,
+                             threadEnded = m_ended](std::stop_token end) {
+        const auto endedAtTheEnd = qScopeGuard([&] { *threadEnded = true; });
         const auto endWith = [&](const QString &reason) {
             report(followed, [this, reason] {
                 m_folderText.clear();

@@ -3,12 +3,15 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <vector>
 
 // Follows the folders of a project off the window's thread: a change, or a
 // burst of them, is told once, after a quiet moment. The folders are looked
@@ -20,7 +23,7 @@ class ProjectWatch : public QObject
 
 public:
     explicit ProjectWatch(QObject *parent = nullptr);
-    // The watching thread ends before the watch goes.
+    // The watching threads end before the watch goes.
     ~ProjectWatch() override;
 
     // Follows the project that the folder box text names, in place of the
@@ -56,4 +59,14 @@ private:
     std::string m_folderText;
     std::uint64_t m_followed = 0; // counts the projects followed, so that a late report of one before is dropped
     std::jthread m_thread;
+    // Threads asked to stop, which the window does not wait for: one may be
+    // taking the first look at a slow drive's folders. Each says when it
+    // has ended; all are joined when the watch goes.
+    struct Stopping
+    {
+        std::jthread thread;
+        std::shared_ptr<const std::atomic<bool>> ended;
+    };
+    std::vector<Stopping> m_stopping;
+    std::shared_ptr<std::atomic<bool>> m_ended; // the current thread's
 };
