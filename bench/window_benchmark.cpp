@@ -6,17 +6,20 @@
 #include "child_process.h"
 #include "statistics.h"
 
+#include "app/contents_dock.h"
 #include "app/entry_edit.h"
 #include "app/go_runner.h"
 #include "app/main_window.h"
 #include "app/problems_panel.h"
 #include "app/up_down.h"
 #include "check/checked_go.h"
+#include "check/table_of_contents.h"
 #include "go/go_run.h"
 #include "links/link_model.h"
 #include "view/find_bar.h"
 #include "view/report_view.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -29,6 +32,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -126,6 +130,19 @@ int main(int argc, char **argv)
     const double firstNameKeyMs = timed(view, [&] { QTest::keyClick(jumpEdit, Qt::Key_B); });
     const double nextNameKeyMs = timed(view, [&] { QTest::keyClick(jumpEdit, Qt::Key_A); });
 
+    // View > Show ...: the rows on screen narrowed and widened again.
+    const auto command = [&](const char *name) { return window.findChild<QAction *>(QLatin1String(name)); };
+    const double withProblemsMs = timed(view, [&] { command("showTopicsWithProblemsAction")->trigger(); });
+    const std::size_t withProblems = view.shownTopicCount();
+    const double problemsScrollMs = timed(view, [&] { QTest::keyClick(&view, Qt::Key_End); });
+    const double matchingMs = timed(view, [&] {
+        command("showTopicsMatchingFindAction")->trigger();
+        view.findBar()->find(QStringLiteral("backup"));
+    });
+    const std::size_t matching = view.shownTopicCount();
+    view.findBar()->dismiss();
+    const double allAgainMs = timed(view, [&] { command("showAllTopicsAction")->trigger(); });
+
     clock.restart();
     const tavrel::GoOutcome core = tavrel::run_go(folder.toStdString());
     const double coreMs = double(clock.nsecsElapsed()) / 1e6;
@@ -134,6 +151,12 @@ int main(int argc, char **argv)
     const tavrel::CheckedGo checked =
         tavrel::run_checked_go(folder.toStdString(), {}, tavrel::GoOptions{}, tavrel::CheckSettings(), {});
     const double checkedMs = double(clock.nsecsElapsed()) / 1e6;
+    // The Contents dock filled from that run, as when it is shown after a GO.
+    window.findChild<ContentsDock *>(QStringLiteral("contentsDock"))
+        ->setRun(std::make_shared<const tavrel::CheckedGo>(checked));
+    clock.restart();
+    command("contentsAction")->trigger();
+    const double contentsMs = double(clock.nsecsElapsed()) / 1e6;
 
     std::printf("topics %zu  page_MB %.1f  core_GO_ms %.0f  window_GO_to_panel_filled_ms %.0f  peak_MB_after_GO %.0f\n",
                 topics, double(core.page->html.size()) / 1e6, coreMs, goMs, peakMb);
@@ -148,5 +171,9 @@ int main(int argc, char **argv)
     std::printf("window_GO_to_report_painted_ms %.0f  core_GO_with_checks_ms %.0f  findings %zu\n", reportMs,
                 checkedMs,
                 checked.results ? checked.results->findings.size() : std::size_t(0));
+    std::printf("show_with_problems_ms %.1f (%zu topics)  end_while_narrowed_ms %.1f  show_matching_find_ms %.1f"
+                " (%zu topics)  show_all_again_ms %.1f  contents_dock_fill_ms %.0f (%zu entries)\n",
+                withProblemsMs, withProblems, problemsScrollMs, matchingMs, matching, allAgainMs, contentsMs,
+                checked.contents ? checked.contents->items.size() : std::size_t(0));
     return 0;
 }

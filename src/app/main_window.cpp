@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/action_button.h"
+#include "app/contents_dock.h"
 #include "app/entry_edit.h"
 #include "app/go_runner.h"
 #include "app/go_session.h"
@@ -9,6 +10,7 @@
 #include "app/problems_panel.h"
 #include "app/project_watch.h"
 #include "app/remembered_entries.h"
+#include "app/show_choice.h"
 #include "app/terms_page.h"
 #include "app/up_down.h"
 #include "app/wait_cursor.h"
@@ -182,7 +184,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     showMessage = [this](const QString &text) { showMessageBox(this, text); };
     askQuestion = [this](const QString &question) { return askYesNo(this, question); };
-    openUrl = [](const QUrl &address) { QDesktopServices::openUrl(address); };
+    openUrl = [](const QUrl &address) { return QDesktopServices::openUrl(address); };
     selectPrinter = [](QPrinter &printer) {
         const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
         if (defaultPrinter.isNull())
@@ -199,8 +201,19 @@ MainWindow::MainWindow(QWidget *parent)
     createActions();
     layOutControls();
     createProblemsPanel();
+    m_showChoice = new ShowChoice(m_reportView,
+                                  {action(Command::showAllTopics), action(Command::showTopicsWithProblems),
+                                   action(Command::showTopicsMatchingFind)},
+                                  this);
+    m_contentsDock = new ContentsDock(this);
+    addDockWidget(Qt::LeftDockWidgetArea, m_contentsDock);
+    connect(m_contentsDock, &ContentsDock::topicRequested, this,
+            [this](int topic) { showTopicRow(std::size_t(topic) + 1); });
+    connect(m_contentsDock, &ContentsDock::shownChanged, action(Command::contents), &QAction::setChecked);
+    action(Command::contents)->setChecked(false);
     createMenus();
     createStatusBar();
+    m_statusBar->addWidget(m_showChoice->shownLabel());
 
     connect(m_folderEdit, &EntryEdit::entered, this, &MainWindow::clearFolderSample);
     connect(m_jumpEdit, &EntryEdit::entered, m_jumpEdit, &QLineEdit::selectAll);
@@ -215,6 +228,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     showStatusPage(terms_html().toStdString());
     openAtRememberedPlace();
+    m_contentsDock->restoreSettings();
     updateActions();
     // Typing goes into the folder box at once, and Enter runs GO.
     m_folderEdit->setFocus(Qt::OtherFocusReason);
@@ -229,6 +243,7 @@ MainWindow::~MainWindow()
     // The dock hides as the widgets below are destroyed, when this window is
     // one no more: what it tells must not reach this window's handlers.
     m_problemsDock->disconnect(this);
+    m_contentsDock->disconnect(this);
 }
 
 // The controls stand where they always have, in pixels, in a window as wide

@@ -26,11 +26,13 @@ struct GoOutcome;
 struct ReportPage;
 } // namespace tavrel
 
+class ContentsDock;
 class EntryEdit;
 class GoSession;
 class PrintJob;
 class ProblemsPanel;
 class ProjectWatch;
+class ShowChoice;
 class QAction;
 class QDialog;
 class QDockWidget;
@@ -84,8 +86,9 @@ public:
     std::function<bool(QPrinter &printer)> runPrintDialog;
     // Asks where and how to save the page, starting at the suggested path.
     std::function<SaveChoice(const QString &suggestedPath)> chooseSaveFile;
-    // Hands a file or folder to the system's handler for it.
-    std::function<void(const QUrl &address)> openUrl;
+    // Hands a file or folder to the system's handler for it; false when
+    // nothing took it.
+    std::function<bool(const QUrl &address)> openUrl;
 
     // What the window does with the arguments it is started with (the
     // program's name left out): one, a project folder or its .hmxp file,
@@ -145,6 +148,10 @@ private:
         zoomReset,
         problems,
         followChanges,
+        contents,
+        showAllTopics,
+        showTopicsWithProblems,
+        showTopicsMatchingFind,
         back,
         forward,
         jumpToTopic,
@@ -316,6 +323,8 @@ private:
     std::size_t m_lastJumpRow = 0;
     ProblemsPanel *m_problemsPanel;
     QDockWidget *m_problemsDock;
+    ContentsDock *m_contentsDock;
+    ShowChoice *m_showChoice;
 
     GoSession *m_goSession;
     std::shared_ptr<const tavrel::LinkModel> m_links;

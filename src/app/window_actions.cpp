@@ -5,9 +5,11 @@
 #include "app/main_window.h"
 
 #include "app/action_button.h"
+#include "app/contents_dock.h"
 #include "app/entry_edit.h"
 #include "app/go_session.h"
 #include "app/print_job.h"
+#include "app/show_choice.h"
 #include "app/up_down.h"
 #include "view/report_view.h"
 
@@ -61,6 +63,7 @@ void MainWindow::createActions()
     const QList<QKeySequence> backKeys = QKeySequence::keyBindings(QKeySequence::Back);
     const QList<QKeySequence> forwardKeys = QKeySequence::keyBindings(QKeySequence::Forward);
     const QList<QKeySequence> problemsKeys{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M)};
+    const QList<QKeySequence> contentsKeys{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T)};
     const auto idle = [this] { return !goRunning() && !isPrinting(); };
     const auto notPrinting = [this] { return !isPrinting(); };
 
@@ -163,11 +166,44 @@ void MainWindow::createActions()
          .separatedAbove = true,
          .checkable = true,
          .slot = [this] { toggleProblems(); }},
+        {.command = Command::contents,
+         .name = QStringLiteral("contentsAction"),
+         .text = QStringLiteral("Contents"),
+         .keys = contentsKeys,
+         .hint = QStringLiteral("show the table of contents beside the report, or hide it (") + keyNames(contentsKeys)
+             + u')',
+         .menu = Menu::view,
+         .checkable = true,
+         .slot = [this] { m_contentsDock->toggle(); }},
+        // View > the rows the report shows; one of the three is chosen.
+        {.command = Command::showAllTopics,
+         .name = QStringLiteral("showAllTopicsAction"),
+         .text = QStringLiteral("Show All Topics"),
+         .hint = QStringLiteral("show every topic row of the report"),
+         .menu = Menu::view,
+         .separatedAbove = true,
+         .checkable = true,
+         .slot = [this] { m_showChoice->choose(ReportView::RowsShown::all); }},
+        {.command = Command::showTopicsWithProblems,
+         .name = QStringLiteral("showTopicsWithProblemsAction"),
+         .text = QStringLiteral("Show Topics with Problems"),
+         .hint = QStringLiteral("show only the rows of topics that the checks found problems in"),
+         .menu = Menu::view,
+         .checkable = true,
+         .slot = [this] { m_showChoice->choose(ReportView::RowsShown::listed); }},
+        {.command = Command::showTopicsMatchingFind,
+         .name = QStringLiteral("showTopicsMatchingFindAction"),
+         .text = QStringLiteral("Show Topics Matching the Find Text"),
+         .hint = QStringLiteral("show only the rows whose topic, links out or links in show the find text"),
+         .menu = Menu::view,
+         .checkable = true,
+         .slot = [this] { m_showChoice->choose(ReportView::RowsShown::matchingFind); }},
         {.command = Command::followChanges,
          .name = QStringLiteral("followChangesAction"),
          .text = QStringLiteral("Follow changes"),
          .hint = QStringLiteral("after a GO, update the report and the problems as the project's files change"),
          .menu = Menu::view,
+         .separatedAbove = true,
          .checkable = true,
          .slot = [this] { setFollowingChanges(action(Command::followChanges)->isChecked()); }},
         {.command = Command::back,

@@ -156,6 +156,17 @@ void MainWindow::showRerun(const tavrel::ProjectSession::Run &run)
     const ReportPlace place = m_reportView->place();
     const std::optional<ProblemsPanel::FindingPlace> problem = m_problemsPanel->currentFindingPlace();
     showGoOutcome(run.checked->outcome);
+    std::vector<bool> newFindings;
+    if (run.findings && run.checked->results) {
+        const std::unordered_set<const tavrel::Finding *> added(run.findings->added.begin(), run.findings->added.end());
+        for (const tavrel::Finding &finding : run.checked->results->findings)
+            newFindings.push_back(added.contains(&finding));
+    }
+    showProblems(run.checked, std::move(newFindings));
+    if (problem)
+        m_problemsPanel->showFindingPlace(*problem);
+
+    // Once the rows shown follow the new problems, the place comes back.
     const auto newRow = [&](std::size_t row) { return rowOnNewPage(*before, *m_links, row); };
     m_reportView->showPlace({newRow(place.row), place.offset});
     m_history.moveRows(newRow);
@@ -166,16 +177,6 @@ void MainWindow::showRerun(const tavrel::ProjectSession::Run &run)
         changedRows.push_back(std::size_t(topic) + 1);
     if (!changedRows.empty())
         m_reportView->flashRows(std::move(changedRows));
-
-    std::vector<bool> newFindings;
-    if (run.findings && run.checked->results) {
-        const std::unordered_set<const tavrel::Finding *> added(run.findings->added.begin(), run.findings->added.end());
-        for (const tavrel::Finding &finding : run.checked->results->findings)
-            newFindings.push_back(added.contains(&finding));
-    }
-    showProblems(run.checked, std::move(newFindings));
-    if (problem)
-        m_problemsPanel->showFindingPlace(*problem);
     m_statusBar->showFollowing(rerunSummary(run, QDateTime::currentDateTime()));
     updateActions();
 }

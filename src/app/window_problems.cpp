@@ -3,8 +3,11 @@
 
 #include "app/main_window.h"
 
+#include "app/contents_dock.h"
+#include "app/problem_preview.h"
 #include "app/problems_model.h"
 #include "app/problems_panel.h"
+#include "app/show_choice.h"
 #include "app/user_settings.h"
 #include "app/window_status_bar.h"
 #include "check/checked_go.h"
@@ -53,8 +56,11 @@ void MainWindow::createProblemsPanel()
             control->setFocusPolicy(Qt::ClickFocus);
     connect(m_problemsPanel, &ProblemsPanel::topicRequested, this,
             [this](int topic) { showTopicRow(std::size_t(topic) + 1); });
-    connect(m_problemsPanel, &ProblemsPanel::openFileRequested, this,
-            [this](const QString &path) { openUrl(QUrl::fromLocalFile(path)); });
+    // The system's program for the file opens it at its start: the preview
+    // says the line to go to, or that nothing could open it.
+    connect(m_problemsPanel, &ProblemsPanel::openFileRequested, this, [this](const QString &path) {
+        m_problemsPanel->preview()->showOpened(openUrl(QUrl::fromLocalFile(path)));
+    });
     connect(m_problemsPanel, &ProblemsPanel::countsChanged, this, [this](int errors, int warnings, int notes) {
         if (m_problemsPanel->model()->results())
             m_statusBar->setProblemCounts(errors, warnings, notes);
@@ -150,6 +156,8 @@ void MainWindow::rememberProblemsPanel()
 void MainWindow::fillProblemsPanel(const std::shared_ptr<const tavrel::CheckedGo> &run, std::vector<bool> newFindings)
 {
     m_checksShown = run;
+    m_contentsDock->setRun(run);
+    m_showChoice->setRun(run);
     if (run && run->results) {
         m_problemsPanel->setResults(run->results, run->outcome.paths, std::move(newFindings));
     } else if (run && !run->ignore_path.empty()) {

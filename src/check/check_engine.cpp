@@ -4,8 +4,10 @@
 #include "check/image_index.h"
 #include "check/link_checks.h"
 #include "check/table_of_contents.h"
+#include "check/toc_coverage_checks.h"
 #include "scan/fork_join.h"
 #include "scan/project_file.h"
+#include "scan/project_paths.h"
 
 #include <algorithm>
 #include <atomic>
@@ -26,6 +28,10 @@ struct SharedFacts
     std::vector<bool> listed;
     std::once_flag images_once;
     std::optional<ImageIndex> images;
+    std::once_flag image_suggestions_once;
+    std::optional<ImageSuggestions> image_suggestions;
+    std::once_flag topic_suggestions_once;
+    std::optional<TopicSuggestions> topic_suggestions;
     std::once_flag unmatched_once;
     std::vector<Check> unmatched_checks;
 };
@@ -81,22 +87,13 @@ CheckRun::CheckRun(const CheckInput &input, const CheckSettings &settings, const
 
 const std::vector<std::int32_t> &CheckRun::entry_topics()
 {
-    std::call_once(shared.entry_topics_once, [&] {
-        shared.entry_topics.reserve(input.contents.topic_entries.size());
-        for (const TableOfContentsEntry &entry : input.contents.topic_entries)
-            shared.entry_topics.push_back(topics.topic_index().find(entry.href));
-    });
+    std::call_once(shared.entry_topics_once, [&] { shared.entry_topics = topics_of_entries(topics, input.contents); });
     return shared.entry_topics;
 }
 
 const std::vector<bool> &CheckRun::listed_in_contents()
 {
-    std::call_once(shared.listed_once, [&] {
-        shared.listed.resize(topics.size());
-        for (const std::int32_t topic : entry_topics())
-            if (topic != no_topic)
-                shared.listed[std::size_t(topic)] = true;
-    });
+    std::call_once(shared.listed_once, [&] { shared.listed = first_topics_listed(topics, entry_topics()); });
     return shared.listed;
 }
 
@@ -110,6 +107,20 @@ const ImageIndex &CheckRun::image_index()
 {
     std::call_once(shared.images_once, [&] { shared.images = make_image_index(input.paths, input.project_file); });
     return *shared.images;
+}
+
+TopicSuggestions &CheckRun::topic_suggestions()
+{
+    std::call_once(shared.topic_suggestions_once, [&] { shared.topic_suggestions.emplace(topics); });
+    return *shared.topic_suggestions;
+}
+
+const ImageSuggestions &CheckRun::image_suggestions()
+{
+    std::call_once(shared.image_suggestions_once, [&] {
+        shared.image_suggestions.emplace(image_index().names, image_files_under(path_in_project(input.paths, "")));
+    });
+    return *shared.image_suggestions;
 }
 
 std::optional<std::size_t> CheckRun::link_target_topic(std::size_t topic, const PlacedTopicLink &link) const
@@ -145,7 +156,7 @@ void CheckRun::hand_over()
 
 void CheckRun::add(std::int32_t topic_index, std::string_view topic, std::string_view file, TextPosition position,
                    std::string_view message, std::optional<std::string_view> target,
-                   std::optional<std::string_view> related)
+                   std::optional<std::string_view> related, std::optional<Suggestion> suggestion)
 {
     end_if_stopped();
     if ((!topic.empty() && ignored.matches(topic)) || (target && ignored.matches(*target)))
@@ -154,8 +165,11 @@ void CheckRun::add(std::int32_t topic_index, std::string_view topic, std::string
         return text ? std::optional(texts.keep(*text)) : std::nullopt;
     };
     const bool topic_file = topic_index != no_topic;
+    if (suggestion)
+        suggestion->text = texts.keep(suggestion->text);
     batch.push_back({current, *settings.level(current), topic_index, position, texts.keep(topic),
-                     topic_file ? file : texts.keep(file), keep(target), keep(related), texts.keep(message)});
+                     topic_file ? file : texts.keep(file), keep(target), keep(related), texts.keep(message),
+                     suggestion});
     if (batch.size() == batch_size)
         hand_over();
 }
@@ -320,6 +334,10 @@ void CheckJob::run_early(const CheckInput &input, const std::stop_token &between
     State &job = *state;
     CheckRun run(input, job.settings, job.ignored, job.shared, job.topic_files(input.topics), job.gathered, job.stop);
     try {
+        // The topics are all the suggestions for broken links need: made
+        // here, they take none of the time the links' checks wait for.
+        if (job.settings.level(Check::broken_link) && !between_checks.stop_requested())
+            run.topic_suggestions();
         for (; job.early_taken < job.early.size() && !between_checks.stop_requested() && !job.stop.stop_requested();
              ++job.early_taken)
             run.run(*job.early[job.early_taken]);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "check/check_registry.h"
+#include "check/suggestions.h"
 #include "check/topic_facts.h"
 #include "links/link_model.h"
 #include "scan/text_positions.h"
@@ -42,6 +43,7 @@ struct Finding
     std::optional<std::string_view> target;
     std::optional<std::string_view> related; // the other file of a duplicate
     std::string_view message;
+    std::optional<Suggestion> suggestion = {}; // a likely fix of the target
 };
 
 // A deque: the findings grow without moving what they hold, and are put in
@@ -170,9 +172,10 @@ public:
     }
 
     void add_at(std::size_t topic, TextPosition position, std::string_view message,
-                std::optional<std::string_view> target = {}, std::optional<std::string_view> related = {})
+                std::optional<std::string_view> target = {}, std::optional<std::string_view> related = {},
+                std::optional<Suggestion> suggestion = {})
     {
-        add(std::int32_t(topic), topics.topic_id(topic), file(topic), position, message, target, related);
+        add(std::int32_t(topic), topics.topic_id(topic), file(topic), position, message, target, related, suggestion);
     }
 
     // A finding in a file that is no topic file (relative to the project folder).
@@ -210,6 +213,9 @@ public:
     // it is for.
     const std::vector<Check> &unmatched_link_checks();
     const ImageIndex &image_index();
+    // Asked for by broken-link alone, which keeps what it asked in it.
+    TopicSuggestions &topic_suggestions();
+    const ImageSuggestions &image_suggestions();
 
     // Where a topic link leads: its topic's first entry, or nothing.
     std::optional<std::size_t> link_target_topic(std::size_t topic, const PlacedTopicLink &link) const;
@@ -231,7 +237,8 @@ private:
     // Drops a finding that the ignore list names by its topic ID or target;
     // keeps the texts of the others.
     void add(std::int32_t topic_index, std::string_view topic, std::string_view file, TextPosition position,
-             std::string_view message, std::optional<std::string_view> target, std::optional<std::string_view> related);
+             std::string_view message, std::optional<std::string_view> target, std::optional<std::string_view> related,
+             std::optional<Suggestion> suggestion = {});
 
     static void append_piece(std::string &out, std::string_view piece) { out += piece; }
     static void append_piece(std::string &out, Quoted quoted)

@@ -110,9 +110,10 @@ CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progres
             };
     }
     // The table of contents is read while the scan and the topic files take their threads.
-    std::optional<TableOfContents> contents;
+    std::shared_ptr<const TableOfContents> contents;
     ForkedWork contents_read([&contents, folder_text](const std::stop_token &) {
-        contents = read_table_of_contents(path_in_project(make_project_paths(folder_text), table_of_contents_path));
+        contents = std::make_shared<const TableOfContents>(
+            read_table_of_contents(path_in_project(make_project_paths(folder_text), table_of_contents_path)));
     });
     const auto read_contents = [&]() -> const TableOfContents & {
         contents_read.join();
@@ -137,6 +138,8 @@ CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progres
         built(outcome);
     if (options.stop.stop_requested())
         return checked; // a run that another replaces checks nothing
+    read_contents();
+    checked.contents = contents;
 
     checked.ignore_path = ignore_path;
     checked.ignore_read = ignore_read;

@@ -35,6 +35,8 @@ struct CheckedGo
     // an ignore file that is there but cannot be reached must not pass for
     // one that is not, or its globs would silently stop applying.
     std::shared_ptr<CheckResults> results;
+    // The table of contents, when the GO built its results.
+    std::shared_ptr<const TableOfContents> contents;
     // What the checks read of each topic file as XML, kept with the GO's
     // own (GoOptions::keep_read) when the checks needed it.
     std::shared_ptr<const TopicFactsSlots> topic_facts;

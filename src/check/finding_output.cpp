@@ -68,6 +68,31 @@ void append_number(std::string &text, std::uint32_t number)
     text.append(digits, std::size_t(end - digits));
 }
 
+// The likely fix, as the lines for people end: ' (did you mean "X"?)'.
+constexpr std::string_view suggestion_opening = " (did you mean \"";
+constexpr std::string_view suggestion_closing = "\"?)";
+
+void append_suggestion(std::string &line, const Finding &finding)
+{
+    if (!finding.suggestion)
+        return;
+    line += suggestion_opening;
+    append_visible(line, finding.suggestion->text);
+    line += suggestion_closing;
+}
+
+std::string message_with_suggestion(const Finding &finding)
+{
+    std::string message = visible(finding.message);
+    append_suggestion(message, finding);
+    return message;
+}
+
+ordered_json suggestion_json(const Suggestion &suggestion)
+{
+    return {{"name", suggestion.text}, {"reason", suggestion_reason_name(suggestion.reason)}};
+}
+
 // Appends the line a compiler would print, always one line.
 void append_finding_line(std::string &line, const Finding &finding)
 {
@@ -83,6 +108,7 @@ void append_finding_line(std::string &line, const Finding &finding)
     line += " [";
     line.append(info(finding.check).name);
     line += ']';
+    append_suggestion(line, finding);
 }
 
 std::string finding_line(const Finding &finding)
@@ -144,6 +170,8 @@ ordered_json json_finding(const Finding &finding)
     if (finding.related)
         entry["related"] = *finding.related;
     entry["message"] = finding.message;
+    if (finding.suggestion)
+        entry["suggestion"] = suggestion_json(*finding.suggestion);
     return entry;
 }
 
@@ -274,6 +302,8 @@ ordered_json sarif_result(const Finding &finding, std::string fingerprint, std::
     result["partialFingerprints"] = {{fingerprint_key, std::move(fingerprint)}};
     if (state)
         result["baselineState"] = *state;
+    if (finding.suggestion)
+        result["properties"] = {{"suggestion", suggestion_json(*finding.suggestion)}};
     return result;
 }
 
@@ -419,7 +449,7 @@ void write_gitlab(const FindingsToWrite &findings, std::ostream &out)
     ordered_json issues = ordered_json::array();
     Occurrences occurrences(findings);
     for (const Finding &finding : findings.results.findings)
-        issues.push_back({{"description", visible(finding.message)},
+        issues.push_back({{"description", message_with_suggestion(finding)},
                           {"check_name", info(finding.check).name},
                           {"fingerprint", occurrences.next_fingerprint(finding)},
                           {"severity", gitlab_severity(finding.severity)},
@@ -485,6 +515,11 @@ void write_github(const FindingsToWrite &findings, std::ostream &out)
         append_command_text(text, info(finding->check).name, CommandPart::property);
         text += "::";
         append_command_text(text, finding->message, CommandPart::message);
+        if (finding->suggestion) {
+            text += suggestion_opening;
+            append_command_text(text, finding->suggestion->text, CommandPart::message);
+            text += suggestion_closing;
+        }
         text += '\n';
     }
     out << text << summary_line(results) << '\n';

@@ -108,7 +108,7 @@ void find_images(CheckRun &run, ImageLookup wanted)
                 continue;
             if (wanted == ImageLookup::missing)
                 run.add_at(topic, image.position, run.message("image ", Quoted{image.text}, " is in no image folder"),
-                           image.text);
+                           image.text, {}, view_of(run.image_suggestions().for_image(image.text)));
             else
                 run.add_at(topic, image.position,
                            run.message("image ", Quoted{image.text}, " is found only as ", Quoted{other_case},

@@ -2,6 +2,7 @@
 
 #include "check/check_engine.h"
 #include "check/table_of_contents.h"
+#include "check/toc_coverage_checks.h"
 #include "scan/text_decoding.h"
 #include "scan/topic_reader.h"
 #include "scan/utf8_text.h"
@@ -65,7 +66,8 @@ void find_unmatched_links(CheckRun &run)
             : check == Check::external_link ? run.message("link to ", Quoted{target}, " leads to another help file")
                                             : run.message("link to ", Quoted{target}, " matches no topic");
         const auto topic = std::size_t(link.topic);
-        run.add_at(topic, run.input.locations.links_of(topic)[link.link], message, target);
+        run.add_at(topic, run.input.locations.links_of(topic)[link.link], message, target, {},
+                   check == Check::broken_link ? run.topic_suggestions().for_target(target) : std::nullopt);
     }
 }
 
@@ -113,8 +115,7 @@ void find_orphans(CheckRun &run)
     const std::vector<bool> &listed = run.listed_in_contents();
     for (std::size_t topic = 0; topic < run.topics.size(); ++topic) {
         const std::string_view id = run.topics.topic_id(topic);
-        if (run.links().incoming(topic).empty() && run.topics.folder_prefix(topic).empty()
-            && !listed[std::size_t(run.topics.topic_index().first_of(topic))])
+        if (run.links().incoming(topic).empty() && left_out_of_contents(run.topics, listed, topic))
             run.add_topic_finding(topic,
                                   has_contents
                                       ? run.message("topic ", Quoted{id},

@@ -28,12 +28,15 @@ bool is_topic_entry(const pugi::xml_node &node)
         && is_topic_entry(node.attribute("href").value(), type ? std::optional(std::string_view(type.value())) : std::nullopt);
 }
 
-// Takes the topic entries from the quick scan's start tags and texts.
+// Takes the items and topic entries from the quick scan's start tags and texts.
 class EntriesReader : public PlainXmlReader
 {
 public:
     EntriesReader(std::string_view text, TableOfContents &contents)
-        : counter(text), entries(contents.topic_entries), texts(contents.texts)
+        : counter(text)
+        , entries(contents.topic_entries)
+        , items(contents.items)
+        , texts(contents.texts)
     {
     }
 
@@ -42,17 +45,19 @@ public:
         if (tag.name == "topicref") {
             const std::string_view href = tag.attribute("href").value_or(std::string_view());
             const std::optional<std::string_view> type = tag.attribute("type");
-            std::optional<std::size_t> entry;
+            TableOfContentsItem item{
+                {}, texts.keep(href), texts.keep(type.value_or(std::string_view())), topicrefs.size()};
             if (is_topic_entry(href, type)) {
-                entry = entries.size();
+                item.topic_entry = std::int32_t(entries.size());
                 const std::string_view anchor = tag.attribute("anchor").value_or(std::string_view());
-                entries.push_back({texts.keep(href), texts.keep(anchor), {}, counter.position_of(tag.offset)});
+                entries.push_back({item.href, texts.keep(anchor), {}, counter.position_of(tag.offset)});
             }
-            topicrefs.push_back({tag.depth, entry});
+            topicrefs.push_back({tag.depth, items.size()});
+            items.push_back(item);
         } else if (tag.name == "caption" && !topicrefs.empty() && topicrefs.back().depth + 1 == tag.depth
                    && !topicrefs.back().caption_seen) {
             topicrefs.back().caption_seen = true;
-            caption = {tag.depth, topicrefs.back().entry};
+            caption = {tag.depth, topicrefs.back().item};
         }
     }
 
@@ -64,13 +69,15 @@ public:
             topicrefs.pop_back();
     }
 
-    // The first text right inside an entry's first caption.
+    // The first text right inside an item's first caption.
     bool wants_text(std::size_t depth) const override { return depth == caption.depth; }
 
     void text(std::string_view decoded) override
     {
-        if (caption.entry)
-            entries[*caption.entry].caption = texts.keep(displayed_text(decoded));
+        TableOfContentsItem &item = items[caption.item];
+        item.caption = texts.keep(displayed_text(decoded));
+        if (item.topic_entry >= 0)
+            entries[std::size_t(item.topic_entry)].caption = item.caption;
         caption = {};
     }
 
@@ -78,16 +85,17 @@ private:
     struct OpenTopicref
     {
         std::size_t depth = 0;
-        std::optional<std::size_t> entry; // none: no topic entry
+        std::size_t item = 0;
         bool caption_seen = false;
     };
     struct OpenCaption
     {
         std::size_t depth = 0; // 0: none open whose text is still wanted
-        std::optional<std::size_t> entry;
+        std::size_t item = 0;
     };
     TextPositionCounter counter;
     std::vector<TableOfContentsEntry> &entries;
+    std::vector<TableOfContentsItem> &items;
     TextStore &texts;
     std::vector<OpenTopicref> topicrefs;
     OpenCaption caption;
@@ -104,6 +112,7 @@ std::optional<TableOfContents> scan_table_of_contents(std::string_view text)
     for (std::size_t at = text.find("<topicref"); at != std::string_view::npos; at = text.find("<topicref", at + 1))
         ++topicrefs;
     contents.topic_entries.reserve(topicrefs);
+    contents.items.reserve(topicrefs);
     EntriesReader reader(text, contents);
     if (!scan_plain_xml(text, reader))
         return std::nullopt;
@@ -134,15 +143,23 @@ TableOfContents parse_table_of_contents(std::string_view text)
         EntryCollector(TableOfContents &contents, TextPositionCounter &counter) : contents(contents), counter(counter) {}
         bool for_each(pugi::xml_node &node) override
         {
+            if (std::strcmp(node.name(), "topicref") != 0)
+                return true;
+            TextStore &texts = contents.texts;
+            std::size_t depth = 0;
+            for (pugi::xml_node parent = node.parent(); parent; parent = parent.parent())
+                depth += std::strcmp(parent.name(), "topicref") == 0;
+            const pugi::xml_attribute type = node.attribute("type");
+            TableOfContentsItem item{texts.keep(displayed_text(node.child("caption").child_value())),
+                                     texts.keep(node.attribute("href").value()), texts.keep(type.value()), depth};
             if (is_topic_entry(node)) {
+                item.topic_entry = std::int32_t(contents.topic_entries.size());
                 // The offset is that of the element's name, behind its "<".
                 const std::ptrdiff_t name = node.offset_debug();
-                TextStore &texts = contents.texts;
-                contents.topic_entries.push_back({texts.keep(node.attribute("href").value()),
-                                                  texts.keep(node.attribute("anchor").value()),
-                                                  texts.keep(displayed_text(node.child("caption").child_value())),
+                contents.topic_entries.push_back({item.href, texts.keep(node.attribute("anchor").value()), item.caption,
                                                   counter.position_of(name > 0 ? std::size_t(name - 1) : 0)});
             }
+            contents.items.push_back(item);
             return true;
         }
     } collector(contents, counter);

@@ -66,10 +66,16 @@ void find_missing_anchors(CheckRun &run)
             if (std::binary_search(anchors.begin(), anchors.end(), TopicAnchor{*target, link.anchor}))
                 continue;
             const std::string_view target_id = run.topics.topic_id(*target);
+            const auto held =
+                std::equal_range(anchors.begin(), anchors.end(), TopicAnchor{*target, {}},
+                                 [](const TopicAnchor &a, const TopicAnchor &b) { return a.first < b.first; });
+            std::vector<std::string_view> held_names;
+            for (auto anchor = held.first; anchor != held.second; ++anchor)
+                held_names.push_back(anchor->second);
             run.add_at(topic, link.position,
                        run.message("link to anchor ", Quoted{link.anchor}, " of topic ", Quoted{target_id},
                                    ": the topic has no such anchor"),
-                       run.target(target_id, "#", link.anchor));
+                       run.target(target_id, "#", link.anchor), {}, view_of(suggest_anchor(link.anchor, held_names)));
         }
     });
 }

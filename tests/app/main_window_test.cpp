@@ -512,7 +512,10 @@ TEST_F(MainWindowTest, TopicLinkMenuCopiesTheIdAndOpensTheFileOrItsFolder)
     project.write_file("Topics/Dummy/Deep.XML", tavrel::testing::topic_xml("Deep one", {"a"}));
     go(QString::fromStdString(project.folder_text()));
     QList<QUrl> opened;
-    window.openUrl = [&](const QUrl &address) { opened << address; };
+    window.openUrl = [&](const QUrl &address) {
+        opened << address;
+        return true;
+    };
 
     // A right click on a link shows the menu of its topic; nothing scrolls.
     QSignalSpy asked(named<ReportView>(window, "reportView"), &ReportView::linkMenuRequested);

@@ -47,7 +47,8 @@ std::string topicId(int row)
 // Topics P01 to P60 in rows 1 to 60: P01 links to every other topic but
 // P45, and each links back. Findings: P30's broken link to "Gone" and the
 // table of contents entry "Missing" (errors), P35's empty title and the
-// orphan P45 (warnings), P45 unlinked (a note).
+// orphan P45 (warnings), P45 not in the table of contents (a note), which
+// lists every other topic.
 void writeCheckedProject(const FixtureProject &project)
 {
     std::vector<std::string> fromFirst;
@@ -61,8 +62,14 @@ void writeCheckedProject(const FixtureProject &project)
         const std::string title = row == 35 ? "" : "Topic " + topicId(row);
         project.write_file("Topics/" + topicId(row) + ".xml", tavrel::testing::topic_xml(title, targets));
     }
+    std::string entries;
+    for (int row = 1; row <= 60; ++row)
+        if (row != 45)
+            entries += "<topicref href=\"" + topicId(row) + "\"><caption>" + (row == 35 ? "" : "Topic " + topicId(row))
+                       + "</caption></topicref>\n";
     project.write_file("Maps/table_of_contents.xml",
-                       "<map>\n<topicref type=\"topic\" href=\"Missing\"><caption>M</caption></topicref>\n</map>\n");
+                       "<map>\n<topicref type=\"topic\" href=\"Missing\"><caption>M</caption></topicref>\n" + entries
+                           + "</map>\n");
 }
 
 class ProblemsPanelTest : public ShownWindowTest
@@ -144,7 +151,7 @@ TEST_F(ProblemsPanelTest, GoFillsThePanelWithTheFindings)
     ASSERT_GE(contents, 0);
     EXPECT_EQ(cell(contents, ProblemsModel::FileColumn), "Maps/table_of_contents.xml:2");
     EXPECT_EQ(cell(rowOf("orphan-topic", "P45"), ProblemsModel::SeverityColumn), "warning");
-    EXPECT_EQ(cell(rowOf("unlinked-topic", "P45"), ProblemsModel::SeverityColumn), "note");
+    EXPECT_EQ(cell(rowOf("not-in-toc", "P45"), ProblemsModel::SeverityColumn), "note");
     EXPECT_EQ(cell(rowOf("empty-title", "P35"), ProblemsModel::SeverityColumn), "warning");
 
     ASSERT_FALSE(counts.isEmpty());
@@ -163,8 +170,8 @@ TEST_F(ProblemsPanelTest, GoFillsThePanelWithTheFindings)
     QStringList checks;
     for (int i = 0; i < panel().checkBox()->count(); ++i)
         checks << panel().checkBox()->itemText(i);
-    EXPECT_EQ(checks, (QStringList{"All checks", "broken-link (1)", "empty-title (1)", "orphan-topic (1)",
-                                   "toc-missing-topic (1)", "unlinked-topic (1)"}));
+    EXPECT_EQ(checks, (QStringList{"All checks", "broken-link (1)", "empty-title (1)", "not-in-toc (1)",
+                                   "orphan-topic (1)", "toc-missing-topic (1)"}));
     // The painted table shows the rows.
     EXPECT_TRUE(table().viewport()->isVisible());
     EXPECT_TRUE(table().visualRect(model().index(4, 0)).isValid());
@@ -195,7 +202,7 @@ TEST_F(ProblemsPanelTest, FiltersAndSorting)
              panel().severityButton(tavrel::Severity::error)->click();
              panel().severityButton(tavrel::Severity::note)->click();
          },
-         {"toc-missing-topic", "broken-link", "unlinked-topic"}, "3 of 5 shown"},
+         {"toc-missing-topic", "broken-link", "not-in-toc"}, "3 of 5 shown"},
         {"errors off again",
          [&] {
              panel().severityButton(tavrel::Severity::error)->click();
@@ -253,14 +260,14 @@ TEST_F(ProblemsPanelTest, FiltersAndSorting)
     table().sortByColumn(ProblemsModel::SeverityColumn, Qt::AscendingOrder);
     EXPECT_EQ(column(ProblemsModel::SeverityColumn), (QStringList{"error", "error", "warning", "warning", "note"}));
     table().sortByColumn(ProblemsModel::CheckColumn, Qt::DescendingOrder);
-    EXPECT_EQ(column(ProblemsModel::CheckColumn), (QStringList{"unlinked-topic", "toc-missing-topic", "orphan-topic",
+    EXPECT_EQ(column(ProblemsModel::CheckColumn), (QStringList{"toc-missing-topic", "orphan-topic", "not-in-toc",
                                                                "empty-title", "broken-link"}));
     // A filter keeps the order.
     QTest::keyClicks(panel().filterEdit(), "p");
     EXPECT_EQ(column(ProblemsModel::CheckColumn),
-              (QStringList{"unlinked-topic", "toc-missing-topic", "orphan-topic", "empty-title", "broken-link"}));
+              (QStringList{"toc-missing-topic", "orphan-topic", "not-in-toc", "empty-title", "broken-link"}));
     panel().filterEdit()->setText("p4");
-    EXPECT_EQ(column(ProblemsModel::CheckColumn), (QStringList{"unlinked-topic", "orphan-topic"}));
+    EXPECT_EQ(column(ProblemsModel::CheckColumn), (QStringList{"orphan-topic", "not-in-toc"}));
 
     // The filters and the order stay through the next GO.
     chooseCheck("orphan-topic");
@@ -269,7 +276,7 @@ TEST_F(ProblemsPanelTest, FiltersAndSorting)
     EXPECT_TRUE(panel().checkBox()->currentText().startsWith("orphan-topic"));
     panel().filterEdit()->clear();
     panel().checkBox()->setCurrentIndex(0);
-    EXPECT_EQ(column(ProblemsModel::CheckColumn), (QStringList{"unlinked-topic", "toc-missing-topic", "orphan-topic",
+    EXPECT_EQ(column(ProblemsModel::CheckColumn), (QStringList{"toc-missing-topic", "orphan-topic", "not-in-toc",
                                                                "empty-title", "broken-link"}));
 }
 
@@ -278,7 +285,10 @@ TEST_F(ProblemsPanelTest, ARowLeadsToItsTopicsRowAndToItsFile)
     writeCheckedProject(project);
     go(project.folder_text());
     QList<QUrl> opened;
-    window.openUrl = [&](const QUrl &address) { opened << address; };
+    window.openUrl = [&](const QUrl &address) {
+        opened << address;
+        return true;
+    };
     ASSERT_LT(named<ReportView>(window, "reportView")->topRow(), 30u);
 
     // Enter, and a double-click.

@@ -190,10 +190,13 @@ TEST_F(WindowChromeTest, EveryCommandIsEnabledAsTheWindowsStateHasIt)
         names.sort();
         return names;
     };
+    // The docks and the choice of the rows shown, too: a choice made before
+    // a report holds for the next.
     const QStringList always{"aboutAction",       "cancelAction",   "chooseAction", "copyAllAction",
                              "findAction",        "goAction",       "helpAction",   "printAction",
                              "printDialogAction", "problemsAction", "quitAction",   "saveAction",
-                             "followChangesAction"};
+                             "contentsAction",    "showAllTopicsAction", "showTopicsWithProblemsAction",
+                             "showTopicsMatchingFindAction", "followChangesAction"};
     const QStringList zoom{"zoomInAction", "zoomOutAction", "zoomResetAction", "zoomUpDown"};
     const QStringList jump{"jumpAction", "jumpEdit", "jumpToTopicAction", "nextProblemAction",
                            "previousProblemAction"};
@@ -257,7 +260,10 @@ TEST_F(WindowChromeTest, MenusHoldTheCommandsAndRunThem)
          QStringLiteral("viewMenu"),
          QStringLiteral("&View"),
          {QStringLiteral("Zoom in"), QStringLiteral("Zoom out"), QStringLiteral("Zoom to 100%"), QStringLiteral("-"),
-          QStringLiteral("Problems"), QStringLiteral("Follow changes")}},
+          QStringLiteral("Problems"), QStringLiteral("Contents"), QStringLiteral("-"),
+          QStringLiteral("Show All Topics"), QStringLiteral("Show Topics with Problems"),
+          QStringLiteral("Show Topics Matching the Find Text"), QStringLiteral("-"),
+          QStringLiteral("Follow changes")}},
         {named<QMenu>(window, "goMenu"),
          QStringLiteral("goMenu"),
          QStringLiteral("&Go"),

@@ -358,9 +358,8 @@ TEST(ProjectSession, SaysWhichFilesAndTopicsChanged)
             names.push_back(std::string(info(finding->check).name) + " " + std::string(finding->topic));
         return names;
     };
-    EXPECT_EQ(named(run.findings->added),
-              (std::vector<std::string>{"orphan-topic d", "unlinked-topic d", "broken-link d"}));
-    EXPECT_EQ(named(run.findings->removed), (std::vector<std::string>{"unlinked-topic c", "empty-topic c"}));
+    EXPECT_EQ(named(run.findings->added), (std::vector<std::string>{"orphan-topic d", "broken-link d"}));
+    EXPECT_EQ(named(run.findings->removed), (std::vector<std::string>{"empty-topic c"}));
 }
 
 } // namespace

@@ -258,6 +258,34 @@ TEST_F(ReportAccessTest, ReadersSeeTheReportAsATableOfCellsWithLinksToFollow)
 
 }
 
+// Rows that the Show choice hides are no rows for readers either; shown again,
+// they are.
+TEST_F(ReportAccessTest, ReadersGetTheRowsTheViewShows)
+{
+    goOnThreeTopics();
+    QAccessibleTableInterface *table = QAccessible::queryAccessibleInterface(view())->tableInterface();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rowCount(), 7);
+    EXPECT_TRUE(table->cellAt(0, 0)->text(QAccessible::Name).contains(QStringLiteral("Alpha")));
+
+    view()->showRows(ReportView::RowsShown::listed, {false, true, true});
+    // Beta and Gamma, then the totals, notes and unmatched links.
+    ASSERT_EQ(table->rowCount(), 6);
+    QAccessibleInterface *first = table->cellAt(0, 0);
+    EXPECT_TRUE(first->text(QAccessible::Name).contains(QStringLiteral("Beta")))
+        << first->text(QAccessible::Name).toStdString();
+    EXPECT_EQ(table->rowDescription(0), QStringLiteral("2"));
+    QAccessibleInterface *out = table->cellAt(1, 1); // Gamma's links out
+    ASSERT_EQ(out->childCount(), 2);
+    EXPECT_EQ(out->child(1)->text(QAccessible::Name), QStringLiteral("Beta"));
+    EXPECT_EQ(out->child(1)->parent(), out);
+
+    view()->showRows(ReportView::RowsShown::all);
+    ASSERT_EQ(table->rowCount(), 7);
+    EXPECT_TRUE(table->cellAt(0, 0)->text(QAccessible::Name).contains(QStringLiteral("Alpha")));
+    EXPECT_EQ(table->cellAt(2, 1)->child(1)->text(QAccessible::Name), QStringLiteral("Beta"));
+}
+
 TEST_F(ReportAccessTest, ACellOfALongRowCountsEveryLinkAndReadsEachFromItsShare)
 {
     // A hub linking to 120 topics: its row is too long to lay out at once.
