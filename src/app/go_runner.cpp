@@ -102,16 +102,18 @@ void GoRunner::start(const std::string &folderText)
         const tavrel::GoBuilt built = [this, report](const tavrel::GoOutcome &outcome) {
             report([this, outcome] { emit reportBuilt(outcome); });
         };
-        auto outcome = std::make_shared<tavrel::CheckedGo>();
+        auto outcome = std::make_shared<tavrel::ProjectSession::Run>();
         QString failure;
         try {
-            *outcome = tavrel::run_checked_go(folderText, progress, options, tavrel::CheckSettings(), {},
-                                              std::nullopt, runGo, built);
+            *outcome =
+                m_session.run(folderText, progress, options, tavrel::CheckSettings(), {}, std::nullopt, runGo, built);
         } catch (const std::exception &error) {
             failure = QString::fromLocal8Bit(error.what());
         } catch (...) {
             failure = QStringLiteral("Sorry, GO failed.");
         }
+        if (!outcome->checked)
+            outcome->checked = std::make_shared<const tavrel::CheckedGo>();
         QMetaObject::invokeMethod(
             this,
             [this, run, thread = QThread::currentThread(), outcome, failure] {

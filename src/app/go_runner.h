@@ -1,5 +1,7 @@
 #pragma once
 
+#include "check/project_session.h"
+
 #include <QObject>
 #include <QString>
 
@@ -9,16 +11,11 @@
 #include <string>
 #include <string_view>
 
-namespace tavrel {
-struct CheckedGo;
-struct GoOptions;
-struct GoOutcome;
-struct GoProgress;
-} // namespace tavrel
-
 // Runs GO off the window's thread, one run at a time: starting a run asks
 // the one going on to stop and drops whatever that one still reports. What a
-// run reports arrives as signals on the runner's thread.
+// run reports arrives as signals on the runner's thread. A run over the
+// folder of the last run that built its results reads again only the files
+// that changed since, and tells which findings came and went.
 class GoRunner : public QObject
 {
     Q_OBJECT
@@ -53,10 +50,12 @@ signals:
     // The report is built; the checks run on meanwhile.
     void reportBuilt(const tavrel::GoOutcome &outcome);
     // The run ended, with the findings of the default checks when it built
-    // its results; failure is empty unless it threw.
-    void finished(const tavrel::CheckedGo &run, const QString &failure);
+    // its results; failure is empty unless it threw (run.checked is then an
+    // empty run).
+    void finished(const tavrel::ProjectSession::Run &run, const QString &failure);
 
 private:
+    tavrel::ProjectSession m_session; // used by the runs' threads, which end before it goes
     std::uint64_t m_run = 0; // the current run's number
     std::stop_source m_stop; // of the current run
 };

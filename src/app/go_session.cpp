@@ -35,7 +35,8 @@ void GoSession::start(const std::string &folderText)
         m_runner->start(folderText);
     } catch (const std::exception &error) {
         m_runner->stop(); // nothing of the run started is heeded
-        finish({}, QString::fromLocal8Bit(error.what()));
+        finish({std::make_shared<const tavrel::CheckedGo>(), nullptr, std::nullopt},
+               QString::fromLocal8Bit(error.what()));
     }
 }
 
@@ -48,7 +49,7 @@ void GoSession::stop()
     emit stopped();
 }
 
-void GoSession::finish(const tavrel::CheckedGo &run, const QString &failure)
+void GoSession::finish(const tavrel::ProjectSession::Run &run, const QString &failure)
 {
     leaveRunning();
     emit finished(run, failure);

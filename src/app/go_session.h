@@ -1,14 +1,12 @@
 #pragma once
 
+#include "check/project_session.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
 #include <string>
-
-namespace tavrel {
-struct CheckedGo;
-}
 
 class GoRunner;
 
@@ -38,13 +36,14 @@ public:
     void stop();
 
 signals:
-    // The run ended by itself; failure is empty unless it threw.
-    void finished(const tavrel::CheckedGo &run, const QString &failure);
+    // The run ended by itself; failure is empty unless it threw. A run over
+    // the folder of the last one that built its results says what changed.
+    void finished(const tavrel::ProjectSession::Run &run, const QString &failure);
     // The run was stopped.
     void stopped();
 
 private:
-    void finish(const tavrel::CheckedGo &run, const QString &failure);
+    void finish(const tavrel::ProjectSession::Run &run, const QString &failure);
     void leaveRunning();
 
     GoRunner *m_runner;

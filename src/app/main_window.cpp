@@ -8,6 +8,7 @@
 #include "app/message_box.h"
 #include "app/print_job.h"
 #include "app/problems_panel.h"
+#include "app/project_watch.h"
 #include "app/remembered_entries.h"
 #include "app/show_choice.h"
 #include "app/terms_page.h"
@@ -176,6 +177,7 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , m_goSession(new GoSession(this))
     , m_fontPixelsPerInch(base_font_pixels_per_inch)
+    , m_projectWatch(new ProjectWatch(this))
 {
     setWindowTitle(QStringLiteral("    Tavrel"));
     setWindowIcon(programIcon());
@@ -223,6 +225,7 @@ MainWindow::MainWindow(QWidget *parent)
     setUpNavigation();
     connect(m_reportView, &ReportView::linkMenuRequested, this, &MainWindow::showTopicMenu);
     connectGoSession();
+    setUpFollowing();
 
     acceptProjectDrops();
     restoreRememberedFolder();
@@ -237,8 +240,10 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
-    // The session's threads report to this window: they end before it goes.
+    // The session's and the watch's threads report to this window: they end
+    // before it goes.
     delete m_goSession;
+    delete m_projectWatch;
     // The dock hides as the widgets below are destroyed, when this window is
     // one no more: what it tells must not reach this window's handlers.
     m_problemsDock->disconnect(this);
@@ -738,8 +743,15 @@ void MainWindow::go()
     if (m_folderEdit->text() != m_goFolder)
         m_jumpEdit->clear();
     noteGoFolder();
+    startGo(m_folderEdit->text());
+}
+
+void MainWindow::startGo(const QString &folderText)
+{
     m_webLinkRun->cancel();
     m_webLinkRun->setProject({});
+    m_goFolder = folderText;
+    m_rerun = folderText == m_reportFolder && shownView() == m_reportView && m_report;
     if (!goRunning()) {
         m_beforeGo = {m_printJob->caption(),
                       shownView() == m_reportView && m_report,
@@ -749,33 +761,48 @@ void MainWindow::go()
                       m_reportPaths,
                       m_reportView->place(),
                       m_checksShown,
-                      m_statusBar->lastGo()};
+                      m_statusBar->lastGo(),
+                      m_reportFolder};
         m_goOutcomeShown = false;
     }
-    m_runReportShown = false;
+    // A re-run's report shows until the new one replaces it.
+    m_runReportShown = m_rerun;
+    m_changeWaiting = false;
+    m_runFollowsChange = false;
     m_statusBar->startGoProgress();
-    // The last run's result is no caption for this one.
-    m_printJob->showCaption(QStringLiteral("    Tavrel"));
-    forgetPageNavigation();
-    fillProblemsPanel(nullptr);
-    m_goSession->start(m_folderEdit->text().toStdString());
+    if (!m_rerun) {
+        // The last run's result is no caption for this one.
+        m_printJob->showCaption(QStringLiteral("    Tavrel"));
+        forgetPageNavigation();
+        fillProblemsPanel(nullptr);
+        m_statusBar->showFollowing({});
+    }
+    followProject(folderText);
+    m_goSession->start(folderText.toStdString());
     updateActions();
 }
 
 void MainWindow::connectGoSession()
 {
     const GoRunner *runner = m_goSession->runner();
+    // A re-run tells its progress in the status bar only.
     connect(runner, &GoRunner::scanned, this, [this](const std::string &page, std::size_t topicCount) {
-        showStatusPage(page);
+        if (!m_rerun)
+            showStatusPage(page);
         m_statusBar->showTopicsFound(topicCount);
     });
     connect(runner, &GoRunner::topicsRead, m_statusBar, &WindowStatusBar::showTopicsRead);
     connect(runner, &GoRunner::progress, this, [this](std::size_t row) {
-        m_printJob->showCaption(QStringLiteral("    Tavrel        compiling  results  for  topic :  ")
-                                + QString::number(row));
+        if (!m_rerun)
+            m_printJob->showCaption(QStringLiteral("    Tavrel        compiling  results  for  topic :  ")
+                                    + QString::number(row));
         m_statusBar->showRowsListed(row);
     });
-    connect(runner, &GoRunner::reportBuilt, this, &MainWindow::showGoOutcome);
+    // A re-run's report shows with its problems, at the place of the one before.
+    connect(runner, &GoRunner::reportBuilt, this, [this](const tavrel::GoOutcome &outcome) {
+        if (!m_rerun)
+            showGoOutcome(outcome);
+    });
     connect(m_goSession, &GoSession::finished, this, &MainWindow::endGo);
     connect(m_goSession, &GoSession::stopped, this, &MainWindow::endStoppedGo);
 }
@@ -787,12 +814,21 @@ void MainWindow::endStoppedGo()
     updateActions();
     showStateBeforeGo();
     m_beforeGo = {};
+    m_rerun = false;
+    // The project shown is the one followed.
+    followProject(m_reportFolder);
+    // What shows is older than the project.
+    if (m_runFollowsChange)
+        m_statusBar->showFollowing(QStringLiteral("Project changed: F5 to update"));
     emit goFinished();
+    takeWaitingChange();
 }
 
 void MainWindow::showStateBeforeGo()
 {
-    fillProblemsPanel(m_beforeGo.checks);
+    m_reportFolder = m_beforeGo.reportFolder;
+    if (m_checksShown != m_beforeGo.checks)
+        fillProblemsPanel(m_beforeGo.checks);
     if (m_goOutcomeShown) {
         // The run's report shows, its checks unfinished: the report and its
         // counts from before come back with the page.
@@ -827,28 +863,36 @@ void MainWindow::dropReport()
     m_shownHtml = &m_statusHtml;
     m_reportView->clearPage();
     m_report.reset();
+    m_reportFolder.clear();
     m_statusBar->showReportCounts(nullptr);
 }
 
 // The cursor and the zoom come back first, whatever the outcome; then the
 // outcome is shown. A run that threw leaves the page before it.
-void MainWindow::endGo(const tavrel::CheckedGo &run, const QString &failure)
+void MainWindow::endGo(const tavrel::ProjectSession::Run &run, const QString &failure)
 {
     m_statusBar->endGoProgress();
     updateActions();
-    if (failure.isEmpty()) {
-        // The report shows already while the checks run.
-        if (run.outcome.status != tavrel::GoStatus::report_built || m_report != run.outcome.page)
-            showGoOutcome(run.outcome);
-        showProblems(run);
-        m_webLinkRun->setProject(run.results ? m_goFolder.toStdString() : std::string());
-        updateActions();
-    } else {
+    const tavrel::GoOutcome &outcome = run.checked->outcome;
+    if (!failure.isEmpty()) {
         showStateBeforeGo();
         showMessage(failure);
+    } else if (m_rerun && outcome.status == tavrel::GoStatus::report_built) {
+        showRerun(run);
+    } else {
+        // The report shows already while the checks run.
+        if (outcome.status != tavrel::GoStatus::report_built || m_report != outcome.page)
+            showGoOutcome(outcome);
+        showProblems(run.checked);
+    }
+    if (failure.isEmpty()) {
+        m_webLinkRun->setProject(run.checked->results ? m_goFolder.toStdString() : std::string());
+        updateActions();
     }
     m_beforeGo = {}; // the report before may go
+    m_rerun = false;
     emit goFinished();
+    takeWaitingChange();
 }
 
 void MainWindow::showGoOutcome(const tavrel::GoOutcome &outcome)
@@ -877,12 +921,14 @@ void MainWindow::showGoOutcome(const tavrel::GoOutcome &outcome)
     m_links = outcome.model;
     m_report = outcome.page;
     m_reportPaths = outcome.paths;
+    m_reportFolder = m_goFolder;
     m_runReportShown = true;
     const QString count = QString::number(m_links->size());
     m_printJob->showCaption(QStringLiteral("    Tavrel        results  compiled  for  ") + count
                             + QStringLiteral("  topics        formatting  list ..."));
     showReport(outcome.paths.project_path_text);
-    if (m_reportView->isVisible())
+    // A re-run leaves the focus where the user has it.
+    if (m_reportView->isVisible() && !m_rerun)
         m_reportView->setFocus(Qt::OtherFocusReason);
     m_printJob->showCaption(QStringLiteral("    Tavrel        results  listed  for  ") + count
                             + QStringLiteral("  topics"));

@@ -2,6 +2,7 @@
 
 #include "scan/project_paths.h"
 #include "app/window_status_bar.h"
+#include "check/project_session.h"
 #include "view/navigation_history.h"
 
 #include <QHash>
@@ -31,6 +32,7 @@ class GoSession;
 class PrintJob;
 class WebLinkRun;
 class ProblemsPanel;
+class ProjectWatch;
 class ShowChoice;
 class QAction;
 class QDialog;
@@ -147,6 +149,7 @@ private:
         zoomOut,
         zoomReset,
         problems,
+        followChanges,
         contents,
         showAllTopics,
         showTopicsWithProblems,
@@ -154,6 +157,8 @@ private:
         back,
         forward,
         jumpToTopic,
+        nextProblem,
+        previousProblem,
         help,
         about,
         jump,
@@ -188,6 +193,10 @@ private:
     void goBack();
     void goForward();
     void toggleProblems();
+    void setFollowingChanges(bool on);
+    // The next or previous row of the report that has a problem the panel
+    // lists, from the row F8 landed on, else from the top of the view.
+    void goToProblem(bool next);
     void showHelp();
     void showAbout();
 
@@ -211,9 +220,12 @@ private:
     void orderTabsAsPlaced();
     void clearFolderSample();
     void clearSampleForTyping(const QKeyEvent *key);
-    // GO's life cycle as the window shows it.
+    // GO's life cycle as the window shows it. A run over the folder whose
+    // report shows is a re-run: the report stays until the run has ended,
+    // then the new one shows at the same place.
+    void startGo(const QString &folderText);
     void connectGoSession();
-    void endGo(const tavrel::CheckedGo &run, const QString &failure);
+    void endGo(const tavrel::ProjectSession::Run &run, const QString &failure);
     void endStoppedGo();
     // All the window showed before the GO, after a stop or a failure.
     void showStateBeforeGo();
@@ -243,18 +255,29 @@ private:
     // window_navigation.cpp: back and forward, the jump box's names.
     void setUpNavigation();
     void forgetPageNavigation();
+    // The names of the jump box belong to the page they were gathered from.
+    void forgetJumpNames();
     bool goBackOnBackspace(QObject *watched, QEvent *event);
     bool zoomOnControlWheel(QObject *watched, QEvent *event);
     void offerJumpCompletions();
     // window_problems.cpp: the problems panel and its dock.
     void createProblemsPanel();
-    void showProblems(const tavrel::CheckedGo &run);
+    void showProblems(const std::shared_ptr<const tavrel::CheckedGo> &run, std::vector<bool> newFindings = {});
     // The panel's sort, filters and columns and the dock's height, for the next start.
     void rememberProblemsPanel();
     int defaultProblemsHeight() const;
     void bringFirstRowsIntoView();
     // The panel holds the run's findings, or why there are none.
-    void fillProblemsPanel(const std::shared_ptr<const tavrel::CheckedGo> &run);
+    void fillProblemsPanel(const std::shared_ptr<const tavrel::CheckedGo> &run, std::vector<bool> newFindings = {});
+    // window_following.cpp: following the project's changes, and showing
+    // a re-run in the place of the report it re-ran.
+    void setUpFollowing();
+    // The folder of the GO starting is followed; none where it names no folder.
+    void followProject(const QString &folderText);
+    // A change seen: re-run now, after the run or print going on, or only
+    // say so while changes are not followed.
+    void takeWaitingChange();
+    void showRerun(const tavrel::ProjectSession::Run &run);
     // window_files.cpp: the remembered folder, saving, drops.
     SaveChoice askWhereToSave(const QString &suggestedPath);
     void writeSavedPage(std::ostream &out, SaveFormat format) const;
@@ -315,6 +338,7 @@ private:
     const std::string *m_shownHtml = &m_statusHtml;
     int m_fontPixelsPerInch;
     QString m_goFolder; // the folder box text of the last GO
+    QString m_reportFolder; // the folder box text of the GO whose report shows
     // What the window showed when the GO started: a run stopped or failed
     // leaves all of it as it was, even where its report showed already.
     struct ShownBeforeGo
@@ -328,6 +352,7 @@ private:
         ReportPlace place;
         std::shared_ptr<const tavrel::CheckedGo> checks;
         std::optional<WindowStatusBar::LastGo> lastGo;
+        QString reportFolder;
     };
     ShownBeforeGo m_beforeGo;
     // The run whose findings the problems panel shows.
@@ -336,6 +361,16 @@ private:
     bool m_goOutcomeShown = false;
     // The GO running has shown its own report: one may jump in it.
     bool m_runReportShown = false;
+    // The GO running re-runs the report shown.
+    bool m_rerun = false;
+    ProjectWatch *m_projectWatch;
+    // The project changed since the last run started.
+    bool m_changeWaiting = false;
+    // The GO running was started by a change of the project.
+    bool m_runFollowsChange = false;
+    // The row F8 or Shift+F8 landed on, while the view stands where it left it.
+    std::size_t m_problemRow = 0;
+    std::optional<ReportPlace> m_problemPlace;
     bool m_centred = false;
     bool m_openedAtRememberedPlace = false;
 };

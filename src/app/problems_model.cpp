@@ -88,10 +88,11 @@ ProblemsModel::ProblemsModel(QObject *parent)
 
 ProblemsModel::~ProblemsModel() = default;
 
-void ProblemsModel::setResults(std::shared_ptr<const tavrel::CheckResults> results)
+void ProblemsModel::setResults(std::shared_ptr<const tavrel::CheckResults> results, std::vector<bool> newFindings)
 {
     beginResetModel();
     m_results = std::move(results);
+    m_newFindings = std::move(newFindings);
     m_searchTexts.clear();
     sortFindings();
     filterRows();
@@ -144,6 +145,12 @@ void ProblemsModel::filterRows()
 const tavrel::Finding &ProblemsModel::finding(int row) const
 {
     return m_results->findings[std::size_t(m_rows[std::size_t(row)])];
+}
+
+std::optional<int> ProblemsModel::rowOfFinding(std::size_t number) const
+{
+    const auto shown = std::find(m_rows.begin(), m_rows.end(), int(number));
+    return shown == m_rows.end() ? std::nullopt : std::optional(int(shown - m_rows.begin()));
 }
 
 void ProblemsModel::setSeverityShown(tavrel::Severity severity, bool shown)
@@ -248,7 +255,8 @@ QVariant ProblemsModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         switch (index.column()) {
         case SeverityColumn:
-            return fromUtf8(tavrel::severity_name(shown.severity));
+            return fromUtf8(tavrel::severity_name(shown.severity))
+                + (isNew(findingNumber(index.row())) ? QStringLiteral(" (new)") : QString());
         case CheckColumn:
             if (role == Qt::ToolTipRole)
                 return checkTooltip(shown.check);
@@ -269,6 +277,11 @@ QVariant ProblemsModel::data(const QModelIndex &index, int role) const
     }
     if (role == Qt::DecorationRole && index.column() == SeverityColumn)
         return m_severityIcons[std::size_t(shown.severity)];
+    if (role == Qt::FontRole && isNew(findingNumber(index.row()))) {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
     return {};
 }
 

@@ -41,12 +41,17 @@ public:
     ~ProblemsModel() override;
 
     // Shows the findings in report order with no filter but the ones set;
-    // null shows none.
-    void setResults(std::shared_ptr<const tavrel::CheckResults> results);
+    // null shows none. The findings flagged new (by their number) are marked
+    // so: bold, and "(new)" after their severity, which screen readers read.
+    void setResults(std::shared_ptr<const tavrel::CheckResults> results, std::vector<bool> newFindings = {});
     const tavrel::CheckResults *results() const { return m_results.get(); }
 
-    // The finding a row shows.
+    // The finding a row shows, and its number in the results.
     const tavrel::Finding &finding(int row) const;
+    std::size_t findingNumber(int row) const { return std::size_t(m_rows[std::size_t(row)]); }
+    // The row that shows the finding; none while the filters hide it.
+    std::optional<int> rowOfFinding(std::size_t number) const;
+    bool isNew(std::size_t number) const { return number < m_newFindings.size() && m_newFindings[number]; }
 
     // Rows of the severities shown, of the one check (or every check) and
     // whose topic, message or file holds the text, letter case ignored.
@@ -78,6 +83,7 @@ private:
     const std::vector<std::string> &searchTexts() const;
 
     std::shared_ptr<const tavrel::CheckResults> m_results;
+    std::vector<bool> m_newFindings; // by finding number
     std::vector<int> m_sorted; // every finding, in the sorted order
     std::vector<int> m_rows;           // the findings the filter passes, in that order
     std::array<bool, 3> m_severityShown{true, true, true};

@@ -148,7 +148,7 @@ ProblemsPanel::ProblemsPanel(QWidget *parent)
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setSectionResizeMode(ProblemsModel::MessageColumn, QHeaderView::Stretch);
     // Narrow enough that the message keeps room beside the preview.
-    header->resizeSection(ProblemsModel::SeverityColumn, 90);
+    header->resizeSection(ProblemsModel::SeverityColumn, 110); // room for "error (new)"
     header->resizeSection(ProblemsModel::CheckColumn, 130);
     header->resizeSection(ProblemsModel::TopicColumn, 140);
     header->resizeSection(ProblemsModel::FileColumn, 210);
@@ -236,11 +236,12 @@ QToolButton *ProblemsPanel::severityButton(tavrel::Severity severity) const
     return m_severityButtons[std::size_t(severity)];
 }
 
-void ProblemsPanel::setResults(std::shared_ptr<const tavrel::CheckResults> results, const tavrel::ProjectPaths &paths)
+void ProblemsPanel::setResults(std::shared_ptr<const tavrel::CheckResults> results, const tavrel::ProjectPaths &paths,
+                               std::vector<bool> newFindings)
 {
     m_paths = paths;
     fillCheckBox(results.get());
-    m_model->setResults(std::move(results));
+    m_model->setResults(std::move(results), std::move(newFindings));
     const tavrel::CheckResults *shown = m_model->results();
     m_wantedModel->setResults(shown);
     m_groupButton->setText(QStringLiteral("Group by target (") + QString::number(m_wantedModel->rowCount()) + u')');
@@ -423,6 +424,42 @@ void ProblemsPanel::copyIgnoreRule()
     const QString rule = ignoreRuleFor(m_model->finding(current.row()));
     if (!rule.isEmpty())
         QApplication::clipboard()->setText(rule + u'\n');
+}
+
+std::optional<ProblemsPanel::FindingPlace> ProblemsPanel::currentFindingPlace() const
+{
+    const QModelIndex current = m_table->currentIndex();
+    if (!current.isValid())
+        return std::nullopt;
+    const std::size_t number = m_model->findingNumber(current.row());
+    const tavrel::Findings &findings = m_model->results()->findings;
+    FindingPlace place{tavrel::identity_of(findings[number]), 0};
+    for (std::size_t before = 0; before < number; ++before)
+        place.occurrence += tavrel::identity_of(findings[before]) == place.identity;
+    return place;
+}
+
+void ProblemsPanel::showFindingPlace(const FindingPlace &place)
+{
+    if (!m_model->results())
+        return;
+    std::size_t occurrence = 0;
+    const tavrel::Findings &findings = m_model->results()->findings;
+    for (std::size_t number = 0; number < findings.size(); ++number)
+        if (tavrel::identity_of(findings[number]) == place.identity && occurrence++ == place.occurrence) {
+            showFinding(number);
+            return;
+        }
+}
+
+void ProblemsPanel::showFinding(std::size_t number)
+{
+    const std::optional<int> row = m_model->rowOfFinding(number);
+    if (!row)
+        return;
+    const QModelIndex index = m_model->index(*row, 0);
+    m_table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_table->scrollTo(index);
 }
 
 void ProblemsPanel::restoreSettings()

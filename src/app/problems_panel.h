@@ -1,5 +1,6 @@
 #pragma once
 
+#include "check/baseline.h"
 #include "scan/project_paths.h"
 
 #include <QWidget>
@@ -7,6 +8,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tavrel {
 enum class Check;
@@ -37,8 +39,10 @@ public:
     explicit ProblemsPanel(QWidget *parent = nullptr);
     ~ProblemsPanel() override;
 
-    // The findings of a GO on the project at paths; null shows none.
-    void setResults(std::shared_ptr<const tavrel::CheckResults> results, const tavrel::ProjectPaths &paths);
+    // The findings of a GO on the project at paths; null shows none. Those
+    // flagged new since the run before are marked (see ProblemsModel).
+    void setResults(std::shared_ptr<const tavrel::CheckResults> results, const tavrel::ProjectPaths &paths,
+                    std::vector<bool> newFindings = {});
     // Shows no findings, only why there are none.
     void showFailure(const QString &text);
     void clear();
@@ -64,6 +68,22 @@ public:
     // copy the line of .tavrelignore that would leave it out.
     QAction *copyRowsAction() const { return m_copyRowsAction; }
     QAction *copyIgnoreRuleAction() const { return m_copyIgnoreRuleAction; }
+
+    // The finding of the current row as another run over the project finds
+    // it again: its identity, and which of the findings of that identity it
+    // is, in report order.
+    struct FindingPlace
+    {
+        tavrel::FindingIdentity identity;
+        std::size_t occurrence = 0;
+    };
+    std::optional<FindingPlace> currentFindingPlace() const;
+    // Makes the finding at the place, where the results have it and the
+    // filters show it, the current and selected row.
+    void showFindingPlace(const FindingPlace &place);
+    // Makes the finding (by its number) the current and selected row, where
+    // the filters show it.
+    void showFinding(std::size_t number);
 
     // The sort, the column widths and the filters, from and into the user's
     // settings.

@@ -96,6 +96,11 @@ void MainWindow::forgetPageNavigation()
 {
     m_history.clear();
     updateActions();
+    forgetJumpNames();
+}
+
+void MainWindow::forgetJumpNames()
+{
     m_lastJumpName.clear();
     m_lastJumpRow = 0;
     m_jumpEdit->setCompleter(nullptr);

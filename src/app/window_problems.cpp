@@ -92,21 +92,23 @@ void MainWindow::toggleProblems()
 // Errors or warnings found bring the panel up, unless the user hid it; notes
 // alone wait for the user to ask. It comes up as high as the user left it,
 // at first a quarter of the window, so that the report keeps its rows.
-void MainWindow::showProblems(const tavrel::CheckedGo &run)
+void MainWindow::showProblems(const std::shared_ptr<const tavrel::CheckedGo> &run, std::vector<bool> newFindings)
 {
     const bool problems
-        = run.results ? run.results->counts[std::size_t(tavrel::Severity::error)] > 0
-                            || run.results->counts[std::size_t(tavrel::Severity::warning)] > 0
-                      : !run.ignore_path.empty();
+        = run->results ? run->results->counts[std::size_t(tavrel::Severity::error)] > 0
+                             || run->results->counts[std::size_t(tavrel::Severity::warning)] > 0
+                       : !run->ignore_path.empty();
     if (problems && action(Command::problems)->isChecked() && !m_problemsDock->isVisibleTo(this)) {
         m_problemsDock->show();
         bool remembered = false;
         const int height = UserSettings().value(dock_height_key).toInt(&remembered);
         resizeDocks({m_problemsDock}, {remembered && height > 0 ? height : defaultProblemsHeight()}, Qt::Vertical);
         layout()->activate();
-        bringFirstRowsIntoView();
+        // A re-run keeps the place of the report before it.
+        if (!m_rerun)
+            bringFirstRowsIntoView();
     }
-    fillProblemsPanel(std::make_shared<const tavrel::CheckedGo>(run));
+    fillProblemsPanel(run, std::move(newFindings));
 }
 
 // With the panel up, a short view can hold no more than the page's
@@ -151,13 +153,13 @@ void MainWindow::rememberProblemsPanel()
         UserSettings().setValue(dock_height_key, m_problemsDock->height());
 }
 
-void MainWindow::fillProblemsPanel(const std::shared_ptr<const tavrel::CheckedGo> &run)
+void MainWindow::fillProblemsPanel(const std::shared_ptr<const tavrel::CheckedGo> &run, std::vector<bool> newFindings)
 {
     m_checksShown = run;
     m_contentsDock->setRun(run);
     m_showChoice->setRun(run);
     if (run && run->results) {
-        m_problemsPanel->setResults(run->results, run->outcome.paths);
+        m_problemsPanel->setResults(run->results, run->outcome.paths, std::move(newFindings));
     } else if (run && !run->ignore_path.empty()) {
         // The project's ignore file is there but could not be read.
         m_problemsPanel->showFailure(fromUtf8(tavrel::file_failure_message) + u' ' + fromUtf8(run->ignore_path)

@@ -37,6 +37,7 @@ WindowStatusBar::WindowStatusBar(QAction *stopGo, QWidget *parent)
     , m_links(new QLabel(this))
     , m_problems(new QLabel(this))
     , m_lastGo(new QLabel(this))
+    , m_following(new QLabel(this))
 {
     setSizeGripEnabled(true);
     m_goProgress->setMinimumWidth(160);
@@ -45,6 +46,8 @@ WindowStatusBar::WindowStatusBar(QAction *stopGo, QWidget *parent)
     addWidget(m_goStage);
     addWidget(m_goProgress);
     addWidget(m_stopGo);
+    m_following->setMinimumWidth(1);
+    addWidget(m_following, 1);
     for (QLabel *label : {m_topics, m_links, m_problems, m_lastGo}) {
         // Margins narrow enough that the four texts fit the smallest window.
         label->setContentsMargins(3, 0, 3, 0);
@@ -58,12 +61,13 @@ WindowStatusBar::WindowStatusBar(QAction *stopGo, QWidget *parent)
     showReportCounts(nullptr);
     m_problems->hide(); // until the counts come
     m_lastGo->hide();
+    m_following->hide();
 
     // Named for the tests, which find the parts by these names.
     const std::pair<QWidget *, const char *> names[] = {
         {m_goStage, "goStageLabel"}, {m_goProgress, "goProgressBar"}, {m_stopGo, "stopGoButton"},
         {m_topics, "topicsLabel"},   {m_links, "linksLabel"},         {m_problems, "problemsLabel"},
-        {m_lastGo, "lastGoLabel"},
+        {m_lastGo, "lastGoLabel"},   {m_following, "followingLabel"},
     };
     for (const auto &[part, name] : names)
         part->setObjectName(QLatin1String(name));
@@ -160,4 +164,10 @@ void WindowStatusBar::showStage(const QString &stage, const QString &format)
 {
     m_goStage->setText(stage);
     m_goProgress->setFormat(format);
+}
+
+void WindowStatusBar::showFollowing(const QString &text)
+{
+    m_following->setText(text);
+    m_following->setVisible(!text.isEmpty());
 }

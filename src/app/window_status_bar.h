@@ -16,8 +16,8 @@ class QProgressBar;
 class QToolButton;
 
 // The window's status bar: the topics and links of the report shown, the
-// problem counts, when the last GO ran and how long it took, and while GO
-// runs its progress with Stop.
+// problem counts, when the last GO ran and how long it took, while GO runs
+// its progress with Stop, and how the project is followed.
 class WindowStatusBar : public QStatusBar
 {
     Q_OBJECT
@@ -48,6 +48,10 @@ public:
     void showRowsListed(std::size_t row);
     void endGoProgress();
 
+    // What the last re-run changed, that the project changed since, or how
+    // its changes are followed; empty hides it.
+    void showFollowing(const QString &text);
+
 private:
     void showStage(const QString &stage, const QString &format);
 
@@ -58,6 +62,7 @@ private:
     QLabel *m_links;
     QLabel *m_problems;
     QLabel *m_lastGo;
+    QLabel *m_following;
     bool m_listing = false;
     std::optional<LastGo> m_lastGoShown;
 };

@@ -41,3 +41,10 @@ void NavigationHistory::clear()
     m_back.clear();
     m_forward.clear();
 }
+
+void NavigationHistory::moveRows(const std::function<std::size_t(std::size_t)> &newRow)
+{
+    for (std::vector<ReportPlace> *places : {&m_back, &m_forward})
+        for (ReportPlace &place : *places)
+            place.row = newRow(place.row);
+}

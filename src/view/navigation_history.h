@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -26,6 +27,9 @@ public:
     std::optional<ReportPlace> goBack(const ReportPlace &current);
     std::optional<ReportPlace> goForward(const ReportPlace &current);
     void clear();
+    // The same places on a page whose rows moved: each place's row is
+    // replaced by the one newRow gives for it.
+    void moveRows(const std::function<std::size_t(std::size_t)> &newRow);
 
 private:
     std::vector<ReportPlace> m_back;

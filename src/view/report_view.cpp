@@ -374,7 +374,8 @@ void ReportView::paintEvent(QPaintEvent *event)
                 painter.drawRect(line.adjusted(-2, 0, 1, -1));
         }
         painter.restore();
-        if (flashedRow() == m_layout.rowOfPiece(piece)) {
+        if (m_flash->state() == QAbstractAnimation::Running
+            && std::binary_search(m_flashRows.begin(), m_flashRows.end(), m_layout.rowOfPiece(piece))) {
             QColor band = flash_colour;
             band.setAlphaF(band.alphaF() * m_flash->currentValue().toDouble());
             painter.fillRect(QRectF(0, top, viewport()->width(), laid.height), band);
@@ -406,13 +407,18 @@ void ReportView::showPlace(const ReportPlace &place)
     if (!m_layout.page() || place.row >= m_layout.rowCount())
         return;
     revealRow(place.row);
+    // Laid out first, so that its top is measured, not estimated: on a page
+    // just set the rows above it are not laid out yet.
+    const std::size_t piece = m_layout.firstPieceOfRow(place.row);
+    m_layout.laidOut(piece);
     horizontalScrollBar()->setValue(0);
-    scrollToY(m_layout.positions().top(m_layout.firstPieceOfRow(place.row)) + place.offset);
+    scrollToY(m_layout.positions().top(piece) + place.offset);
 }
 
-void ReportView::flashRow(std::size_t row)
+void ReportView::flashRows(std::vector<std::size_t> rows)
 {
-    m_flashRow = row;
+    std::sort(rows.begin(), rows.end());
+    m_flashRows = std::move(rows);
     m_flash->stop();
     m_flash->start();
     viewport()->update();
@@ -420,9 +426,15 @@ void ReportView::flashRow(std::size_t row)
 
 std::optional<std::size_t> ReportView::flashedRow() const
 {
+    const std::vector<std::size_t> rows = flashedRows();
+    return rows.empty() ? std::nullopt : std::optional(rows.front());
+}
+
+std::vector<std::size_t> ReportView::flashedRows() const
+{
     if (!m_layout.page() || m_flash->state() != QAbstractAnimation::Running)
-        return std::nullopt;
-    return m_flashRow;
+        return {};
+    return m_flashRows;
 }
 
 std::optional<ReportView::TextPoint> ReportView::hitTest(const QPoint &viewportPoint,

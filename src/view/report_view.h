@@ -62,9 +62,12 @@ public:
     void showPlace(const ReportPlace &place);
     // Marks the row for a moment with a band that fades out, painted over
     // the page: it is not part of the page, its copy or its printout.
-    void flashRow(std::size_t row);
-    // The row marked, while its band shows.
+    void flashRow(std::size_t row) { flashRows({row}); }
+    void flashRows(std::vector<std::size_t> rows);
+    // The row marked (the first of those marked), while its band shows.
     std::optional<std::size_t> flashedRow() const;
+    // The rows marked, in order, while their bands show.
+    std::vector<std::size_t> flashedRows() const;
 
     void selectAll();
     bool hasSelection() const;
@@ -229,6 +232,6 @@ private:
     std::size_t m_shownTopics = 0;
 
     FindBar *m_findBar;
-    std::size_t m_flashRow = 0;
+    std::vector<std::size_t> m_flashRows; // in order
     QVariantAnimation *m_flash; // the band's strength, from 1 to 0
 };

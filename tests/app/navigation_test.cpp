@@ -161,8 +161,10 @@ TEST_F(NavigationTest, BackAndForwardRetraceJumpsAndLinksByKeysAndMouseButtons)
     EXPECT_EQ(named<EntryEdit>(window, "jumpEdit")->text(), QStringLiteral("1"));
     EXPECT_EQ(anchorTop(3), 0);
 
-    // A new GO starts with no way back.
-    go(project);
+    // A GO on another project starts with no way back.
+    FixtureProject other;
+    writeTopics(other);
+    go(other);
     EXPECT_EQ(navigable(), std::pair(false, false));
     QTest::keyClick(named<ReportView>(window, "reportView"), Qt::Key_Backspace);
     EXPECT_EQ(scrollBar()->value(), 0);

@@ -343,7 +343,11 @@ TEST_F(ProblemsPanelTest, ANewGoEmptiesThePanelAndAFailedGoShowsNone)
     ASSERT_EQ(model().rowCount(), 5);
     QSignalSpy counts(&panel(), &ProblemsPanel::countsChanged);
 
-    // Held after its scan: meanwhile the panel is empty.
+    // A GO on another project, held after its scan: meanwhile the panel is
+    // empty.
+    FixtureProject other;
+    writeCheckedProject(other);
+    named<EntryEdit>(window, "folderEdit")->setText(QString::fromStdString(other.folder_text()));
     std::atomic<bool> release = false;
     named<GoRunner>(window, "goRunner")->runGo = [&](std::string_view folderText, const tavrel::GoProgress &progress,
                                                      const tavrel::GoOptions &options) {

@@ -196,9 +196,10 @@ TEST_F(WindowChromeTest, EveryCommandIsEnabledAsTheWindowsStateHasIt)
                              "findAction",        "goAction",       "helpAction",   "printAction",
                              "printDialogAction", "problemsAction", "quitAction",   "saveAction",
                              "contentsAction",    "showAllTopicsAction", "showTopicsWithProblemsAction",
-                             "showTopicsMatchingFindAction"};
+                             "showTopicsMatchingFindAction", "followChangesAction"};
     const QStringList zoom{"zoomInAction", "zoomOutAction", "zoomResetAction", "zoomUpDown"};
-    const QStringList jump{"jumpAction", "jumpEdit", "jumpToTopicAction"};
+    const QStringList jump{"jumpAction", "jumpEdit", "jumpToTopicAction", "nextProblemAction",
+                           "previousProblemAction"};
     const QStringList stop{"Esc", "stopGoAction"};
     const QStringList web{"checkWebLinksAction"}; // the project of a GO that ended
     const auto expect = [&](const char *stage, const QList<QStringList> &parts) {
@@ -220,8 +221,10 @@ TEST_F(WindowChromeTest, EveryCommandIsEnabledAsTheWindowsStateHasIt)
     expect("GO running", {stop});
     emit named<GoRunner>(window, "goRunner")->reportBuilt(listed);
     expect("GO running, its report listed", {stop, jump});
+    // Over the folder whose report shows, the report stays until the new
+    // one replaces it.
     startGo(held);
-    expect("GO again while the report of the one before shows", {stop});
+    expect("GO again while the report of the one before shows", {stop, jump});
     waitForHeldScan();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     expect("GO stopped on the terms page", {zoom});
@@ -260,11 +263,13 @@ TEST_F(WindowChromeTest, MenusHoldTheCommandsAndRunThem)
          {QStringLiteral("Zoom in"), QStringLiteral("Zoom out"), QStringLiteral("Zoom to 100%"), QStringLiteral("-"),
           QStringLiteral("Problems"), QStringLiteral("Contents"), QStringLiteral("-"),
           QStringLiteral("Show All Topics"), QStringLiteral("Show Topics with Problems"),
-          QStringLiteral("Show Topics Matching the Find Text")}},
+          QStringLiteral("Show Topics Matching the Find Text"), QStringLiteral("-"),
+          QStringLiteral("Follow changes")}},
         {named<QMenu>(window, "goMenu"),
          QStringLiteral("goMenu"),
          QStringLiteral("&Go"),
-         {QStringLiteral("Back"), QStringLiteral("Forward"), QStringLiteral("-"), QStringLiteral("Jump to topic ...")}},
+         {QStringLiteral("Back"), QStringLiteral("Forward"), QStringLiteral("-"), QStringLiteral("Jump to topic ..."),
+          QStringLiteral("-"), QStringLiteral("Next problem"), QStringLiteral("Previous problem")}},
         {named<QMenu>(window, "helpMenu"),
          QStringLiteral("helpMenu"),
          QStringLiteral("&Help"),
