@@ -9,9 +9,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <functional>
 #include <new>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tavrel {
 
@@ -45,13 +50,33 @@ std::optional<std::size_t> find_title_start(std::string_view text)
     return std::nullopt;
 }
 
-const std::boyer_moore_horspool_searcher<std::string_view::const_iterator> link_searcher(
-    link_pattern.begin(), link_pattern.end());
-
+// Where the link pattern next starts at or after from. Searching byte by
+// byte was the reader's largest cost: sixteen places at a time are ruled out
+// by two bytes of the pattern that seldom stand three apart in a topic file
+// (the "k" and "h" of `topiclink" href`), and the few places left are
+// compared whole.
 std::size_t find_link_pattern(std::string_view text, std::size_t from)
 {
-    const auto hit = std::search(text.begin() + from, text.end(), link_searcher);
-    return hit == text.end() ? std::string_view::npos : std::size_t(hit - text.begin());
+#if defined(__SSE2__)
+    constexpr std::size_t first_probe = 14;
+    constexpr std::size_t second_probe = 17;
+    static_assert(link_pattern[first_probe] == 'k' && link_pattern[second_probe] == 'h');
+    const __m128i first_byte = _mm_set1_epi8('k');
+    const __m128i second_byte = _mm_set1_epi8('h');
+    for (; from + second_probe + 16 <= text.size(); from += 16) {
+        const char *block = text.data() + from;
+        const __m128i first_bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + first_probe));
+        const __m128i second_bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + second_probe));
+        auto candidates = unsigned(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(first_bytes, first_byte), _mm_cmpeq_epi8(second_bytes, second_byte))));
+        for (; candidates != 0; candidates &= candidates - 1) {
+            const std::size_t at = from + std::size_t(std::countr_zero(candidates));
+            if (text.substr(at, link_pattern.size()) == link_pattern)
+                return at;
+        }
+    }
+#endif
+    return text.find(link_pattern, from);
 }
 
 // The one reading rule behind both parse_topic_text forms. on_link gets each
