@@ -304,6 +304,17 @@ std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::stri
     if (stop.stop_requested())
         return std::nullopt; // what was read is not wanted any more
 
+    // The link lists grow to their size at once: growing them by doubling
+    // first touched twice their memory and copied every target's view.
+    std::size_t links_read = 0;
+    for (const ReadChunk &chunk : chunks)
+        links_read += chunk.target_ends.size();
+    inventory.reserve_more_links(links_read);
+    if (locations) {
+        locations->link_targets.reserve(links_read);
+        locations->title_tags.reserve(inventory.size());
+        locations->first_link.reserve(inventory.size() + 1);
+    }
     for (ReadChunk &chunk : chunks) {
         add_chunk(chunk, inventory, locations);
         if (chunk.failure)
