@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cstdint>
 #include <functional>
 #include <new>
 #include <vector>
@@ -51,8 +52,8 @@ std::optional<std::size_t> find_title_start(std::string_view text)
 }
 
 // Where the link pattern next starts at or after from. Searching byte by
-// byte was the reader's largest cost: sixteen places at a time are ruled out
-// by two bytes of the pattern that seldom stand three apart in a topic file
+// byte was the reader's largest cost: 32 places at a time are ruled out by
+// two bytes of the pattern that seldom stand three apart in a topic file
 // (the "k" and "h" of `topiclink" href`), and the few places left are
 // compared whole.
 std::size_t find_link_pattern(std::string_view text, std::size_t from)
@@ -63,17 +64,36 @@ std::size_t find_link_pattern(std::string_view text, std::size_t from)
     static_assert(link_pattern[first_probe] == 'k' && link_pattern[second_probe] == 'h');
     const __m128i first_byte = _mm_set1_epi8('k');
     const __m128i second_byte = _mm_set1_epi8('h');
-    for (; from + second_probe + 16 <= text.size(); from += 16) {
-        const char *block = text.data() + from;
+    // One byte per place of the sixteen from places on: all ones where both probes match.
+    const auto candidates_at = [&](std::size_t places) {
+        const char *block = text.data() + places;
         const __m128i first_bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + first_probe));
         const __m128i second_bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + second_probe));
-        auto candidates = unsigned(_mm_movemask_epi8(
-            _mm_and_si128(_mm_cmpeq_epi8(first_bytes, first_byte), _mm_cmpeq_epi8(second_bytes, second_byte))));
+        return _mm_and_si128(_mm_cmpeq_epi8(first_bytes, first_byte), _mm_cmpeq_epi8(second_bytes, second_byte));
+    };
+    // The first candidate (one bit per place from places on) that is the pattern.
+    const auto match_among = [&](std::size_t places, std::uint32_t candidates) {
         for (; candidates != 0; candidates &= candidates - 1) {
-            const std::size_t at = from + std::size_t(std::countr_zero(candidates));
+            const std::size_t at = places + std::size_t(std::countr_zero(candidates));
             if (text.substr(at, link_pattern.size()) == link_pattern)
                 return at;
         }
+        return std::string_view::npos;
+    };
+    for (; from + second_probe + 32 <= text.size(); from += 32) {
+        const __m128i low = candidates_at(from);
+        const __m128i high = candidates_at(from + 16);
+        if (_mm_movemask_epi8(_mm_or_si128(low, high)) == 0)
+            continue; // most steps: one test for both blocks
+        const auto candidates = std::uint32_t(_mm_movemask_epi8(low)) | std::uint32_t(_mm_movemask_epi8(high)) << 16;
+        if (const std::size_t at = match_among(from, candidates); at != std::string_view::npos)
+            return at;
+    }
+    if (from + second_probe + 16 <= text.size()) {
+        if (const std::size_t at = match_among(from, std::uint32_t(_mm_movemask_epi8(candidates_at(from))));
+            at != std::string_view::npos)
+            return at;
+        from += 16;
     }
 #endif
     return text.find(link_pattern, from);
