@@ -64,10 +64,11 @@ LinkModel::LinkModel(std::shared_ptr<const TopicTable> table) : topics(std::move
     // Looking the targets up is most of the model's work, and each stands
     // alone: two shares of topics with about as many links each are looked
     // up side by side.
-    const auto middle = std::size_t(
-        std::lower_bound(links_begin.begin(), links_begin.end() - 1, links_begin[count] / 2) - links_begin.begin());
-    fork_join(links_begin[count] >= links_for_two_threads, [&] { look_up_targets(0, middle); },
-              [&] { look_up_targets(middle, count); });
+    const auto middle = std::size_t(std::lower_bound(links_begin.begin(), links_begin.end() - 1, links_begin[count] / 2)
+                                    - links_begin.begin());
+    fork_join(
+        links_begin[count] >= links_for_two_threads, [&] { look_up_targets(0, middle); },
+        [&] { look_up_targets(middle, count); });
 
     ListedTopics listed(count);
     outgoing_begin.reserve(count + 1);

@@ -74,7 +74,8 @@ TEST(LinkModel, ManyLinksResolveAsInOneList)
     for (std::size_t i = 0; i < count; ++i) {
         topics[i].id = "t" + std::to_string(i);
         topics[i].links = {"t" + std::to_string((i + 1) % count), "t" + std::to_string(i * 7 % count),
-                           "gone" + std::to_string(i % 5), "t" + std::to_string(i), "t&#" + std::to_string(48 + i % 10) + ";"};
+                           "gone" + std::to_string(i % 5), "t" + std::to_string(i),
+                           "t&#" + std::to_string(48 + i % 10) + ";"};
     }
     const LinkModel model(make_inventory(topics));
     std::vector<std::vector<int>> expected_incoming(count);
