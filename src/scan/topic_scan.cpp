@@ -9,6 +9,7 @@
 #include <cstring>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace tavrel {
@@ -100,7 +101,7 @@ std::optional<ScanFailure> list_topic_files(std::string_view folder, std::vector
             if (has_xml_extension(name))
                 names.emplace_back(name);
         },
-        stop);
+        std::move(stop));
     if (listing.outcome == ListingOutcome::failed)
         return ScanFailure{std::move(path), listing.error};
     if (listing.outcome == ListingOutcome::stopped) {
@@ -132,14 +133,15 @@ std::optional<ScanFailure> scan_topic_folder(TopicInventory &inventory, std::str
                                              std::string_view folder_prefix, std::stop_token stop)
 {
     std::vector<std::string> names;
-    if (auto failure = list_topic_files(folder, names, stop))
+    if (auto failure = list_topic_files(folder, names, std::move(stop)))
         return failure;
     for (std::string &name : names)
         inventory.add_topic_file(std::move(name), std::string(folder_prefix));
     return std::nullopt;
 }
 
-std::optional<ScanFailure> scan_project(TopicInventory &inventory, const ProjectPaths &paths, std::stop_token stop)
+std::optional<ScanFailure> scan_project(TopicInventory &inventory, const ProjectPaths &paths,
+                                        const std::stop_token &stop)
 {
     inventory.reset();
     if (!paths.names_a_folder())
