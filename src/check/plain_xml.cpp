@@ -91,16 +91,16 @@ std::size_t name_end(std::string_view text, std::size_t at)
     return at;
 }
 
-// The first quote from at on, or the end of the text.
-std::size_t quote_at(std::string_view text, std::size_t at, char quote)
+// The first byte c from at on, or the end of the text.
+std::size_t byte_at(std::string_view text, std::size_t at, char c)
 {
 #if defined(__SSE2__)
-    const __m128i quotes = _mm_set1_epi8(quote);
+    const __m128i bytes = _mm_set1_epi8(c);
     for (; at + block <= text.size(); at += block)
-        if (const auto found = std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(load_block(text.data() + at), quotes))))
+        if (const auto found = std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(load_block(text.data() + at), bytes))))
             return at + std::size_t(std::countr_zero(found));
 #endif
-    while (at < text.size() && text[at] != quote)
+    while (at < text.size() && text[at] != c)
         ++at;
     return at;
 }
@@ -330,7 +330,7 @@ private:
             if (at_end() || (text[at] != '"' && text[at] != '\''))
                 return false;
             // Values are short: a block finds the quote sooner than a search call.
-            const std::size_t value_end = quote_at(text, at + 1, text[at]);
+            const std::size_t value_end = byte_at(text, at + 1, text[at]);
             if (value_end == text.size())
                 return false;
             attribute.value = text.substr(at + 1, value_end - at - 1);
@@ -355,8 +355,10 @@ private:
     bool content()
     {
         while (!open.empty()) {
-            const std::size_t next_tag = text.find('<', at);
-            if (next_tag == std::string_view::npos)
+            // Most texts between tags are a line break and an indent: a block
+            // finds the "<" sooner than a search call.
+            const std::size_t next_tag = byte_at(text, at, '<');
+            if (next_tag == text.size())
                 return false;
             const std::string_view raw = text.substr(at, next_tag - at);
             if (reader.wants_text(open.size()) && std::find_if_not(raw.begin(), raw.end(), is_xml_space) != raw.end()) {

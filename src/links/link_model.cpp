@@ -1,10 +1,17 @@
 #include "links/link_model.h"
 
+#include "scan/fork_join.h"
+
+#include <algorithm>
 #include <utility>
 
 namespace tavrel {
 
 namespace {
+
+// Below this many links the targets are looked up on one thread: starting a
+// second costs more than it saves.
+constexpr std::size_t links_for_two_threads = 8192;
 
 // Marks the topics already listed in the list being made; starting a new
 // list is one increment instead of clearing a set.
@@ -42,16 +49,26 @@ LinkModel::LinkModel(std::shared_ptr<const TopicTable> table) : topics(std::move
     // The topic each link's decoded target equals, or no_topic. An empty
     // target equals the ID of a topic whose file is named ".xml": it counts
     // on the incoming side, which compares targets with IDs as they are.
-    std::vector<std::int32_t> equal_id_topic;
-    equal_id_topic.reserve(std::size_t(inventory().links_found));
     std::vector<std::size_t> links_begin(count + 1);
-    std::string decoded;
-    for (std::size_t s = 0; s < count; ++s) {
-        links_begin[s] = equal_id_topic.size();
-        for (const std::string_view target : links(s))
-            equal_id_topic.push_back(index.find(decode_character_references(target, decoded)));
-    }
-    links_begin[count] = equal_id_topic.size();
+    for (std::size_t s = 0; s < count; ++s)
+        links_begin[s + 1] = links_begin[s] + links(s).size();
+    std::vector<std::int32_t> equal_id_topic(links_begin[count]);
+    const auto look_up_targets = [&](std::size_t first_topic, std::size_t end_topic) {
+        std::string decoded;
+        for (std::size_t s = first_topic; s < end_topic; ++s) {
+            std::int32_t *equal = equal_id_topic.data() + links_begin[s];
+            for (const std::string_view target : links(s))
+                *equal++ = index.find(decode_character_references(target, decoded));
+        }
+    };
+    // Looking the targets up is most of the model's work, and each stands
+    // alone: two shares of topics with about as many links each are looked
+    // up side by side.
+    const auto middle = std::size_t(std::lower_bound(links_begin.begin(), links_begin.end() - 1, links_begin[count] / 2)
+                                    - links_begin.begin());
+    fork_join(
+        links_begin[count] >= links_for_two_threads, [&] { look_up_targets(0, middle); },
+        [&] { look_up_targets(middle, count); });
 
     ListedTopics listed(count);
     outgoing_begin.reserve(count + 1);

@@ -10,12 +10,17 @@
 
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -551,6 +556,12 @@ public:
         write(buffer.get(), at);
         at = 0;
     }
+    // Text written elsewhere, passed on whole rather than copied piece by piece.
+    void pass_on(std::string_view text)
+    {
+        flush();
+        write(text.data(), text.size());
+    }
 
 private:
     static constexpr std::size_t piece_size = std::size_t(1) << 20;
@@ -567,6 +578,120 @@ private:
     std::string escaped;
 };
 
+// Rows written into memory by the second thread of write_report, for the
+// first to pass on in their place.
+struct BlockText
+{
+    std::string text;
+
+    void append(std::string_view more) { text.append(more); }
+    void append_text(std::string_view more) { append_html_text(text, more); }
+    void append_number(std::uint64_t number)
+    {
+        char digits[20];
+        const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        append(std::string_view(digits, std::size_t(end - digits)));
+    }
+    void start_table() {}
+    void start_row() {}
+    void start_content_row() {}
+    void start_cell() {}
+    void end_cell() {}
+    void start_entry_after_rule() {}
+};
+
+// The streamed page's rows go in blocks of this many, every second block
+// written by the second thread.
+constexpr std::size_t rows_per_block = 256;
+
+// Blocks of rows handed from the thread that writes them to the one that
+// passes them on, in order. At most two wait at a time, so that the page is
+// never held whole; their buffers go back to the writer to be used again.
+class BlockHandover
+{
+public:
+    // False when stopped before there was room.
+    bool hand_over(std::string block, const std::stop_token &stop)
+    {
+        std::unique_lock lock(mutex);
+        if (!changed.wait(lock, stop, [&] { return ready.size() < blocks_waiting; }))
+            return false;
+        ready.push_back(std::move(block));
+        changed.notify_all();
+        return true;
+    }
+    // The next block, or nothing when stopped before it came.
+    std::optional<std::string> take(const std::stop_token &stop)
+    {
+        std::unique_lock lock(mutex);
+        if (!changed.wait(lock, stop, [&] { return !ready.empty(); }))
+            return std::nullopt;
+        std::string block = std::move(ready.front());
+        ready.pop_front();
+        changed.notify_all();
+        return block;
+    }
+    void give_back(std::string buffer)
+    {
+        const std::lock_guard lock(mutex);
+        spare.push_back(std::move(buffer));
+    }
+    // An empty buffer, one given back where there is one.
+    std::string empty_buffer()
+    {
+        const std::lock_guard lock(mutex);
+        std::string buffer;
+        if (!spare.empty()) {
+            buffer = std::move(spare.back());
+            spare.pop_back();
+        }
+        buffer.clear();
+        return buffer;
+    }
+
+private:
+    static constexpr std::size_t blocks_waiting = 2;
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    std::deque<std::string> ready;
+    std::vector<std::string> spare;
+};
+
+// Writes the topic rows on two threads: this one writes the even blocks
+// straight into the stream and passes the odd ones, which the other thread
+// writes into memory, on between them.
+void stream_rows_on_two_threads(const LinkModel &model, const TopicEntries &entries, StreamedText &text,
+                                ReportWriter<StreamedText> &writer)
+{
+    const std::size_t block_count = (model.size() + rows_per_block - 1) / rows_per_block;
+    const auto block_end = [&](std::size_t block) { return std::min((block + 1) * rows_per_block, model.size()); };
+    BlockHandover handover;
+    const auto write_even_blocks = [&](const std::stop_token &other_failed) {
+        for (std::size_t block = 0; block < block_count; ++block) {
+            if (block % 2 == 0) {
+                writer.write_topic_rows(block * rows_per_block, block_end(block), {});
+                continue;
+            }
+            std::optional<std::string> rows = handover.take(other_failed);
+            if (!rows)
+                return; // the other thread's failure reaches the caller at the join
+            text.pass_on(*rows);
+            handover.give_back(std::move(*rows));
+        }
+    };
+    const auto write_odd_blocks = [&](const std::stop_token &first_ended) {
+        BlockText block_text;
+        ReportWriter<BlockText> block_writer(model, entries, block_text);
+        for (std::size_t block = 1; block < block_count; block += 2) {
+            block_text.text = handover.empty_buffer();
+            block_writer.write_topic_rows(block * rows_per_block, block_end(block), {});
+            if (!handover.hand_over(std::move(block_text.text), first_ended))
+                return;
+        }
+    };
+    fork_join(true, write_even_blocks, write_odd_blocks);
+}
+
 } // namespace
 
 bool write_report(const LinkModel &model, std::string_view project_path_text, std::ostream &out)
@@ -578,7 +703,12 @@ bool write_report(const LinkModel &model, std::string_view project_path_text, st
     ReportWriter<StreamedText> writer(model, entries, text);
     try {
         writer.write_start(project_path_text);
-        writer.write_topic_rows(0, model.size(), {});
+        // Writing the rows is most of the page's time; the stream takes them
+        // in order either way.
+        if (model.size() >= topics_for_two_threads && second_core_available())
+            stream_rows_on_two_threads(model, entries, text, writer);
+        else
+            writer.write_topic_rows(0, model.size(), {});
         writer.write_end();
         text.flush();
     } catch (const StreamFailed &) {

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tavrel {
 
 namespace {
@@ -84,11 +88,31 @@ std::string_view decode_to_utf8(std::string_view bytes, std::string &scratch)
     return scratch;
 }
 
+namespace {
+
+// Whether text holds a CR or an LF. find_first_of looks each character up in
+// its set with memchr: far slower than comparing for the many short texts
+// that have no break; with SSE2, sixteen characters are compared at once.
+bool has_line_break(std::string_view text)
+{
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i carriage_return = _mm_set1_epi8('\r');
+    const __m128i line_feed = _mm_set1_epi8('\n');
+    for (; at + 16 <= text.size(); at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.data() + at));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, carriage_return), _mm_cmpeq_epi8(bytes, line_feed))))
+            return true;
+    }
+#endif
+    return std::any_of(text.begin() + std::ptrdiff_t(at), text.end(), [](char c) { return c == '\r' || c == '\n'; });
+}
+
+} // namespace
+
 std::string_view normalize_line_breaks(std::string_view text, std::string &scratch)
 {
-    // find_first_of looks each character up in its set with memchr: far
-    // slower than comparing for the many short texts that have no break.
-    if (std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }))
+    if (!has_line_break(text))
         return text;
     scratch.clear();
     scratch.reserve(text.size() + 16);

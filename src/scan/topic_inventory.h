@@ -40,6 +40,8 @@ public:
     std::string_view keep(std::vector<char> block);
     // add for a target that lies in a kept block.
     void add_kept(std::size_t topic, std::string_view target);
+    // Room for this many more targets, made at once rather than by growing.
+    void reserve_more(std::size_t count) { targets.reserve(targets.size() + count); }
 
 private:
     void append(std::size_t topic, std::string_view stored);
@@ -82,6 +84,7 @@ struct TopicInventory
     // Link targets added without a copy: see LinkLists::keep.
     std::string_view keep_link_text(std::vector<char> block) { return link_lists.keep(std::move(block)); }
     void add_kept_link(std::size_t index, std::string_view target);
+    void reserve_more_links(std::size_t count) { link_lists.reserve_more(count); }
 
     // The topic file of an entry: topics_root, its folder prefix and its
     // file name.

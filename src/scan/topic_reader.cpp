@@ -9,9 +9,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <functional>
 #include <new>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tavrel {
 
@@ -45,13 +51,52 @@ std::optional<std::size_t> find_title_start(std::string_view text)
     return std::nullopt;
 }
 
-const std::boyer_moore_horspool_searcher<std::string_view::const_iterator> link_searcher(
-    link_pattern.begin(), link_pattern.end());
-
+// Where the link pattern next starts at or after from. Searching byte by
+// byte was the reader's largest cost: 32 places at a time are ruled out by
+// two bytes of the pattern that seldom stand three apart in a topic file
+// (the "k" and "h" of `topiclink" href`), and the few places left are
+// compared whole.
 std::size_t find_link_pattern(std::string_view text, std::size_t from)
 {
-    const auto hit = std::search(text.begin() + from, text.end(), link_searcher);
-    return hit == text.end() ? std::string_view::npos : std::size_t(hit - text.begin());
+#if defined(__SSE2__)
+    constexpr std::size_t first_probe = 14;
+    constexpr std::size_t second_probe = 17;
+    static_assert(link_pattern[first_probe] == 'k' && link_pattern[second_probe] == 'h');
+    const __m128i first_byte = _mm_set1_epi8('k');
+    const __m128i second_byte = _mm_set1_epi8('h');
+    // One byte per place of the sixteen from places on: all ones where both probes match.
+    const auto candidates_at = [&](std::size_t places) {
+        const char *block = text.data() + places;
+        const __m128i first_bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + first_probe));
+        const __m128i second_bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + second_probe));
+        return _mm_and_si128(_mm_cmpeq_epi8(first_bytes, first_byte), _mm_cmpeq_epi8(second_bytes, second_byte));
+    };
+    // The first candidate (one bit per place from places on) that is the pattern.
+    const auto match_among = [&](std::size_t places, std::uint32_t candidates) {
+        for (; candidates != 0; candidates &= candidates - 1) {
+            const std::size_t at = places + std::size_t(std::countr_zero(candidates));
+            if (text.substr(at, link_pattern.size()) == link_pattern)
+                return at;
+        }
+        return std::string_view::npos;
+    };
+    for (; from + second_probe + 32 <= text.size(); from += 32) {
+        const __m128i low = candidates_at(from);
+        const __m128i high = candidates_at(from + 16);
+        if (_mm_movemask_epi8(_mm_or_si128(low, high)) == 0)
+            continue; // most steps: one test for both blocks
+        const auto candidates = std::uint32_t(_mm_movemask_epi8(low)) | std::uint32_t(_mm_movemask_epi8(high)) << 16;
+        if (const std::size_t at = match_among(from, candidates); at != std::string_view::npos)
+            return at;
+    }
+    if (from + second_probe + 16 <= text.size()) {
+        if (const std::size_t at = match_among(from, std::uint32_t(_mm_movemask_epi8(candidates_at(from))));
+            at != std::string_view::npos)
+            return at;
+        from += 16;
+    }
+#endif
+    return text.find(link_pattern, from);
 }
 
 // The one reading rule behind both parse_topic_text forms. on_link gets each
@@ -279,6 +324,17 @@ std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::stri
     if (stop.stop_requested())
         return std::nullopt; // what was read is not wanted any more
 
+    // The link lists grow to their size at once: growing them by doubling
+    // first touched twice their memory and copied every target's view.
+    std::size_t links_read = 0;
+    for (const ReadChunk &chunk : chunks)
+        links_read += chunk.target_ends.size();
+    inventory.reserve_more_links(links_read);
+    if (locations) {
+        locations->link_targets.reserve(links_read);
+        locations->title_tags.reserve(inventory.size());
+        locations->first_link.reserve(inventory.size() + 1);
+    }
     for (ReadChunk &chunk : chunks) {
         add_chunk(chunk, inventory, locations);
         if (chunk.failure)

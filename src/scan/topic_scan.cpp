@@ -9,6 +9,7 @@
 #include <cstring>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace tavrel {
@@ -44,6 +45,48 @@ bool ntfs_name_less(std::string_view a, std::string_view b)
 
 namespace {
 
+// The names of a folder upper-cased, end to end in words of eight bytes
+// that compare as numbers in the order of their bytes, each name padded
+// with NULs to a whole word (no file name holds a NUL). Sorting 20,000
+// names by upper-cased strings was a tenth of a GO's instructions, nearly
+// all in calls to memcmp; a comparison of words is a few instructions.
+class UpperCasedKeys
+{
+public:
+    explicit UpperCasedKeys(const std::vector<std::string> &names)
+    {
+        first_word.reserve(names.size() + 1);
+        for (const std::string &name : names) {
+            first_word.push_back(std::uint32_t(words.size()));
+            for (std::size_t at = 0; at < name.size(); at += 8) {
+                std::uint64_t word = 0;
+                for (std::size_t i = at; i < at + 8; ++i)
+                    word = word << 8 | (i < name.size() ? static_cast<unsigned char>(ascii_upper(name[i])) : 0u);
+                words.push_back(word);
+            }
+        }
+        first_word.push_back(std::uint32_t(words.size()));
+    }
+
+    // Below, at or above 0 as the upper-cased names a and b compare.
+    int compare(std::size_t a, std::size_t b) const
+    {
+        std::uint32_t at_a = first_word[a];
+        std::uint32_t at_b = first_word[b];
+        const std::uint32_t end_a = first_word[a + 1];
+        const std::uint32_t end_b = first_word[b + 1];
+        for (; at_a < end_a && at_b < end_b; ++at_a, ++at_b)
+            if (words[at_a] != words[at_b])
+                return words[at_a] < words[at_b] ? -1 : 1;
+        // One name is the other's beginning: the shorter comes first.
+        return int(end_a - at_a) - int(end_b - at_b);
+    }
+
+private:
+    std::vector<std::uint64_t> words;
+    std::vector<std::uint32_t> first_word; // per name, and the end
+};
+
 // The *.xml entries of a topic folder in NTFS name order; none when a stop
 // is requested.
 std::optional<ScanFailure> list_topic_files(std::string_view folder, std::vector<std::string> &names,
@@ -58,7 +101,7 @@ std::optional<ScanFailure> list_topic_files(std::string_view folder, std::vector
             if (has_xml_extension(name))
                 names.emplace_back(name);
         },
-        stop);
+        std::move(stop));
     if (listing.outcome == ListingOutcome::failed)
         return ScanFailure{std::move(path), listing.error};
     if (listing.outcome == ListingOutcome::stopped) {
@@ -68,18 +111,12 @@ std::optional<ScanFailure> list_topic_files(std::string_view folder, std::vector
     // Sorted by the upper-cased name, then the name: the order of
     // ntfs_name_less, with each name upper-cased once rather than at every
     // comparison, and places sorted rather than strings moved.
-    std::vector<std::string> keys;
-    keys.reserve(names.size());
-    for (const std::string &name : names) {
-        std::string &key = keys.emplace_back(name);
-        for (char &c : key)
-            c = ascii_upper(c);
-    }
+    const UpperCasedKeys keys(names);
     std::vector<std::uint32_t> places(names.size());
     for (std::uint32_t i = 0; i < places.size(); ++i)
         places[i] = i;
     std::sort(places.begin(), places.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const int order = keys[a].compare(keys[b]);
+        const int order = keys.compare(a, b);
         return order != 0 ? order < 0 : names[a] < names[b];
     });
     std::vector<std::string> sorted;
@@ -96,14 +133,15 @@ std::optional<ScanFailure> scan_topic_folder(TopicInventory &inventory, std::str
                                              std::string_view folder_prefix, std::stop_token stop)
 {
     std::vector<std::string> names;
-    if (auto failure = list_topic_files(folder, names, stop))
+    if (auto failure = list_topic_files(folder, names, std::move(stop)))
         return failure;
     for (std::string &name : names)
         inventory.add_topic_file(std::move(name), std::string(folder_prefix));
     return std::nullopt;
 }
 
-std::optional<ScanFailure> scan_project(TopicInventory &inventory, const ProjectPaths &paths, std::stop_token stop)
+std::optional<ScanFailure> scan_project(TopicInventory &inventory, const ProjectPaths &paths,
+                                        const std::stop_token &stop)
 {
     inventory.reset();
     if (!paths.names_a_folder())

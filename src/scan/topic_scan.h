@@ -41,6 +41,6 @@ std::optional<ScanFailure> scan_topic_folder(TopicInventory &inventory, std::str
 // nothing. Only a topic folder that is not there is passed over: a link to
 // nothing, or a file in place of a folder on the way, cannot be listed.
 std::optional<ScanFailure> scan_project(TopicInventory &inventory, const ProjectPaths &paths,
-                                        std::stop_token stop = {});
+                                        const std::stop_token &stop = {});
 
 } // namespace tavrel

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <iterator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tavrel {
 
 void append_utf8(std::string &text, char32_t code)
@@ -58,7 +62,18 @@ bool is_valid_utf8(std::string_view bytes)
 {
     std::size_t at = 0;
     while (at < bytes.size()) {
-        // Skip ASCII 32 bytes at a time, then eight at a time.
+        // Skip ASCII 64 bytes at a time (with SSE2: one test of the top bits
+        // of four blocks), then 32, then eight at a time.
+#if defined(__SSE2__)
+        while (bytes.size() - at >= 64) {
+            const auto *blocks = reinterpret_cast<const __m128i *>(bytes.data() + at);
+            const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(blocks), _mm_loadu_si128(blocks + 1)),
+                                             _mm_or_si128(_mm_loadu_si128(blocks + 2), _mm_loadu_si128(blocks + 3)));
+            if (_mm_movemask_epi8(any) != 0)
+                break;
+            at += 64;
+        }
+#endif
         while (bytes.size() - at >= 32) {
             std::uint64_t chunks[4];
             std::memcpy(chunks, bytes.data() + at, 32);

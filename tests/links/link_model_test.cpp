@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tavrel {
 namespace {
 
 using testing::make_inventory;
+using testing::TopicSpec;
 
 // Outgoing entries as "row" for a topic and "!target" for an unmatched one.
 std::vector<std::string> outgoing_of(const LinkModel &model, std::size_t topic)
@@ -60,6 +63,41 @@ TEST(LinkModel, OutgoingIncomingUnmatchedAndTotals)
     EXPECT_EQ(model.links_found(), 14u);
     EXPECT_EQ(model.outgoing_total(), 9u);
     EXPECT_EQ(model.incoming_total(), 5u);
+}
+
+// Enough links for the targets to be looked up in two shares: every topic
+// of both shares resolves as the rules say.
+TEST(LinkModel, ManyLinksResolveAsInOneList)
+{
+    constexpr std::size_t count = 3'000;
+    std::vector<TopicSpec> topics(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        topics[i].id = "t" + std::to_string(i);
+        topics[i].links = {"t" + std::to_string((i + 1) % count), "t" + std::to_string(i * 7 % count),
+                           "gone" + std::to_string(i % 5), "t" + std::to_string(i),
+                           "t&#" + std::to_string(48 + i % 10) + ";"};
+    }
+    const LinkModel model(make_inventory(topics));
+    std::vector<std::vector<int>> expected_incoming(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        Strings expected;
+        std::vector<std::size_t> named;
+        for (const std::size_t k : {(i + 1) % count, i * 7 % count, std::size_t(-1), i % 10}) {
+            if (k == std::size_t(-1)) {
+                expected.push_back("!gone" + std::to_string(i % 5));
+                continue;
+            }
+            if (k == i || std::find(named.begin(), named.end(), k) != named.end())
+                continue;
+            named.push_back(k);
+            expected.push_back(std::to_string(k + 1));
+            expected_incoming[k].push_back(int(i + 1));
+        }
+        ASSERT_EQ(outgoing_of(model, i), expected) << "topic " << i;
+    }
+    for (std::size_t k = 0; k < count; ++k)
+        ASSERT_EQ(incoming_rows(model, k), expected_incoming[k]) << "topic " << k;
+    EXPECT_EQ(model.unmatched_links().size(), count);
 }
 
 TEST(LinkModel, TargetsNameTopicsByTheirDecodedText)

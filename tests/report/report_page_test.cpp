@@ -479,14 +479,17 @@ private:
 };
 
 // The page written into a stream as it is made, in pieces, is the built
-// page byte for byte: a title larger than a piece included.
+// page byte for byte: titles larger than a piece included, in rows of either
+// thread. A stream that fails while the other thread waits to hand its rows
+// over ends the writing.
 TEST(WriteReport, StreamsTheBuiltPageAndStopsWhereTheStreamFails)
 {
     std::mt19937 random(20261231);
     std::vector<TopicSpec> topics(3'000);
     for (std::size_t i = 0; i < topics.size(); ++i) {
         topics[i].id = "t" + std::to_string(i);
-        topics[i].title = i == 1'234 ? std::string(1'500'000, 'x') : "Q&amp;A <b>" + std::to_string(i) + "</b>";
+        topics[i].title =
+            i == 300 || i == 1'234 ? std::string(1'500'000, 'x') : "Q&amp;A <b>" + std::to_string(i) + "</b>";
         topics[i].links.resize(random() % 8);
         for (auto &target : topics[i].links)
             target =
@@ -494,7 +497,7 @@ TEST(WriteReport, StreamsTheBuiltPageAndStopsWhereTheStreamFails)
     }
     const LinkModel model(make_inventory(topics));
     const std::string page = build_report(model, "P & Q").html;
-    ASSERT_GT(page.size(), 4'000'000u);
+    ASSERT_GT(page.size(), 5'500'000u);
     std::ostringstream out;
     EXPECT_TRUE(write_report(model, "P & Q", out));
     EXPECT_TRUE(out.str() == page) << "the streamed page differs from the built one";

@@ -29,6 +29,17 @@ TEST(NormalizeLineBreaks, EveryBreakBecomesCrLf)
 {
     EXPECT_EQ(normalize_line_breaks("a\r\nb\rc\nd\n\re"), "a\r\nb\r\nc\r\nd\r\n\r\ne");
     EXPECT_EQ(normalize_line_breaks("no break"), "no break");
+    // Texts are looked through sixteen characters at a time: a break is seen
+    // at every place of a longer text.
+    for (std::size_t place = 0; place < 40; ++place) {
+        for (const char line_break : {'\r', '\n'}) {
+            std::string text(40, 'x');
+            text[place] = line_break;
+            std::string expected = text;
+            expected.replace(place, 1, "\r\n");
+            EXPECT_EQ(normalize_line_breaks(text), expected) << int(line_break) << " at " << place;
+        }
+    }
 }
 
 } // namespace

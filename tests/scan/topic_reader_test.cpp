@@ -61,6 +61,26 @@ TEST(ParseTopicText, AtMost500LinkPatternsPerFile)
     EXPECT_EQ(links.back(), "499");
 }
 
+// The pattern is looked for sixteen places at a time: found at every place
+// of a block, across the blocks' edges, up to the text's last byte, and not
+// taken from look-alikes that share the bytes it is first told by.
+TEST(ParseTopicText, FindsTheLinkPatternAtEveryPlace)
+{
+    const std::string look_alikes = "k  h k  hk  h" + link.substr(0, 22) + "'" + link.substr(1);
+    for (std::size_t offset = 0; offset < 48; ++offset) {
+        for (const std::string &filler : {std::string(offset, ' '), look_alikes.substr(0, offset)}) {
+            const std::string text = filler + link + "a\"" + filler + link + "b\"";
+            Links links;
+            parse_topic_text(text, [&](std::string_view target) { links.emplace_back(target); });
+            EXPECT_EQ(links, (Links{"a", "b"})) << "at " << offset << ": " << text;
+        }
+        const std::string cut = std::string(offset, 'k') + link.substr(0, link.size() - 1);
+        Links links;
+        parse_topic_text(cut + " " + link + "\"", [&](std::string_view target) { links.emplace_back(target); });
+        EXPECT_EQ(links, Links{""}) << "a pattern cut short at " << offset;
+    }
+}
+
 TEST(TopicIdFromFileName, RemovesEveryXmlIgnoringCase)
 {
     const std::pair<std::string_view, std::string_view> cases[] = {

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <random>
+#include <set>
 #include <cstring>
 #include <stop_token>
 
@@ -213,6 +216,32 @@ TEST(TopicScan, NtfsNameOrder)
         EXPECT_TRUE(ntfs_name_less(sorted[i], sorted[i + 1])) << sorted[i] << " < " << sorted[i + 1];
         EXPECT_FALSE(ntfs_name_less(sorted[i + 1], sorted[i])) << sorted[i + 1] << " < " << sorted[i];
     }
+}
+
+// Names that share beginnings of every length, differ in letter case only,
+// begin with another whole name, or run across the eight-byte words the scan
+// compares come out of a folder in the order of ntfs_name_less.
+TEST(TopicScan, ListsAFolderInNtfsNameOrder)
+{
+    const std::string_view pieces[] = {"a", "A", "b", "_", "ab", "Ab", "ABCDEFG", "abcdefgh", "\xC3\xA4", "1", "."};
+    std::mt19937 random(34);
+    // Names that begin with another whole name, as only a second ".xml" makes them.
+    std::set<std::string> unique = {"a.xml", "A.xml.xml", "a.XML.xml.xml", "abcdefgh.xml", "ABCDEFGH.xml.xml"};
+    while (unique.size() < 300) {
+        std::string name;
+        for (std::size_t count = 1 + random() % 6; count > 0; --count)
+            name += pieces[random() % std::size(pieces)];
+        unique.insert(name + (random() % 2 ? ".xml" : ".XML"));
+    }
+    testing::FixtureProject project;
+    for (const std::string &name : unique)
+        project.write_file("Topics/" + name, "x");
+    TopicInventory inventory;
+    ASSERT_FALSE(scan_project(inventory, make_project_paths(project.folder_text())).has_value());
+
+    std::vector<std::string> expected(unique.begin(), unique.end());
+    std::sort(expected.begin(), expected.end(), ntfs_name_less);
+    EXPECT_EQ(inventory.file_list, expected);
 }
 
 } // namespace

@@ -46,6 +46,21 @@ TEST(Utf8Text, EncodingDecodesBack)
     EXPECT_FALSE(is_valid_utf8("0123456789abcdef0123456789abcdef\xFF"));
 }
 
+// ASCII is skipped in blocks of up to 64 bytes: a bad byte or a character
+// beyond ASCII is seen at every place of a long text.
+TEST(Utf8Text, LongTextsAreCheckedAtEveryPlace)
+{
+    for (std::size_t place = 0; place < 140; ++place) {
+        std::string text(140, 'a');
+        text[place] = '\xFF';
+        EXPECT_FALSE(is_valid_utf8(text)) << "a bad byte at " << place;
+        text.replace(place, 1, "\xC3\xA4");
+        EXPECT_TRUE(is_valid_utf8(text)) << "a two-byte character at " << place;
+        text.erase(place + 1, 1);
+        EXPECT_FALSE(is_valid_utf8(text)) << "a character cut short at " << place;
+    }
+}
+
 TEST(Utf8Text, AsciiCase)
 {
     EXPECT_TRUE(equal_ignoring_ascii_case("Topic.XML", "topic.xml"));
