@@ -1,0 +1,142 @@
+// The HTTP client of this build (curl's, or WinHTTP's on Windows) against a
+// loopback server: what the web link checker relies on it for.
+#include "web/http_client.h"
+#include "web/loopback_server.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <map>
+
+namespace tavrel {
+namespace {
+
+using testing::LoopbackServer;
+using testing::ServedReply;
+using testing::ServedRequest;
+
+const std::string large_body = [] {
+    std::string body;
+    for (int line = 0; body.size() < 2'000'000; ++line)
+        body += "<p id=\"line-" + std::to_string(line) + "\">text</p>\n";
+    return body;
+}();
+
+ServedReply answer(const ServedRequest &request)
+{
+    if (request.path == "/moved")
+        return {301, {{"Location", "/elsewhere?a=1"}}, "moved", {}};
+    if (request.path == "/busy")
+        return {429, {{"Retry-After", "7"}}, {}, {}};
+    if (request.path == "/page")
+        return {200, {{"Content-Type", "text/html; charset=utf-8"}}, large_body, {}};
+    if (request.path == "/never")
+        return {200, {}, {}, std::chrono::seconds(15)};
+    return {404, {}, {}, {}};
+}
+
+struct WebHttpClient : ::testing::Test
+{
+    void SetUp() override
+    {
+        if (!built_with_web_support())
+            GTEST_SKIP() << "built without an HTTP client";
+    }
+
+    // The answers of the requests started, by id.
+    std::map<std::size_t, HttpResponse> answers_of(HttpClient &client, std::size_t count)
+    {
+        std::map<std::size_t, HttpResponse> answers;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (answers.size() < count && std::chrono::steady_clock::now() < until)
+            for (auto &[id, response] : client.wait(std::chrono::milliseconds(100)))
+                EXPECT_TRUE(answers.emplace(id, std::move(response)).second) << "answered twice: " << id;
+        EXPECT_EQ(answers.size(), count);
+        return answers;
+    }
+
+    LoopbackServer server{answer};
+    std::unique_ptr<HttpClient> client = make_http_client({std::chrono::seconds(20), "Tavrel/test"});
+};
+
+TEST_F(WebHttpClient, AnswersComeAsSentWithoutRedirectsFollowed)
+{
+    client->start(1, {server.origin() + "/moved", true, {}});
+    client->start(2, {server.origin() + "/busy", false, {}});
+    client->start(3, {server.origin() + "/page", true, {}});
+    client->start(4, {server.origin() + "/gone", false, {}});
+    auto answers = answers_of(*client, 4);
+    EXPECT_EQ(answers[1].status, 301);
+    EXPECT_EQ(answers[1].location, "/elsewhere?a=1");
+    EXPECT_EQ(answers[2].status, 429);
+    EXPECT_EQ(answers[2].retry_after, "7");
+    EXPECT_EQ(answers[3].status, 200);
+    EXPECT_EQ(answers[3].content_type, "text/html; charset=utf-8");
+    EXPECT_EQ(answers[4].status, 404);
+    for (auto &[id, response] : answers)
+        EXPECT_EQ(response.failure, "") << id;
+    std::map<std::string, std::string> methods;
+    for (const ServedRequest &request : server.requests()) {
+        methods[request.path] += request.method;
+        EXPECT_EQ(request.headers.at("user-agent"), "Tavrel/test");
+    }
+    EXPECT_EQ(methods,
+              (std::map<std::string, std::string>{
+                  {"/moved", "HEAD"}, {"/busy", "GET"}, {"/page", "HEAD"}, {"/gone", "GET"}}));
+}
+
+TEST_F(WebHttpClient, TheBodyComesInPiecesUntilTheCallbackHasEnough)
+{
+    std::string whole;
+    client->start(1, {server.origin() + "/page", false, [&](std::string_view piece) {
+                          whole += piece;
+                          return true;
+                      }});
+    std::size_t read = 0, pieces_after_enough = 0;
+    bool enough = false;
+    client->start(2, {server.origin() + "/page", false, [&](std::string_view piece) {
+                          pieces_after_enough += enough;
+                          read += piece.size();
+                          enough = read >= 100'000;
+                          return !enough;
+                      }});
+    std::size_t error_pieces = 0;
+    client->start(3, {server.origin() + "/gone", false, [&](std::string_view) { return bool(++error_pieces); }});
+    auto answers = answers_of(*client, 3);
+    for (auto &[id, response] : answers) {
+        EXPECT_EQ(response.status, id == 3 ? 404 : 200) << id;
+        EXPECT_EQ(response.failure, "") << id;
+    }
+    EXPECT_EQ(whole, large_body);
+    EXPECT_TRUE(enough);
+    EXPECT_LT(read, large_body.size());
+    EXPECT_EQ(pieces_after_enough, 0u);
+    EXPECT_EQ(error_pieces, 0u); // only a page that is there is read
+}
+
+TEST_F(WebHttpClient, FailuresSayWhy)
+{
+    const auto quick = make_http_client({std::chrono::milliseconds(300), "Tavrel/test"});
+    quick->start(1, {"http://127.0.0.1:" + std::to_string(testing::unused_port()) + "/", true, {}});
+    quick->start(2, {server.origin() + "/never", true, {}});
+    auto answers = answers_of(*quick, 2);
+    EXPECT_EQ(answers[1].status, 0);
+    EXPECT_EQ(answers[1].failure, "connection refused");
+    EXPECT_EQ(answers[2].status, 0);
+    EXPECT_EQ(answers[2].failure, "timed out after 0.3 s");
+}
+
+// A run that is stopped drops its client with requests on their way: that
+// must not wait for their answers.
+TEST_F(WebHttpClient, ADroppedClientEndsItsRequestsAtOnce)
+{
+    for (std::size_t id = 0; id < 4; ++id)
+        client->start(id, {server.origin() + "/never", false, [](std::string_view) { return true; }});
+    client->wait(std::chrono::milliseconds(100)); // they have reached the server
+    auto dropped = std::async(std::launch::async, [&] { client.reset(); });
+    EXPECT_EQ(dropped.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "the client waited for answers that come only when the server stops";
+}
+
+} // namespace
+} // namespace tavrel
