@@ -42,6 +42,9 @@ public:
     // is reported.
     void cancel();
     bool running() const { return m_running; }
+    // What the action runs: a run over the project set, after the one going
+    // on is ended; nothing without a project or a status bar.
+    void start();
 
 signals:
     // The run's GO with every finding, the default checks' among them; sent
@@ -49,7 +52,6 @@ signals:
     void finished(std::shared_ptr<const tavrel::CheckedGo> run);
 
 private:
-    void start();
     void showProgress(std::uint64_t run, std::size_t answered, std::size_t total);
     void end(std::uint64_t run);
 

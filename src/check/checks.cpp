@@ -304,16 +304,20 @@ public:
 private:
     ImageIndex make_image_index() const;
 
+    // Each distinct URL once; one that an ignore glob names would give
+    // findings that are all dropped, so it is not asked for.
     void ask_about_web_links()
     {
         std::vector<std::string> urls;
+        const auto add = [&](std::string_view url) {
+            if (!is_blank(url) && !ignored.matches(url) && shared.web_url_places.emplace(url, urls.size()).second)
+                urls.emplace_back(url);
+        };
         for (const TopicFacts &facts : input.topic_facts)
             for (const PlacedText &link : facts.web_links)
-                if (!is_blank(link.text) && shared.web_url_places.emplace(link.text, urls.size()).second)
-                    urls.push_back(link.text);
+                add(link.text);
         for (const TableOfContentsWebLink &link : input.contents.web_links)
-            if (!is_blank(link.href) && shared.web_url_places.emplace(link.href, urls.size()).second)
-                urls.push_back(std::string(link.href));
+            add(link.href);
         shared.web_outcomes = settings.web_checker()->check(
             urls, settings.level(Check::web_fragment_missing).has_value(), stop);
         end_if_stopped();

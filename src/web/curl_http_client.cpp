@@ -2,11 +2,12 @@
 // thread, connections kept alive and shared between them.
 #include "web/http_client.h"
 
+#include "scan/utf8_text.h"
+
 #include <curl/curl.h>
 
-#include <algorithm>
-#include <cctype>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <unordered_map>
 
@@ -16,9 +17,7 @@ namespace {
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view start)
 {
-    return text.size() >= start.size() && std::equal(start.begin(), start.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-           });
+    return text.size() >= start.size() && equal_ignoring_ascii_case(text.substr(0, start.size()), start);
 }
 
 std::string_view trimmed(std::string_view text)
@@ -134,6 +133,8 @@ public:
         static std::once_flag initialised;
         std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
         multi = curl_multi_init();
+        if (!multi)
+            throw std::bad_alloc();
     }
 
     ~CurlHttpClient() override
@@ -150,6 +151,8 @@ public:
     void start(std::size_t id, HttpRequest request) override
     {
         CURL *easy = idle.empty() ? curl_easy_init() : idle.back();
+        if (!easy)
+            throw std::bad_alloc(); // curl could not make a handle: out of memory
         if (!idle.empty()) {
             idle.pop_back();
             curl_easy_reset(easy);

@@ -1,7 +1,8 @@
 #include "web/html_ids.h"
 
+#include "scan/utf8_text.h"
+
 #include <algorithm>
-#include <cctype>
 
 namespace tavrel {
 
@@ -97,7 +98,7 @@ void HtmlIdSearch::read_tag(std::string_view tag)
         while (i < tag.size() && !is_space(tag[i]) && tag[i] != '=' && tag[i] != '/')
             ++i;
         std::string name(tag.substr(name_start, i - name_start));
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        std::transform(name.begin(), name.end(), name.begin(), ascii_lower);
         while (i < tag.size() && is_space(tag[i]))
             ++i;
         if (i >= tag.size() || tag[i] != '=') {

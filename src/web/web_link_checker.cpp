@@ -1,5 +1,6 @@
 #include "web/web_link_checker.h"
 
+#include "scan/utf8_text.h"
 #include "web/html_ids.h"
 #include "web/web_url.h"
 
@@ -63,15 +64,13 @@ bool names_an_element(std::string_view fragment)
 {
     if (fragment.empty() || fragment.starts_with('!') || fragment.starts_with('/'))
         return false;
-    std::string lower(fragment);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return lower != "top";
+    return !equal_ignoring_ascii_case(fragment, "top");
 }
 
 bool is_html(std::string_view content_type)
 {
     std::string lower(content_type);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(lower.begin(), lower.end(), lower.begin(), ascii_lower);
     return lower.find("html") != std::string::npos;
 }
 

@@ -1,7 +1,8 @@
 #include "web/web_url.h"
 
+#include "scan/utf8_text.h"
+
 #include <algorithm>
-#include <cctype>
 
 namespace tavrel {
 
@@ -10,7 +11,7 @@ namespace {
 std::string lower_case(std::string_view text)
 {
     std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(lower.begin(), lower.end(), lower.begin(), ascii_lower);
     return lower;
 }
 
@@ -44,11 +45,11 @@ std::string percent_decoded(std::string_view text)
 std::optional<std::string> url_scheme(std::string_view url)
 {
     const std::size_t colon = url.find(':');
-    if (colon == 0 || colon == std::string_view::npos || !std::isalpha(static_cast<unsigned char>(url[0])))
+    if (colon == 0 || colon == std::string_view::npos || !is_ascii_letter(url[0]))
         return std::nullopt;
     const std::string_view scheme = url.substr(0, colon);
-    const bool well_formed = std::all_of(scheme.begin(), scheme.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '+' || c == '-' || c == '.';
+    const bool well_formed = std::all_of(scheme.begin(), scheme.end(), [](char c) {
+        return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
     });
     return well_formed ? std::optional(lower_case(scheme)) : std::nullopt;
 }

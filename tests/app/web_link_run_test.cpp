@@ -36,8 +36,10 @@ protected:
         if (!tavrel::built_with_web_support())
             GTEST_SKIP() << "built without libcurl";
         ShownWindowTest::SetUp();
-        // The run keeps its cache in the user's cache folder: the test's own.
+        // The run keeps its cache in the user's cache folder: the test's own;
+        // and it talks to the test's server, never through a proxy.
         qputenv("XDG_CACHE_HOME", QByteArray::fromStdString((project.root() / "cache").string()));
+        qputenv("no_proxy", "*");
     }
 
     void goWithLink(const std::string &path)

@@ -196,6 +196,15 @@ TEST_F(WebCheck, TheTableOfContentsWebLinksAreCheckedWithTheTopicsOnce)
     EXPECT_EQ(server.request_count(), 1u);
 }
 
+TEST_F(WebCheck, UrlsThatAnIgnoreGlobNamesAreNotAsked)
+{
+    const CommandResult result =
+        check({server.origin() + "/status/404", server.origin() + "/status/410"}, {"--ignore", "*/status/404"});
+    EXPECT_EQ(web_findings(result), Strings{"web-link-broken " + server.origin() + "/status/410: web link \""
+                                            + server.origin() + "/status/410\" is broken: HTTP 410 Gone"});
+    EXPECT_EQ(server.request_count(), 1u);
+}
+
 TEST_F(WebCheck, FragmentsAreLookedForOnHtmlPagesOnlyWithWebFragments)
 {
     const std::string page = server.origin() + "/page.html";
