@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
+#include <thread>
 #include <map>
 
 namespace tavrel {
@@ -55,7 +57,21 @@ struct WebHttpClient : ::testing::Test
         return answers;
     }
 
-    LoopbackServer server{answer};
+    void TearDown() override
+    {
+        if (!released)
+            release.set_value();
+    }
+
+    // "/held" is answered once the test lets it.
+    std::promise<void> release;
+    bool released = false;
+    LoopbackServer server{[held = release.get_future().share()](const ServedRequest &request) {
+        if (request.path != "/held")
+            return answer(request);
+        held.wait();
+        return ServedReply{200, {}, "held", {}};
+    }};
     std::unique_ptr<HttpClient> client = make_http_client({std::chrono::seconds(20), "Tavrel/test"});
 };
 
@@ -127,15 +143,24 @@ TEST_F(WebHttpClient, FailuresSayWhy)
 }
 
 // A run that is stopped drops its client with requests on their way: that
-// must not wait for their answers.
-TEST_F(WebHttpClient, ADroppedClientEndsItsRequestsAtOnce)
+// must not wait for their answers, nor hand a body that comes later to the
+// callback of a run that is gone.
+TEST_F(WebHttpClient, ADroppedClientEndsItsRequestsAtOnceAndCallsNoMoreBack)
 {
-    for (std::size_t id = 0; id < 4; ++id)
-        client->start(id, {server.origin() + "/never", false, [](std::string_view) { return true; }});
-    client->wait(std::chrono::milliseconds(100)); // they have reached the server
+    std::atomic<std::size_t> pieces = 0;
+    client->start(1, {server.origin() + "/held", false, [&](std::string_view) { return bool(++pieces); }});
+    for (int tries = 0; tries < 100 && server.request_count() == 0; ++tries)
+        client->wait(std::chrono::milliseconds(50));
+    ASSERT_EQ(server.request_count(), 1u);
     auto dropped = std::async(std::launch::async, [&] { client.reset(); });
     EXPECT_EQ(dropped.wait_for(std::chrono::seconds(10)), std::future_status::ready)
-        << "the client waited for answers that come only when the server stops";
+        << "the client waited for an answer that comes only when the test lets it";
+    release.set_value();
+    released = true;
+    dropped.wait();
+    // The answer goes out now: a client that is gone takes none of it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(pieces, 0u);
 }
 
 } // namespace
