@@ -1,6 +1,10 @@
 // The HTTP client on Windows' own WinHTTP, in its asynchronous mode: WinHTTP
 // runs the requests on its threads and keeps connections alive per session;
 // its callbacks hand the answers to wait(). No library to ship.
+//
+// CMake builds it for Windows only; the guard leaves it empty where the
+// Windows headers are missing, as for clang-tidy of ./dev lint on Linux.
+#ifdef _WIN32
 #include "web/http_client.h"
 
 #include "scan/windows_api.h"
@@ -433,3 +437,5 @@ bool built_with_web_support()
 }
 
 } // namespace tavrel
+
+#endif // _WIN32
