@@ -19,9 +19,25 @@ TOPIC = """<?xml version="1.0" encoding="UTF-8"?>
 TOPICS = 40
 
 
+CONTENTS = """<?xml version="1.0" encoding="UTF-8"?>
+<map>
+  <topicref><caption>Chapter</caption>
+    <topicref href="T01"><caption>First topic</caption></topicref>
+    <topicref href="Gone"><caption>Lost entry</caption></topicref>
+  </topicref>
+  <topicref href="T02"><caption>Second topic</caption></topicref>
+</map>
+"""
+
+
 def write_project(folder):
     # T01 links to T30, far down the report; each other topic to the next.
+    # The table of contents lists T01 under a heading, an entry that names
+    # no topic, and T02.
     os.makedirs(os.path.join(folder, "Topics"))
+    os.makedirs(os.path.join(folder, "Maps"))
+    with open(os.path.join(folder, "Maps", "table_of_contents.xml"), "w", encoding="utf-8") as file:
+        file.write(CONTENTS)
     for number in range(1, TOPICS + 1):
         target = 30 if number == 1 else number % TOPICS + 1
         link = f'<link type="topiclink" href="T{target:02}">see</link>'
@@ -165,6 +181,22 @@ def main():
         action.doAction(names.index("Press") if "Press" in names else 0)
         wait_for("row 30 on screen", target_shown, 10)
         print("pressing the link showed row 30")
+
+        # The Contents dock, shown from the View menu, is a tree of the
+        # table of contents' captions in their order and depth.
+        def find_anywhere(role, name):
+            return pyatspi.findDescendant(app, lambda node: node is not None and node.getRole() == role
+                                          and node.name == name, True)
+        menu_item = wait_for("View > Contents", lambda: find_anywhere(pyatspi.ROLE_MENU_ITEM, "Contents"))
+        menu_item.queryAction().doAction(0)
+        tree = wait_for("the Contents tree", lambda: find_anywhere(pyatspi.ROLE_TREE, "Contents"))
+        wait_for("the Contents tree on screen", lambda: tree.getState().contains(pyatspi.STATE_SHOWING), 10)
+        items = [tree.getChildAtIndex(index) for index in range(tree.childCount)]
+        entries = [(item.name, item.description) for item in items if item.getRole() == pyatspi.ROLE_TABLE_CELL]
+        print(f"contents: {entries}")
+        assert entries == [("Chapter", "level 1: heading"), ("First topic", 'level 2: topic "T01", Topics/T01.xml'),
+                           ("Lost entry", 'level 2: names no topic: "Gone"'),
+                           ("Second topic", 'level 1: topic "T02", Topics/T02.xml')], entries
         return 0
     finally:
         for process in reversed(processes):

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Reads the report of a small project through AT-SPI, as a screen reader
 # does: starts tavrel on a virtual screen with its own session and
-# accessibility buses, runs GO, then reads rows, cells and a link's action.
+# accessibility buses, runs GO, then reads rows, cells and a link's action,
+# and the Contents tree that the View menu shows.
 #   bench/atspi_check.sh path/to/tavrel
 # Exits 77 (skipped) only when the buses or the virtual screen cannot start.
 set -uo pipefail

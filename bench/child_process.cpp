@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <csignal>
 #include <fcntl.h>
+#include <malloc.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -58,6 +61,80 @@ ChildOutcome run_child(const std::filesystem::path &program, const std::vector<s
     return {true, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
+RunningChild::RunningChild(const std::filesystem::path &program, const std::vector<std::string> &arguments)
+{
+    std::vector<char *> argv;
+    std::string program_text = program.string();
+    argv.push_back(program_text.data());
+    for (const std::string &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0)
+        return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+    posix_spawn_file_actions_addclose(&actions, pipe_ends[1]);
+    pid_t started_child = 0;
+    const int spawn_error = posix_spawn(&started_child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_ends[1]);
+    if (spawn_error != 0) {
+        close(pipe_ends[0]);
+        return;
+    }
+    child = started_child;
+    pipe_end = pipe_ends[0];
+}
+
+RunningChild::~RunningChild()
+{
+    if (child > 0)
+        terminate();
+}
+
+std::optional<std::size_t> RunningChild::wait_for(std::string_view text, std::size_t from, int timeout_ms)
+{
+    for (int waited = 0;; waited += 5) {
+        if (const std::size_t at = out.find(text, from); at != std::string::npos)
+            return at + text.size();
+        if (waited >= timeout_ms)
+            return std::nullopt;
+        pollfd ready{pipe_end, POLLIN, 0};
+        if (poll(&ready, 1, 5) <= 0)
+            continue;
+        std::array<char, 1 << 16> chunk;
+        const ssize_t count = read(pipe_end, chunk.data(), chunk.size());
+        if (count <= 0)
+            return std::nullopt;
+        out.append(chunk.data(), std::size_t(count));
+    }
+}
+
+int RunningChild::terminate()
+{
+    if (child <= 0)
+        return -1;
+    kill(child, SIGTERM);
+    std::array<char, 1 << 16> chunk;
+    while (read(pipe_end, chunk.data(), chunk.size()) > 0) {
+    }
+    close(pipe_end);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    child = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::size_t heap_in_use()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 std::filesystem::path own_executable()
 {
     return std::filesystem::read_symlink("/proc/self/exe");
@@ -104,8 +181,12 @@ std::uintmax_t read_files_with_system_calls(const std::vector<std::string> &path
         const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (file < 0)
             continue;
-        for (ssize_t count; (count = ::read(file, buffer.data(), buffer.size())) > 0;)
+        // A read that fills less than the buffer has met a regular file's end.
+        for (ssize_t count; (count = ::read(file, buffer.data(), buffer.size())) > 0;) {
             total += std::uintmax_t(count);
+            if (std::size_t(count) < buffer.size())
+                break;
+        }
         ::close(file);
     }
     return total;

@@ -79,13 +79,13 @@ int main(int argc, char **argv)
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
-    window.folderEdit()->setFocus();
-    window.folderEdit()->setText(QString::fromLocal8Bit(argv[1]));
-    QTest::mouseClick(window.goButton(), Qt::LeftButton);
+    window.findChild<EntryEdit *>(QStringLiteral("folderEdit"))->setFocus();
+    window.findChild<EntryEdit *>(QStringLiteral("folderEdit"))->setText(QString::fromLocal8Bit(argv[1]));
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("goButton")), Qt::LeftButton);
     while (window.goRunning())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
-    QWidget *viewport = window.reportView()->viewport();
+    QWidget *viewport = window.findChild<ReportView *>(QStringLiteral("reportView"))->viewport();
     PaintWatch watch(viewport);
     QStringList captions;
     QTimer repaintAsker;
@@ -100,7 +100,7 @@ int main(int argc, char **argv)
     watch.restart();
     QElapsedTimer clock;
     clock.start();
-    QTest::mouseClick(window.printButton(), Qt::LeftButton);
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("printButton")), Qt::LeftButton);
     const double printMs = double(clock.nsecsElapsed()) / 1e6;
     const double gapMs = watch.longestGapMs();
     repaintAsker.stop();

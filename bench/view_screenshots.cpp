@@ -31,10 +31,10 @@ void waitForReport(MainWindow &window)
 void zoomTo(MainWindow &window, int percent)
 {
     const int position = 200 - percent;
-    while (window.zoomUpDown()->position() > position)
-        QTest::mouseClick(window.zoomUpDown()->downArrow(), Qt::LeftButton);
-    while (window.zoomUpDown()->position() < position)
-        QTest::mouseClick(window.zoomUpDown()->upArrow(), Qt::LeftButton);
+    while (window.findChild<UpDown *>(QStringLiteral("zoomUpDown"))->position() > position)
+        QTest::mouseClick(window.findChild<UpDown *>(QStringLiteral("zoomUpDown"))->downArrow(), Qt::LeftButton);
+    while (window.findChild<UpDown *>(QStringLiteral("zoomUpDown"))->position() < position)
+        QTest::mouseClick(window.findChild<UpDown *>(QStringLiteral("zoomUpDown"))->upArrow(), Qt::LeftButton);
     QTest::qWait(200);
 }
 
@@ -62,9 +62,9 @@ int main(int argc, char **argv)
         return 1;
     }
     window.activateWindow();
-    window.folderEdit()->setFocus();
-    window.folderEdit()->setText(QString::fromLocal8Bit(argv[1]));
-    QTest::mouseClick(window.goButton(), Qt::LeftButton);
+    window.findChild<EntryEdit *>(QStringLiteral("folderEdit"))->setFocus();
+    window.findChild<EntryEdit *>(QStringLiteral("folderEdit"))->setText(QString::fromLocal8Bit(argv[1]));
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("goButton")), Qt::LeftButton);
     waitForReport(window);
     for (const int percent : {100, 40, 200}) {
         zoomTo(window, percent);
@@ -78,14 +78,16 @@ int main(int argc, char **argv)
 
         // The end of the page in the view that lays out the whole page, beside the report view's.
         StatusPageView whole;
-        whole.resize(window.reportView()->size());
-        whole.setFontPixelsPerInch(window.reportView()->fontPixelsPerInch());
+        whole.resize(window.findChild<ReportView *>(QStringLiteral("reportView"))->size());
+        whole.setFontPixelsPerInch(window.findChild<ReportView *>(QStringLiteral("reportView"))->fontPixelsPerInch());
         whole.loadHtml(QString::fromStdString(window.reportHtml()));
         whole.show();
         QTest::qWait(100);
         whole.verticalScrollBar()->setValue(whole.verticalScrollBar()->maximum());
         whole.grab().save(prefix + QStringLiteral("-%1-end-whole-page-view.png").arg(percent));
-        window.reportView()->grab().save(prefix + QStringLiteral("-%1-end-report-view.png").arg(percent));
+        window.findChild<ReportView *>(QStringLiteral("reportView"))
+            ->grab()
+            .save(prefix + QStringLiteral("-%1-end-report-view.png").arg(percent));
     }
     return 0;
 }

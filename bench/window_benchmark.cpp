@@ -6,17 +6,20 @@
 #include "child_process.h"
 #include "statistics.h"
 
+#include "app/contents_dock.h"
 #include "app/entry_edit.h"
 #include "app/go_runner.h"
 #include "app/main_window.h"
 #include "app/problems_panel.h"
 #include "app/up_down.h"
 #include "check/checked_go.h"
+#include "check/table_of_contents.h"
 #include "go/go_run.h"
 #include "links/link_model.h"
 #include "view/find_bar.h"
 #include "view/report_view.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -29,6 +32,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -66,30 +70,36 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tavrel-window-bench: the window did not show\n");
         return 1;
     }
-    ReportView &view = *window.reportView();
-    window.folderEdit()->setFocus();
-    window.folderEdit()->setText(folder);
+    ReportView &view = *window.findChild<ReportView *>(QStringLiteral("reportView"));
+    auto *jumpEdit = window.findChild<EntryEdit *>(QStringLiteral("jumpEdit"));
+    auto *jumpButton = window.findChild<QPushButton *>(QStringLiteral("jumpButton"));
+    window.findChild<EntryEdit *>(QStringLiteral("folderEdit"))->setFocus();
+    window.findChild<EntryEdit *>(QStringLiteral("folderEdit"))->setText(folder);
 
     QElapsedTimer clock;
     // The report shows while the checks still run; the GO ends with the
     // problems panel filled.
     double reportMs = 0;
-    QObject::connect(window.goRunner(), &GoRunner::reportBuilt, &window, [&] {
+    QObject::connect(window.findChild<GoRunner *>(QStringLiteral("goRunner")), &GoRunner::reportBuilt, &window, [&] {
         view.viewport()->repaint();
         reportMs = double(clock.nsecsElapsed()) / 1e6;
     });
     clock.start();
-    QTest::mouseClick(window.goButton(), Qt::LeftButton);
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("goButton")), Qt::LeftButton);
     while (window.goRunning())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     view.viewport()->repaint();
-    window.problemsPanel()->table()->viewport()->repaint();
+    window.findChild<ProblemsPanel *>(QStringLiteral("problemsPanel"))->table()->viewport()->repaint();
     const double goMs = double(clock.nsecsElapsed()) / 1e6;
     const double peakMb = double(tavrel::bench::peak_resident_kib().value_or(0)) * 1024 / 1e6;
     const std::size_t topics = window.linkModel()->size();
 
-    const double zoomMs = timed(view, [&] { QTest::mouseClick(window.zoomUpDown()->downArrow(), Qt::LeftButton); });
-    const double zoomBackMs = timed(view, [&] { QTest::mouseClick(window.zoomUpDown()->upArrow(), Qt::LeftButton); });
+    const double zoomMs = timed(view, [&] {
+        QTest::mouseClick(window.findChild<UpDown *>(QStringLiteral("zoomUpDown"))->downArrow(), Qt::LeftButton);
+    });
+    const double zoomBackMs = timed(view, [&] {
+        QTest::mouseClick(window.findChild<UpDown *>(QStringLiteral("zoomUpDown"))->upArrow(), Qt::LeftButton);
+    });
     const double resizeMs = timed(view, [&] {
         window.resize(1100, 760);
         QCoreApplication::processEvents();
@@ -97,8 +107,8 @@ int main(int argc, char **argv)
     std::vector<double> jumps;
     for (const std::size_t row : {topics / 2, topics / 3, topics - 1, std::size_t(7), topics * 3 / 4})
         jumps.push_back(timed(view, [&] {
-            window.jumpEdit()->setText(QString::number(row));
-            QTest::mouseClick(window.jumpButton(), Qt::LeftButton);
+            jumpEdit->setText(QString::number(row));
+            QTest::mouseClick(jumpButton, Qt::LeftButton);
         }));
     const double endMs = timed(view, [&] { QTest::keyClick(&view, Qt::Key_End); });
     const double homeMs = timed(view, [&] { QTest::keyClick(&view, Qt::Key_Home); });
@@ -115,10 +125,23 @@ int main(int argc, char **argv)
     const double findAgainMs = timed(view, [&] { view.findBar()->find(QStringLiteral("network")); });
     view.findBar()->dismiss();
     // The first letter typed in the jump box gathers the IDs and titles it offers.
-    window.jumpEdit()->setFocus();
-    window.jumpEdit()->clear();
-    const double firstNameKeyMs = timed(view, [&] { QTest::keyClick(window.jumpEdit(), Qt::Key_B); });
-    const double nextNameKeyMs = timed(view, [&] { QTest::keyClick(window.jumpEdit(), Qt::Key_A); });
+    jumpEdit->setFocus();
+    jumpEdit->clear();
+    const double firstNameKeyMs = timed(view, [&] { QTest::keyClick(jumpEdit, Qt::Key_B); });
+    const double nextNameKeyMs = timed(view, [&] { QTest::keyClick(jumpEdit, Qt::Key_A); });
+
+    // View > Show ...: the rows on screen narrowed and widened again.
+    const auto command = [&](const char *name) { return window.findChild<QAction *>(QLatin1String(name)); };
+    const double withProblemsMs = timed(view, [&] { command("showTopicsWithProblemsAction")->trigger(); });
+    const std::size_t withProblems = view.shownTopicCount();
+    const double problemsScrollMs = timed(view, [&] { QTest::keyClick(&view, Qt::Key_End); });
+    const double matchingMs = timed(view, [&] {
+        command("showTopicsMatchingFindAction")->trigger();
+        view.findBar()->find(QStringLiteral("backup"));
+    });
+    const std::size_t matching = view.shownTopicCount();
+    view.findBar()->dismiss();
+    const double allAgainMs = timed(view, [&] { command("showAllTopicsAction")->trigger(); });
 
     clock.restart();
     const tavrel::GoOutcome core = tavrel::run_go(folder.toStdString());
@@ -128,6 +151,12 @@ int main(int argc, char **argv)
     const tavrel::CheckedGo checked =
         tavrel::run_checked_go(folder.toStdString(), {}, tavrel::GoOptions{}, tavrel::CheckSettings(), {});
     const double checkedMs = double(clock.nsecsElapsed()) / 1e6;
+    // The Contents dock filled from that run, as when it is shown after a GO.
+    window.findChild<ContentsDock *>(QStringLiteral("contentsDock"))
+        ->setRun(std::make_shared<const tavrel::CheckedGo>(checked));
+    clock.restart();
+    command("contentsAction")->trigger();
+    const double contentsMs = double(clock.nsecsElapsed()) / 1e6;
 
     std::printf("topics %zu  page_MB %.1f  core_GO_ms %.0f  window_GO_to_panel_filled_ms %.0f  peak_MB_after_GO %.0f\n",
                 topics, double(core.page->html.size()) / 1e6, coreMs, goMs, peakMb);
@@ -142,5 +171,9 @@ int main(int argc, char **argv)
     std::printf("window_GO_to_report_painted_ms %.0f  core_GO_with_checks_ms %.0f  findings %zu\n", reportMs,
                 checkedMs,
                 checked.results ? checked.results->findings.size() : std::size_t(0));
+    std::printf("show_with_problems_ms %.1f (%zu topics)  end_while_narrowed_ms %.1f  show_matching_find_ms %.1f"
+                " (%zu topics)  show_all_again_ms %.1f  contents_dock_fill_ms %.0f (%zu entries)\n",
+                withProblemsMs, withProblems, problemsScrollMs, matchingMs, matching, allAgainMs, contentsMs,
+                checked.contents ? checked.contents->items.size() : std::size_t(0));
     return 0;
 }

@@ -1,13 +1,18 @@
 #include "app/main_window.h"
 
 #include "app/action_button.h"
+#include "app/contents_dock.h"
 #include "app/entry_edit.h"
 #include "app/go_runner.h"
+#include "app/go_session.h"
 #include "app/message_box.h"
+#include "app/print_job.h"
 #include "app/problems_panel.h"
 #include "app/remembered_entries.h"
+#include "app/show_choice.h"
 #include "app/terms_page.h"
 #include "app/up_down.h"
+#include "app/wait_cursor.h"
 #include "app/web_link_run.h"
 #include "app/window_status_bar.h"
 #include "check/checked_go.h"
@@ -15,10 +20,8 @@
 #include "links/link_model.h"
 #include "report/html_text.h"
 #include "report/page_fragments.h"
-#include "scan/file_writing.h"
 #include "scan/project_paths.h"
 #include "view/page_copy.h"
-#include "view/page_printer.h"
 #include "view/report_view.h"
 #include "view/resolution_scaling.h"
 #include "view/status_page_view.h"
@@ -40,26 +43,20 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
-#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QKeyEvent>
-#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
-#include <exception>
 #include <optional>
 #include <vector>
 
@@ -138,15 +135,6 @@ QIcon programIcon()
     return QIcon(QPixmap::fromImage(image));
 }
 
-// Shows the hourglass, or the busy pointer, for the life of the guard.
-struct WaitCursor
-{
-    explicit WaitCursor(Qt::CursorShape shape = Qt::WaitCursor) { QApplication::setOverrideCursor(shape); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
-
 // The client width the controls were drawn for; narrower, they wrap.
 constexpr int wide_width = 1200;
 // The top of the page views in a wide window and in a narrow one.
@@ -186,7 +174,7 @@ std::string noTopicFilesPage(const tavrel::ProjectPaths &paths)
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
-    , m_goRunner(new GoRunner(this))
+    , m_goSession(new GoSession(this))
     , m_fontPixelsPerInch(base_font_pixels_per_inch)
 {
     setWindowTitle(QStringLiteral("    Tavrel"));
@@ -195,7 +183,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     showMessage = [this](const QString &text) { showMessageBox(this, text); };
     askQuestion = [this](const QString &question) { return askYesNo(this, question); };
-    openUrl = [](const QUrl &address) { QDesktopServices::openUrl(address); };
+    openUrl = [](const QUrl &address) { return QDesktopServices::openUrl(address); };
     selectPrinter = [](QPrinter &printer) {
         const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
         if (defaultPrinter.isNull())
@@ -209,51 +197,52 @@ MainWindow::MainWindow(QWidget *parent)
     };
     chooseSaveFile = [this](const QString &suggestedPath) { return askWhereToSave(suggestedPath); };
 
+    m_webLinkRun = new WebLinkRun(this);
     createActions();
     layOutControls();
     createProblemsPanel();
-    m_webLinkRun = new WebLinkRun(this);
+    m_showChoice = new ShowChoice(m_reportView,
+                                  {action(Command::showAllTopics), action(Command::showTopicsWithProblems),
+                                   action(Command::showTopicsMatchingFind)},
+                                  this);
+    m_contentsDock = new ContentsDock(this);
+    addDockWidget(Qt::LeftDockWidgetArea, m_contentsDock);
+    connect(m_contentsDock, &ContentsDock::topicRequested, this,
+            [this](int topic) { showTopicRow(std::size_t(topic) + 1); });
+    connect(m_contentsDock, &ContentsDock::shownChanged, action(Command::contents), &QAction::setChecked);
+    action(Command::contents)->setChecked(false);
     createMenus();
     createStatusBar();
-    connect(m_webLinkRun, &WebLinkRun::finished, this, [this](std::shared_ptr<const tavrel::CheckedGo> run) {
-        fillProblemsPanel(run);
-    });
+    m_statusBar->addWidget(m_showChoice->shownLabel());
+    connect(m_webLinkRun, &WebLinkRun::finished, this,
+            [this](const std::shared_ptr<const tavrel::CheckedGo> &run) { fillProblemsPanel(run); });
 
     connect(m_folderEdit, &EntryEdit::entered, this, &MainWindow::clearFolderSample);
     connect(m_jumpEdit, &EntryEdit::entered, m_jumpEdit, &QLineEdit::selectAll);
     connect(m_zoomUpDown, &UpDown::clicked, this, &MainWindow::applyZoom);
     setUpNavigation();
     connect(m_reportView, &ReportView::linkMenuRequested, this, &MainWindow::showTopicMenu);
-    connect(m_goRunner, &GoRunner::scanned, this, [this](const std::string &page, std::size_t topicCount) {
-        showStatusPage(page);
-        m_statusBar->showTopicsFound(topicCount);
-    });
-    connect(m_goRunner, &GoRunner::topicsRead, m_statusBar, &WindowStatusBar::showTopicsRead);
-    connect(m_goRunner, &GoRunner::progress, this, [this](std::size_t row) {
-        showGoCaption(QStringLiteral("    Tavrel        compiling  results  for  topic :  ") + QString::number(row));
-        m_statusBar->showRowsListed(row);
-    });
-    connect(m_goRunner, &GoRunner::reportBuilt, this, &MainWindow::showGoOutcome);
-    connect(m_goRunner, &GoRunner::finished, this, &MainWindow::endGo);
+    connectGoSession();
 
     acceptProjectDrops();
     restoreRememberedFolder();
 
     showStatusPage(terms_html().toStdString());
     openAtRememberedPlace();
+    m_contentsDock->restoreSettings();
+    updateActions();
     // Typing goes into the folder box at once, and Enter runs GO.
     m_folderEdit->setFocus(Qt::OtherFocusReason);
 }
 
 MainWindow::~MainWindow()
 {
-    // The runner's threads report to this window: they end before it goes.
-    delete m_goRunner;
+    // The session's threads report to this window: they end before it goes.
+    delete m_goSession;
     // The dock hides as the widgets below are destroyed, when this window is
     // one no more: what it tells must not reach this window's handlers.
     m_problemsDock->disconnect(this);
-    if (m_goRunning)
-        QApplication::restoreOverrideCursor();
+    m_contentsDock->disconnect(this);
 }
 
 // The controls stand where they always have, in pixels, in a window as wide
@@ -308,10 +297,10 @@ void MainWindow::layOutControls()
     m_zoomPercentLabel->setFont(arial(13, false));
     m_zoomPercentLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    m_copyAllButton = button(m_copyAllAction, 732, 4, 81, 22, windowFont);
-    m_printButton = button(m_printAction, 824, 4, 57, 22, windowFont);
-    m_cancelButton = button(m_cancelAction, 936, 4, 65, 22, arial(12, true));
-    m_jumpButton = button(m_jumpAction, 732, 32, 132, 22, windowFont);
+    m_copyAllButton = button(action(Command::copyAll), 732, 4, 81, 22, windowFont);
+    m_printButton = button(action(Command::print), 824, 4, 57, 22, windowFont);
+    m_cancelButton = button(action(Command::cancel), 936, 4, 65, 22, arial(12, true));
+    m_jumpButton = button(action(Command::jump), 732, 32, 132, 22, windowFont);
 
     m_jumpEdit = new EntryEdit(QStringLiteral("000"), m_client);
     m_jumpEdit->setFont(windowFont);
@@ -326,7 +315,6 @@ void MainWindow::layOutControls()
                          palette.color(QPalette::Active, QPalette::HighlightedText));
         m_jumpEdit->setPalette(palette);
     }
-    m_jumpEdit->setEnabled(false);
 
     // The credit line keeps clear of the wider number box.
     if (m_engineLabel->geometry().intersects(m_jumpEdit->geometry()))
@@ -343,8 +331,8 @@ void MainWindow::layOutControls()
     setTextColour(m_folderEdit, sample_grey);
     m_folderEdit->setCursorPosition(0);
 
-    m_chooseButton = button(m_chooseAction, 902, 60, 110, 25, arial(15, true));
-    m_goButton = button(m_goAction, 1020, 52, 61, 37, arial(18, true));
+    m_chooseButton = button(action(Command::choose), 902, 60, 110, 25, arial(15, true));
+    m_goButton = button(action(Command::go), 1020, 52, 61, 37, arial(18, true));
 
     m_statusView = new StatusPageView(m_client);
     m_statusView->setGeometry(12, 100, 1176, 690);
@@ -352,31 +340,17 @@ void MainWindow::layOutControls()
     m_reportView->setGeometry(m_statusView->geometry());
     m_reportView->hide();
 
-    auto *printPanel = new QFrame(m_client);
-    printPanel->setFrameShape(QFrame::Box);
-    printPanel->setAutoFillBackground(true);
-    m_printPanel = printPanel;
-    m_printSheetLabel = new QLabel(m_printPanel);
-    m_printProgressBar = new QProgressBar(m_printPanel);
-    m_printProgressBar->setRange(0, 100);
-    m_stopPrintButton = new QPushButton(m_stopPrintAction->text(), m_printPanel);
-    m_stopPrintButton->setFont(windowFont);
-    m_stopPrintButton->setAutoDefault(true);
-    showAction(m_stopPrintButton, m_stopPrintAction);
-    auto *printLayout = new QHBoxLayout(m_printPanel);
-    printLayout->setContentsMargins(8, 3, 8, 3);
-    m_printSheetLabel->setMinimumWidth(220);
-    printLayout->addWidget(m_printSheetLabel);
-    printLayout->addWidget(m_printProgressBar, 1);
-    printLayout->addWidget(m_stopPrintButton);
-    m_printPanel->hide();
+    m_printJob = new PrintJob(
+        this, m_client, action(Command::stopPrint), [this](const QString &question) { return askQuestion(question); },
+        [this](const QString &text) { showMessage(text); });
+    connect(m_printJob, &PrintJob::runningChanged, this, &MainWindow::updateActions);
 
     m_projectFileDialog = new QFileDialog(this);
     m_projectFileDialog->setDefaultSuffix(QStringLiteral("hmxp"));
     m_projectFileDialog->setFileMode(QFileDialog::AnyFile);
     m_projectFileDialog->setAcceptMode(QFileDialog::AcceptOpen);
 
-    // Named for the messages of tests that walk the controls.
+    // Named for the tests, which find the controls by these names.
     m_folderEdit->setObjectName(QStringLiteral("folderEdit"));
     m_jumpEdit->setObjectName(QStringLiteral("jumpEdit"));
     m_chooseButton->setObjectName(QStringLiteral("chooseButton"));
@@ -385,6 +359,12 @@ void MainWindow::layOutControls()
     m_printButton->setObjectName(QStringLiteral("printButton"));
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     m_jumpButton->setObjectName(QStringLiteral("jumpButton"));
+    m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
+    m_zoomUpDown->setObjectName(QStringLiteral("zoomUpDown"));
+    m_zoomPercentLabel->setObjectName(QStringLiteral("zoomPercentLabel"));
+    m_statusView->setObjectName(QStringLiteral("statusView")); // the terms page and GO's status pages
+    m_reportView->setObjectName(QStringLiteral("reportView")); // the report, in the same place
+    m_projectFileDialog->setObjectName(QStringLiteral("projectFileDialog"));
 
     for (QWidget *control : {static_cast<QWidget *>(m_zoomPanel), static_cast<QWidget *>(m_zoomUpDown)})
         control->setFocusPolicy(Qt::NoFocus);
@@ -400,12 +380,12 @@ void MainWindow::layOutControls()
         viewport->installEventFilter(this);
 
     for (QWidget *control : m_client->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        if (control != m_statusView && control != m_reportView && control != m_printPanel)
+        if (control != m_statusView && control != m_reportView && control != m_printJob->panel())
             m_widePlaces.insert(control, control->geometry());
 
     // Enter in the boxes triggers their commands.
-    connect(m_folderEdit, &QLineEdit::returnPressed, m_goAction, &QAction::trigger);
-    connect(m_jumpEdit, &QLineEdit::returnPressed, m_jumpAction, &QAction::trigger);
+    connect(m_folderEdit, &QLineEdit::returnPressed, action(Command::go), &QAction::trigger);
+    connect(m_jumpEdit, &QLineEdit::returnPressed, action(Command::jump), &QAction::trigger);
 }
 
 QWidget *MainWindow::shownView() const
@@ -430,7 +410,7 @@ QSize MainWindow::controlsExtent() const
 {
     QRect extent;
     for (const QWidget *control : m_client->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (control != m_statusView && control != m_reportView && control != m_printPanel)
+        if (control != m_statusView && control != m_reportView && control != m_printJob->panel())
             extent |= control->geometry();
     }
     return {extent.right() + 1, extent.bottom() + 1};
@@ -504,9 +484,10 @@ void MainWindow::fitToWindow()
     orderTabsAsPlaced();
     m_statusView->setGeometry(12, viewTop, std::max(0, area.width() - 24), std::max(0, area.height() - viewTop - 10));
     m_reportView->setGeometry(m_statusView->geometry());
-    const int panelHeight = m_printPanel->sizeHint().height();
-    m_printPanel->setGeometry(m_statusView->x(), m_statusView->geometry().bottom() + 1 - panelHeight,
-                              m_statusView->width(), panelHeight);
+    QWidget *printPanel = m_printJob->panel();
+    const int panelHeight = printPanel->sizeHint().height();
+    printPanel->setGeometry(m_statusView->x(), m_statusView->geometry().bottom() + 1 - panelHeight,
+                            m_statusView->width(), panelHeight);
     m_client->resize(area.expandedTo(controlsExtent()));
 }
 
@@ -555,7 +536,7 @@ bool MainWindow::zoomOnControlWheel(QObject *watched, QEvent *event)
         return false;
     const int steps = wheel->angleDelta().y();
     if (steps != 0)
-        (steps > 0 ? m_zoomInAction : m_zoomOutAction)->trigger(); // does nothing while disabled
+        action(steps > 0 ? Command::zoomIn : Command::zoomOut)->trigger(); // does nothing while disabled
     return true;
 }
 
@@ -586,8 +567,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     // The job ends first, so that no half-written file is left; the window
     // closes once it has.
-    if (m_printing) {
-        m_printStop = true;
+    if (isPrinting()) {
+        m_printJob->stop();
         m_closeAfterPrint = true;
         event->ignore();
         return;
@@ -596,7 +577,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // once instead of waiting for it. (std::_Exit: MinGW's C++ library has no quick_exit,
     // and no at_quick_exit handler is registered here.)
     rememberPlace();
-    if (m_goRunning)
+    if (goRunning())
         std::_Exit(EXIT_SUCCESS);
     QMainWindow::closeEvent(event);
 }
@@ -627,139 +608,35 @@ void MainWindow::printOnDefaultPrinter()
 
 void MainWindow::printWithDialog()
 {
-    if (m_printing)
+    if (isPrinting())
         return;
     QPrinter printer(QPrinter::HighResolution);
     if (runPrintDialog(printer))
         printShownPage(printer);
 }
 
-// All sheets, or the range a print dialog set on the printer; a job that
-// cannot start or finish is reported. The window stays live while the sheets
-// fill: it paints, scrolls and finds, and STOP or Escape can end the job.
+// A PDF file is written as every file Tavrel writes: never over a file of
+// the project.
 void MainWindow::printShownPage(QPrinter &printer)
 {
-    if (m_printing)
+    if (isPrinting())
         return;
-    // A PDF file is written as every file Tavrel writes: never over a file
-    // of the project, and through a new file that takes its place once the
-    // job is done.
     const QString outputFile = printer.outputFileName();
-    std::optional<tavrel::FileReplacement> replacement;
-    if (!outputFile.isEmpty()) {
-        if (!mayWriteOutside(outputFile, QStringLiteral("printed")))
-            return;
-        replacement.emplace(outputFile.toStdString());
-        if (!replacement->failure().empty()) {
-            showMessage(printingFailedMessage(printer) + QStringLiteral("\r\r")
-                        + QString::fromStdString(replacement->failure()));
-            return;
-        }
-        printer.setOutputFileName(QString::fromStdString(replacement->path_to_write()));
-    }
-    PrintOutcome outcome = PrintOutcome::failed;
-    {
-        WaitCursor busy(Qt::BusyCursor);
-        m_captionAfterPrint = windowTitle();
-        const QPointer<QWidget> focused = QApplication::focusWidget();
-        struct PrintingState
-        {
-            MainWindow &window;
-            explicit PrintingState(MainWindow &w) : window(w) { window.setPrinting(true); }
-            ~PrintingState() { window.setPrinting(false); }
-        } printingState(*this);
-
-        const bool ranged = printer.printRange() == QPrinter::PageRange;
-        const int first = ranged ? printer.fromPage() : 1;
-        const int last = ranged ? printer.toPage() : last_sheet_of_page;
-        PrintProgress progress;
-        progress.sheetStarted = [this](int sheet, double printedShare) { showPrintProgress(sheet, printedShare); };
-        progress.stopRequested = [this] { return m_printStop; };
-        // The page printed is held here: a GO meanwhile cannot take it away.
-        const std::shared_ptr<const tavrel::ReportPage> page = shownView() == m_reportView ? m_report : nullptr;
-        outcome = page ? printReport(*page, printer, m_fontPixelsPerInch, printScale(), progress, first, last)
-                       : printPage(fromUtf8(*m_shownHtml), printer, m_fontPixelsPerInch, printScale(), progress,
-                                   first, last);
-        setWindowTitle(m_captionAfterPrint);
-        if (focused && focused->isEnabled() && focused->isVisible())
-            focused->setFocus(Qt::OtherFocusReason);
-    }
-    QString failure;
-    if (replacement) {
-        printer.setOutputFileName(outputFile);
-        if (outcome == PrintOutcome::printed && !replacement->finish()) {
-            outcome = PrintOutcome::failed;
-            failure = QStringLiteral("\r\r") + QString::fromStdString(replacement->failure());
-        }
-    }
-    if (outcome == PrintOutcome::failed)
-        showMessage(printingFailedMessage(printer) + failure);
+    if (!outputFile.isEmpty() && !mayWriteOutside(outputFile, QStringLiteral("printed")))
+        return;
+    // The page printed is held by the job: a GO meanwhile cannot take it away.
+    const std::shared_ptr<const tavrel::ReportPage> report = shownView() == m_reportView ? m_report : nullptr;
+    m_printJob->print(printer, report, report ? QString() : fromUtf8(*m_shownHtml), m_fontPixelsPerInch, printScale());
     if (m_closeAfterPrint) {
         m_closeAfterPrint = false;
         close();
     }
 }
 
-void MainWindow::showPrintProgress(int sheet, double printedShare)
-{
-    const QString sheetText = QStringLiteral("printing  sheet  ") + QString::number(sheet) + QStringLiteral(" ...");
-    setWindowTitle(QStringLiteral("    Tavrel        ") + sheetText);
-    m_printSheetLabel->setText(sheetText);
-    m_printProgressBar->setValue(int(std::lround(printedShare * 100)));
-}
-
-// The job waits while the question is open.
-void MainWindow::askToStopPrinting()
-{
-    if (!m_printing || m_askingPrintStop)
-        return;
-    m_askingPrintStop = true;
-    const bool stop = askQuestion(QStringLiteral("Stop printing?"));
-    m_askingPrintStop = false;
-    m_printStop = m_printStop || stop;
-}
-
-// While a page prints, nothing may start a GO, change the zoom or start a
-// second job.
-void MainWindow::setPrinting(bool on)
-{
-    m_printing = on;
-    m_printStop = false;
-    m_goAction->setEnabled(!on);
-    m_printAction->setEnabled(!on);
-    setZoomEnabled(!on && !m_goRunning);
-    m_stopPrintAction->setEnabled(on);
-    assignEscape();
-    m_printSheetLabel->clear();
-    m_printProgressBar->setValue(0);
-    m_printPanel->setVisible(on);
-    if (on)
-        m_printPanel->raise();
-}
-
-void MainWindow::setZoomEnabled(bool on)
-{
-    m_zoomUpDown->setEnabled(on);
-    for (QAction *action : {m_zoomInAction, m_zoomOutAction, m_zoomResetAction})
-        action->setEnabled(on);
-}
-
-void MainWindow::setJumpEnabled(bool on)
-{
-    m_jumpAction->setEnabled(on);
-    m_jumpToTopicAction->setEnabled(on);
-    m_jumpEdit->setEnabled(on);
-}
-
 void MainWindow::focusJumpBox()
 {
     m_jumpEdit->setFocus(Qt::ShortcutFocusReason);
     m_jumpEdit->selectAll();
-}
-
-void MainWindow::assignEscape()
-{
-    m_stopGoAction->setShortcut(m_goRunning && !m_printing ? QKeySequence(Qt::Key_Escape) : QKeySequence());
 }
 
 void MainWindow::chooseProjectFile()
@@ -833,6 +710,7 @@ void MainWindow::showStatusPage(std::string html)
     m_statusView->show();
     if (focused)
         m_statusView->setFocus(Qt::OtherFocusReason);
+    updateActions();
 }
 
 void MainWindow::showReport(const std::string &projectPathText)
@@ -842,6 +720,7 @@ void MainWindow::showReport(const std::string &projectPathText)
     m_reportView->show();
     m_statusView->hide();
     m_statusView->clearPage();
+    updateActions();
 }
 
 // A GO while a run goes on replaces that run: it is asked to stop, and what
@@ -859,11 +738,10 @@ void MainWindow::go()
     if (m_folderEdit->text() != m_goFolder)
         m_jumpEdit->clear();
     noteGoFolder();
-    m_goRunner->stop();
     m_webLinkRun->cancel();
     m_webLinkRun->setProject({});
-    if (!m_goRunning) {
-        m_beforeGo = {m_printing ? m_captionAfterPrint : windowTitle(),
+    if (!goRunning()) {
+        m_beforeGo = {m_printJob->caption(),
                       shownView() == m_reportView && m_report,
                       m_statusHtml,
                       m_links,
@@ -873,47 +751,43 @@ void MainWindow::go()
                       m_checksShown,
                       m_statusBar->lastGo()};
         m_goOutcomeShown = false;
-        m_goRunning = true;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        m_stopGoAction->setEnabled(true);
-        assignEscape();
     }
-    m_goClock.start();
+    m_runReportShown = false;
     m_statusBar->startGoProgress();
     // The last run's result is no caption for this one.
-    showGoCaption(QStringLiteral("    Tavrel"));
-    try {
-        setZoomEnabled(false);
-        setJumpEnabled(false);
-        forgetPageNavigation();
-        fillProblemsPanel(nullptr);
-        m_goRunner->start(m_folderEdit->text().toStdString());
-    } catch (const std::exception &error) {
-        m_goRunner->stop(); // nothing of the run started is heeded
-        endGo({}, QString::fromLocal8Bit(error.what()));
-    }
+    m_printJob->showCaption(QStringLiteral("    Tavrel"));
+    forgetPageNavigation();
+    fillProblemsPanel(nullptr);
+    m_goSession->start(m_folderEdit->text().toStdString());
+    updateActions();
+}
+
+void MainWindow::connectGoSession()
+{
+    const GoRunner *runner = m_goSession->runner();
+    connect(runner, &GoRunner::scanned, this, [this](const std::string &page, std::size_t topicCount) {
+        showStatusPage(page);
+        m_statusBar->showTopicsFound(topicCount);
+    });
+    connect(runner, &GoRunner::topicsRead, m_statusBar, &WindowStatusBar::showTopicsRead);
+    connect(runner, &GoRunner::progress, this, [this](std::size_t row) {
+        m_printJob->showCaption(QStringLiteral("    Tavrel        compiling  results  for  topic :  ")
+                                + QString::number(row));
+        m_statusBar->showRowsListed(row);
+    });
+    connect(runner, &GoRunner::reportBuilt, this, &MainWindow::showGoOutcome);
+    connect(m_goSession, &GoSession::finished, this, &MainWindow::endGo);
+    connect(m_goSession, &GoSession::stopped, this, &MainWindow::endStoppedGo);
 }
 
 // The run's outcome is dropped, and the window shows what it showed before.
-void MainWindow::stopGo()
+void MainWindow::endStoppedGo()
 {
-    if (!m_goRunning)
-        return;
-    m_goRunner->stop();
-    leaveGoRunning();
+    m_statusBar->endGoProgress();
+    updateActions();
     showStateBeforeGo();
     m_beforeGo = {};
     emit goFinished();
-}
-
-void MainWindow::leaveGoRunning()
-{
-    setZoomEnabled(!m_printing);
-    m_goRunning = false;
-    QApplication::restoreOverrideCursor();
-    m_stopGoAction->setEnabled(false);
-    assignEscape();
-    m_statusBar->endGoProgress();
 }
 
 void MainWindow::showStateBeforeGo()
@@ -940,12 +814,11 @@ void MainWindow::showStateBeforeGo()
         m_reportView->show();
         m_statusView->hide();
         m_statusView->clearPage();
-        setJumpEnabled(true);
     } else {
         showStatusPage(m_beforeGo.statusHtml);
-        setJumpEnabled(false);
     }
-    showGoCaption(m_beforeGo.caption);
+    updateActions();
+    m_printJob->showCaption(m_beforeGo.caption);
 }
 
 void MainWindow::dropReport()
@@ -961,13 +834,15 @@ void MainWindow::dropReport()
 // outcome is shown. A run that threw leaves the page before it.
 void MainWindow::endGo(const tavrel::CheckedGo &run, const QString &failure)
 {
-    leaveGoRunning();
+    m_statusBar->endGoProgress();
+    updateActions();
     if (failure.isEmpty()) {
         // The report shows already while the checks run.
         if (run.outcome.status != tavrel::GoStatus::report_built || m_report != run.outcome.page)
             showGoOutcome(run.outcome);
         showProblems(run);
         m_webLinkRun->setProject(run.results ? m_goFolder.toStdString() : std::string());
+        updateActions();
     } else {
         showStateBeforeGo();
         showMessage(failure);
@@ -979,19 +854,19 @@ void MainWindow::endGo(const tavrel::CheckedGo &run, const QString &failure)
 void MainWindow::showGoOutcome(const tavrel::GoOutcome &outcome)
 {
     if (outcome.status != tavrel::GoStatus::stopped)
-        m_goOutcomeShown = m_goRunning;
+        m_goOutcomeShown = goRunning();
     switch (outcome.status) {
     case tavrel::GoStatus::no_topic_files:
         showStatusPage(m_goFolder == sample_path ? tavrel::no_files_html() : noTopicFilesPage(outcome.paths));
         dropReport();
-        m_statusBar->showLastGo(m_goClock.elapsed(), QDateTime::currentDateTime());
+        m_statusBar->showLastGo(m_goSession->elapsedMilliseconds(), QDateTime::currentDateTime());
         return;
     case tavrel::GoStatus::folder_unreadable:
     case tavrel::GoStatus::file_unreadable:
         showStatusPage(
             tavrel::read_failure_html(outcome.failure_message(), outcome.failure->path, outcome.failure->reason));
         dropReport();
-        m_statusBar->showLastGo(m_goClock.elapsed(), QDateTime::currentDateTime());
+        m_statusBar->showLastGo(m_goSession->elapsedMilliseconds(), QDateTime::currentDateTime());
         return;
     case tavrel::GoStatus::stopped: // only a replaced run stops, and its outcome is dropped
         return;
@@ -1002,24 +877,28 @@ void MainWindow::showGoOutcome(const tavrel::GoOutcome &outcome)
     m_links = outcome.model;
     m_report = outcome.page;
     m_reportPaths = outcome.paths;
+    m_runReportShown = true;
     const QString count = QString::number(m_links->size());
-    showGoCaption(QStringLiteral("    Tavrel        results  compiled  for  ") + count
-                  + QStringLiteral("  topics        formatting  list ..."));
+    m_printJob->showCaption(QStringLiteral("    Tavrel        results  compiled  for  ") + count
+                            + QStringLiteral("  topics        formatting  list ..."));
     showReport(outcome.paths.project_path_text);
     if (m_reportView->isVisible())
         m_reportView->setFocus(Qt::OtherFocusReason);
-    showGoCaption(QStringLiteral("    Tavrel        results  listed  for  ") + count + QStringLiteral("  topics"));
-    setJumpEnabled(true);
+    m_printJob->showCaption(QStringLiteral("    Tavrel        results  listed  for  ") + count
+                            + QStringLiteral("  topics"));
+    updateActions();
     m_statusBar->showReportCounts(m_links.get());
-    m_statusBar->showLastGo(m_goClock.elapsed(), QDateTime::currentDateTime());
+    m_statusBar->showLastGo(m_goSession->elapsedMilliseconds(), QDateTime::currentDateTime());
 }
 
-void MainWindow::showGoCaption(const QString &caption)
+bool MainWindow::goRunning() const
 {
-    if (m_printing)
-        m_captionAfterPrint = caption;
-    else
-        setWindowTitle(caption);
+    return m_goSession->running();
+}
+
+bool MainWindow::isPrinting() const
+{
+    return m_printJob->running();
 }
 
 // The zoom: both views take the new resolution. The report keeps the row at

@@ -4,8 +4,9 @@
 #include "app/window_status_bar.h"
 #include "view/navigation_history.h"
 
-#include <QElapsedTimer>
 #include <QHash>
+#include <QKeySequence>
+#include <QList>
 #include <QMainWindow>
 #include <QRect>
 #include <QStringList>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tavrel {
 class LinkModel;
@@ -23,10 +25,13 @@ struct GoOutcome;
 struct ReportPage;
 } // namespace tavrel
 
+class ContentsDock;
 class EntryEdit;
-class GoRunner;
+class GoSession;
+class PrintJob;
 class WebLinkRun;
 class ProblemsPanel;
+class ShowChoice;
 class QAction;
 class QDialog;
 class QDockWidget;
@@ -37,7 +42,6 @@ class QLabel;
 class QMenu;
 class QMessageBox;
 class QPrinter;
-class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QUrl;
@@ -65,50 +69,9 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    EntryEdit *folderEdit() const { return m_folderEdit; }
-    EntryEdit *jumpEdit() const { return m_jumpEdit; }
-    QPushButton *goButton() const { return m_goButton; }
-    QPushButton *chooseButton() const { return m_chooseButton; }
-    QPushButton *jumpButton() const { return m_jumpButton; }
-    QPushButton *copyAllButton() const { return m_copyAllButton; }
-    QPushButton *printButton() const { return m_printButton; }
-    QPushButton *cancelButton() const { return m_cancelButton; }
-    UpDown *zoomUpDown() const { return m_zoomUpDown; }
-    QLabel *zoomPercentLabel() const { return m_zoomPercentLabel; }
-    QLabel *titleLabel() const { return m_titleLabel; }
-    QFileDialog *projectFileDialog() const { return m_projectFileDialog; }
-    StatusPageView *statusView() const { return m_statusView; } // the terms page and GO's status pages
-    ReportView *reportView() const { return m_reportView; }     // the report, in the same place
-    // Shown over the foot of the view while a page prints: the sheet being
-    // printed, how far the job has come, and STOP.
-    QWidget *printPanel() const { return m_printPanel; }
-    QLabel *printSheetLabel() const { return m_printSheetLabel; }
-    QProgressBar *printProgressBar() const { return m_printProgressBar; }
-    QPushButton *stopPrintButton() const { return m_stopPrintButton; }
-    // Runs GO; its runGo can be replaced so that a run's failures can be shown.
-    GoRunner *goRunner() const { return m_goRunner; }
-    WebLinkRun *webLinkRun() const { return m_webLinkRun; }
-    // The menus, for commands to be added to them.
-    QMenu *fileMenu() const { return m_fileMenu; }
-    QMenu *editMenu() const { return m_editMenu; }
-    QMenu *viewMenu() const { return m_viewMenu; }
-    QMenu *goMenu() const { return m_goMenu; }
-    QMenu *helpMenu() const { return m_helpMenu; }
-    WindowStatusBar *windowStatusBar() const { return m_statusBar; }
-    // Ends the GO running (Esc while it runs) and shows again what it replaced.
-    QAction *stopGoAction() const { return m_stopGoAction; }
-    QAction *helpAction() const { return m_helpAction; }
-    QAction *aboutAction() const { return m_aboutAction; }
-    // Null until first shown.
-    QDialog *helpDialog() const { return m_helpDialog; }
-    QMessageBox *aboutBox() const { return m_aboutBox; }
-    // The counts of the project's problems, shown in the status bar.
-    void setProblemCounts(int errors, int warnings, int notes);
-    // The findings of the last GO's checks, in a dock under the report; its
-    // countsChanged gives the problems per severity.
-    ProblemsPanel *problemsPanel() const { return m_problemsPanel; }
-    QDockWidget *problemsDock() const { return m_problemsDock; }
-    QAction *problemsAction() const { return m_problemsAction; } // shows or hides the panel
+    // The controls, actions and parts of the window carry object names
+    // ("goAction", "folderEdit", "reportView", "problemsDock", ...), by
+    // which tests find them.
 
     // Every message box goes through here, so that tests can see the
     // messages without a modal loop.
@@ -122,8 +85,9 @@ public:
     std::function<bool(QPrinter &printer)> runPrintDialog;
     // Asks where and how to save the page, starting at the suggested path.
     std::function<SaveChoice(const QString &suggestedPath)> chooseSaveFile;
-    // Hands a file or folder to the system's handler for it.
-    std::function<void(const QUrl &address)> openUrl;
+    // Hands a file or folder to the system's handler for it; false when
+    // nothing took it.
+    std::function<bool(const QUrl &address)> openUrl;
 
     // What the window does with the arguments it is started with (the
     // program's name left out): one, a project folder or its .hmxp file,
@@ -134,8 +98,6 @@ public:
     // Brings the topic's row (from 1) into view and marks it; Back returns
     // to where the view stood.
     void showTopicRow(std::size_t row);
-    QAction *backAction() const { return m_backAction; }
-    QAction *forwardAction() const { return m_forwardAction; }
 
     // The context menu of a topic link in the report: copy the topic's ID,
     // open its file, show its folder. Null when the address names no topic.
@@ -148,10 +110,10 @@ public:
     // The links of the last report built; null when the last GO built none.
     const tavrel::LinkModel *linkModel() const { return m_links.get(); }
     // Whether GO runs; its work goes on off the window's thread meanwhile.
-    bool goRunning() const { return m_goRunning; }
+    bool goRunning() const;
     // Whether a page prints; the window takes input meanwhile, but no GO,
     // zoom or second print job.
-    bool isPrinting() const { return m_printing; }
+    bool isPrinting() const;
     // Whichever of the two views shows the page.
     QWidget *shownView() const;
     // The zoom: the views' font_pixels_per_inch and the print scale with it.
@@ -168,19 +130,79 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The commands.
+    // The window's commands; each is made from its row in createActions()
+    // and runs its slot below.
+    enum class Command {
+        choose,
+        go,
+        stopGo,
+        save,
+        print,
+        printDialog,
+        quit,
+        copyAll,
+        find,
+        checkWebLinks,
+        zoomIn,
+        zoomOut,
+        zoomReset,
+        problems,
+        contents,
+        showAllTopics,
+        showTopicsWithProblems,
+        showTopicsMatchingFind,
+        back,
+        forward,
+        jumpToTopic,
+        help,
+        about,
+        jump,
+        stopPrint,
+        cancel,
+    };
+    // The menus of the menu bar, in its order.
+    enum class Menu { file, edit, view, go, help, none };
+    struct CommandRow
+    {
+        Command command;
+        QString name; // the action's object name
+        QString text;
+        QList<QKeySequence> keys = {};
+        QString hint = {}; // the tool tip; none shows the text
+        Menu menu = Menu::none;
+        bool separatedAbove = false;        // from the command above it in its menu
+        bool checkable = false;             // starts checked
+        std::function<bool()> enabled = {}; // worked out by updateActions(); none: always
+        std::function<void()> slot;
+    };
+
+    // The slots of the commands.
     void go();
     void chooseProjectFile();
     void copyAll();
     void printOnDefaultPrinter();
     void printWithDialog();
     void saveShownPage();
-    void applyZoom();
     void jumpToRow();
-    void askToStopPrinting();
-    void stopGo();
     void focusJumpBox();
+    void goBack();
+    void goForward();
+    void toggleProblems();
+    void showHelp();
+    void showAbout();
 
+    // window_actions.cpp: the commands' rows, their actions and enabled states.
+    void createActions();
+    QAction *action(Command command) const { return m_actions.at(std::size_t(command)); }
+    // Every action's enabled state, and Esc's command, from the window's
+    // state: GO running, a page printing, the page shown, the history.
+    void updateActions();
+    bool jumpPossible() const;
+    QString zoomHint() const;
+    void showTopicMenu(const QString &address, const QPoint &globalPosition);
+    bool passTabOn(QEvent *event);
+
+    void applyZoom();
     void layOutControls();
     // Narrower than the controls were drawn for, the top row wraps below
     // the folder box; gives the top of the page views.
@@ -189,30 +211,21 @@ private:
     void orderTabsAsPlaced();
     void clearFolderSample();
     void clearSampleForTyping(const QKeyEvent *key);
+    // GO's life cycle as the window shows it.
+    void connectGoSession();
     void endGo(const tavrel::CheckedGo &run, const QString &failure);
-    // The cursor, the zoom, Stop and the progress as they are between runs.
-    void leaveGoRunning();
+    void endStoppedGo();
     // All the window showed before the GO, after a stop or a failure.
     void showStateBeforeGo();
     void dropReport();
-    // Esc stops GO or printing, whichever runs; printing goes first.
-    void assignEscape();
     void showGoOutcome(const tavrel::GoOutcome &outcome);
-    // GO's captions wait while a page prints, whose caption shows the sheets.
-    void showGoCaption(const QString &caption);
     void showStatusPage(std::string html);
     void showReport(const std::string &projectPathText);
     QSize controlsExtent() const;
-    // Prints the page on show, with the sheets' progress in the caption and
-    // the print panel.
     void printShownPage(QPrinter &printer);
     // window_files.cpp: false, and says why, when path is a file of a
     // project the window reads; done tells what was not done ("saved").
     bool mayWriteOutside(const QString &path, const QString &done);
-    void showPrintProgress(int sheet, double printedShare);
-    void setPrinting(bool on);
-    void setZoomEnabled(bool on);
-    void setJumpEnabled(bool on);
     bool folderBoxShowsSample() const;
     void enterFolder(const QString &folder);
     void enterFolderOfProjectFile(const QString &file);
@@ -220,30 +233,20 @@ private:
     // command line names it.
     void enterProjectPath(const QString &path);
 
-    // window_actions.cpp: the commands as actions, their keys and hints.
-    void createActions();
-    QString zoomHint() const;
-    void showTopicMenu(const QString &address, const QPoint &globalPosition);
-    bool passTabOn(QEvent *event);
-    // window_menus.cpp: the menu bar, status bar, help and About.
+    // window_menus.cpp: the menu bar from the commands' rows, the status bar.
     void createMenus();
     void createStatusBar();
-    void showHelp();
-    void showAbout();
     // window_files.cpp: the remembered folder, saving, drops, and the
     // window's place and zoom.
     void openAtRememberedPlace();
     void rememberPlace();
     // window_navigation.cpp: back and forward, the jump box's names.
     void setUpNavigation();
-    void goBack();
-    void goForward();
-    void updateNavigationActions();
     void forgetPageNavigation();
     bool goBackOnBackspace(QObject *watched, QEvent *event);
     bool zoomOnControlWheel(QObject *watched, QEvent *event);
     void offerJumpCompletions();
-    // window_problems.cpp: the problems panel, its dock and its action.
+    // window_problems.cpp: the problems panel and its dock.
     void createProblemsPanel();
     void showProblems(const tavrel::CheckedGo &run);
     // The panel's sort, filters and columns and the dock's height, for the next start.
@@ -258,6 +261,9 @@ private:
     void restoreRememberedFolder();
     void noteGoFolder();
     void acceptProjectDrops();
+
+    std::vector<CommandRow> m_commands;
+    std::vector<QAction *> m_actions; // by Command
 
     QScrollArea *m_scrollArea;
     QWidget *m_client;
@@ -280,53 +286,27 @@ private:
     UpDown *m_zoomUpDown;
     StatusPageView *m_statusView;
     ReportView *m_reportView;
-    QWidget *m_printPanel;
-    QLabel *m_printSheetLabel;
-    QProgressBar *m_printProgressBar;
-    QPushButton *m_stopPrintButton;
     QFileDialog *m_projectFileDialog;
+    PrintJob *m_printJob;
+    bool m_closeAfterPrint = false; // the window was closed while a page printed
 
-    QAction *m_goAction;
-    QAction *m_chooseAction;
-    QAction *m_copyAllAction;
-    QAction *m_saveAction;
-    QAction *m_printAction;
-    QAction *m_printDialogAction;
-    QAction *m_stopPrintAction;
-    QAction *m_cancelAction;
-    QAction *m_jumpAction;
-    QAction *m_findAction;
-    QAction *m_zoomInAction;
-    QAction *m_zoomOutAction;
-    QAction *m_zoomResetAction;
-    QAction *m_stopGoAction;
-    QAction *m_quitAction;
-    QAction *m_jumpToTopicAction;
-    QAction *m_helpAction;
-    QAction *m_aboutAction;
-    QMenu *m_fileMenu = nullptr;
-    QMenu *m_editMenu = nullptr;
-    QMenu *m_viewMenu = nullptr;
-    QMenu *m_goMenu = nullptr;
-    QMenu *m_helpMenu = nullptr;
     WindowStatusBar *m_statusBar = nullptr;
     QDialog *m_helpDialog = nullptr;
     QMessageBox *m_aboutBox = nullptr;
     // Where each control stands in a window as wide as the one it was drawn for.
     QHash<QWidget *, QRect> m_widePlaces;
-    QAction *m_backAction;
-    QAction *m_forwardAction;
     NavigationHistory m_history;
     QCompleter *m_jumpCompleter = nullptr; // made at the first name typed
     // The title last jumped to that more topics share, and its row.
     QString m_lastJumpName;
     std::size_t m_lastJumpRow = 0;
-    QAction *m_problemsAction;
     ProblemsPanel *m_problemsPanel;
     QDockWidget *m_problemsDock;
+    ContentsDock *m_contentsDock;
+    ShowChoice *m_showChoice;
 
-    GoRunner *m_goRunner;
-    WebLinkRun *m_webLinkRun = nullptr; // Check web links
+    GoSession *m_goSession;
+    WebLinkRun *m_webLinkRun; // Check web links
     std::shared_ptr<const tavrel::LinkModel> m_links;
     std::shared_ptr<const tavrel::ReportPage> m_report; // report_html
     tavrel::ProjectPaths m_reportPaths;                 // the project the report read
@@ -335,8 +315,6 @@ private:
     const std::string *m_shownHtml = &m_statusHtml;
     int m_fontPixelsPerInch;
     QString m_goFolder; // the folder box text of the last GO
-    bool m_goRunning = false;
-    QElapsedTimer m_goClock;
     // What the window showed when the GO started: a run stopped or failed
     // leaves all of it as it was, even where its report showed already.
     struct ShownBeforeGo
@@ -356,11 +334,8 @@ private:
     std::shared_ptr<const tavrel::CheckedGo> m_checksShown;
     // The running GO's outcome shows already, its checks not yet done.
     bool m_goOutcomeShown = false;
-    bool m_printing = false;
-    bool m_printStop = false;        // the user chose to stop the job
-    bool m_askingPrintStop = false;  // the question is open
-    bool m_closeAfterPrint = false;  // the window was closed while a page printed
-    QString m_captionAfterPrint;
+    // The GO running has shown its own report: one may jump in it.
+    bool m_runReportShown = false;
     bool m_centred = false;
     bool m_openedAtRememberedPlace = false;
 };

@@ -256,7 +256,9 @@ QVariant ProblemsModel::data(const QModelIndex &index, int role) const
         case TopicColumn:
             return fromUtf8(shown.topic);
         case MessageColumn:
-            return fromUtf8(shown.message);
+            if (role == Qt::ToolTipRole && shown.suggestion)
+                return messageWithSuggestion(shown) + u'\n' + suggestionText(shown, true);
+            return messageWithSuggestion(shown);
         case FileColumn:
             if (role == Qt::ToolTipRole)
                 return fileLineAndColumn(shown);
@@ -274,9 +276,25 @@ QString ProblemsModel::rowAsTableLine(int row) const
 {
     const tavrel::Finding &shown = finding(row);
     return QStringList{fromUtf8(tavrel::severity_name(shown.severity)), fromUtf8(tavrel::info(shown.check).name),
-                       tableCell(fromUtf8(shown.topic)), tableCell(fromUtf8(shown.message)),
+                       tableCell(fromUtf8(shown.topic)), tableCell(messageWithSuggestion(shown)),
                        tableCell(fileLineAndColumn(shown))}
         .join(u'\t');
+}
+
+QString suggestionText(const tavrel::Finding &finding, bool withReason)
+{
+    if (!finding.suggestion)
+        return {};
+    QString text = QStringLiteral("did you mean \"") + fromUtf8(finding.suggestion->text) + QStringLiteral("\"?");
+    if (withReason)
+        text += QStringLiteral(" (") + fromUtf8(tavrel::suggestion_reason_text(finding.suggestion->reason)) + u')';
+    return text;
+}
+
+QString messageWithSuggestion(const tavrel::Finding &finding)
+{
+    const QString message = fromUtf8(finding.message);
+    return finding.suggestion ? message + QStringLiteral(" (") + suggestionText(finding, false) + u')' : message;
 }
 
 QString checkTooltip(tavrel::Check check)

@@ -20,6 +20,11 @@ enum class Severity;
 
 // What a check finds and what an author does about it, from the check table.
 QString checkTooltip(tavrel::Check check);
+// The likely fix of a finding as the list and the preview say it, empty
+// without one: 'did you mean "X"?', with the reason: '... (the name decoded)'.
+QString suggestionText(const tavrel::Finding &finding, bool withReason);
+// The message, with the likely fix at its end as the text format writes it.
+QString messageWithSuggestion(const tavrel::Finding &finding);
 
 // The findings of one check run as a table, read in place. Sorting and
 // filtering keep lists of finding numbers rather than going through a proxy

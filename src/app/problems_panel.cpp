@@ -1,9 +1,12 @@
 #include "app/problems_panel.h"
 
+#include "app/problem_preview.h"
 #include "app/problems_model.h"
+#include "app/wanted_topics_model.h"
 #include "app/user_settings.h"
 #include "check/checks.h"
 #include "check/ignore_list.h"
+#include "check/wanted_topics.h"
 #include "view/utf8_qstring.h"
 
 #include <QAction>
@@ -17,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSplitter>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QToolButton>
 #include <QStyle>
@@ -63,6 +68,7 @@ const QString severities_key = QStringLiteral("problems/severitiesShown");
 const QString check_key = QStringLiteral("problems/check");
 const QString filter_key = QStringLiteral("problems/filter");
 const QString columns_key = QStringLiteral("problems/columnWidths");
+const QString grouped_key = QStringLiteral("problems/groupByTarget");
 
 } // namespace
 
@@ -73,6 +79,11 @@ ProblemsPanel::ProblemsPanel(QWidget *parent)
     , m_checkBox(new QComboBox(this))
     , m_filterEdit(new QLineEdit(this))
     , m_summaryLabel(new QLabel(this))
+    , m_groupButton(new QToolButton(this))
+    , m_wantedModel(new WantedTopicsModel(this))
+    , m_wantedTable(new QTableView(this))
+    , m_lists(new QStackedWidget(this))
+    , m_preview(new ProblemPreview(this))
     , m_showTopicAction(new QAction(QStringLiteral("Show in report"), this))
     , m_openFileAction(new QAction(QStringLiteral("Open file"), this))
     , m_copyRowsAction(new QAction(QStringLiteral("Copy"), this))
@@ -102,6 +113,12 @@ ProblemsPanel::ProblemsPanel(QWidget *parent)
         m_model->setCheckShown(m_chosenCheck);
     });
     bar->addWidget(m_checkBox);
+    m_groupButton->setText(QStringLiteral("Group by target"));
+    m_groupButton->setCheckable(true);
+    m_groupButton->setToolTip(QStringLiteral("list the targets of the broken links with the number of topics that "
+                                             "link to each: one new topic or one rename mends them all"));
+    connect(m_groupButton, &QToolButton::toggled, this, &ProblemsPanel::showGroupedByTarget);
+    bar->addWidget(m_groupButton);
     m_filterEdit->setPlaceholderText(QStringLiteral("Filter by topic, message or file"));
     m_filterEdit->setClearButtonEnabled(true);
     connect(m_filterEdit, &QLineEdit::textChanged, m_model, &ProblemsModel::setFilterText);
@@ -130,10 +147,11 @@ ProblemsPanel::ProblemsPanel(QWidget *parent)
     m_table->setSortingEnabled(true);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setSectionResizeMode(ProblemsModel::MessageColumn, QHeaderView::Stretch);
+    // Narrow enough that the message keeps room beside the preview.
     header->resizeSection(ProblemsModel::SeverityColumn, 90);
-    header->resizeSection(ProblemsModel::CheckColumn, 150);
-    header->resizeSection(ProblemsModel::TopicColumn, 190);
-    header->resizeSection(ProblemsModel::FileColumn, 260);
+    header->resizeSection(ProblemsModel::CheckColumn, 130);
+    header->resizeSection(ProblemsModel::TopicColumn, 140);
+    header->resizeSection(ProblemsModel::FileColumn, 210);
 
     connect(m_table, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
         showTopicOfRow(index.row());
@@ -170,6 +188,35 @@ ProblemsPanel::ProblemsPanel(QWidget *parent)
         menu.exec(m_table->viewport()->mapToGlobal(position));
     });
     connect(m_table->selectionModel(), &QItemSelectionModel::currentChanged, this, &ProblemsPanel::followCurrentRow);
+
+    m_wantedTable->setObjectName(QStringLiteral("wantedTopicsTable"));
+    m_wantedTable->setFont(regular);
+    m_wantedTable->setModel(m_wantedModel);
+    m_wantedTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_wantedTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_wantedTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_wantedTable->setTabKeyNavigation(false);
+    m_wantedTable->setWordWrap(false);
+    m_wantedTable->setShowGrid(false);
+    m_wantedTable->setAlternatingRowColors(true);
+    m_wantedTable->verticalHeader()->hide();
+    m_wantedTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_wantedTable->verticalHeader()->setDefaultSectionSize(m_table->verticalHeader()->defaultSectionSize());
+    m_wantedTable->horizontalHeader()->setSectionResizeMode(WantedTopicsModel::TargetColumn, QHeaderView::Stretch);
+    m_wantedTable->setToolTip(QStringLiteral("Enter or a double-click lists the problems of a target"));
+    connect(m_wantedTable, &QAbstractItemView::activated, this,
+            [this](const QModelIndex &index) { showProblemsOfWantedRow(index.row()); });
+    connect(m_wantedTable->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &ProblemsPanel::previewWantedRow);
+    m_lists->addWidget(m_table);
+    m_lists->addWidget(m_wantedTable);
+    m_preview->setObjectName(QStringLiteral("problemPreview"));
+    auto *sides = new QSplitter(Qt::Horizontal, this);
+    sides->setChildrenCollapsible(false);
+    sides->addWidget(m_lists);
+    sides->addWidget(m_preview);
+    sides->setStretchFactor(0, 2);
+    sides->setStretchFactor(1, 1);
     connect(m_model, &QAbstractItemModel::modelReset, this, &ProblemsPanel::showCounts);
     followCurrentRow();
 
@@ -177,7 +224,7 @@ ProblemsPanel::ProblemsPanel(QWidget *parent)
     layout->setContentsMargins(0, 4, 0, 0);
     layout->setSpacing(4);
     layout->addLayout(bar);
-    layout->addWidget(m_table, 1);
+    layout->addWidget(sides, 1);
     setFocusProxy(m_table);
     clear();
 }
@@ -195,6 +242,8 @@ void ProblemsPanel::setResults(std::shared_ptr<const tavrel::CheckResults> resul
     fillCheckBox(results.get());
     m_model->setResults(std::move(results));
     const tavrel::CheckResults *shown = m_model->results();
+    m_wantedModel->setResults(shown);
+    m_groupButton->setText(QStringLiteral("Group by target (") + QString::number(m_wantedModel->rowCount()) + u')');
     for (const tavrel::Severity severity : severities)
         severityButton(severity)->setText(
             severityButtonText(severity, shown ? shown->counts[std::size_t(severity)] : 0));
@@ -287,6 +336,44 @@ void ProblemsPanel::followCurrentRow()
     m_showTopicAction->setEnabled(finding && finding->topic_index >= 0);
     m_openFileAction->setEnabled(finding && !existingFile(*finding).isEmpty());
     m_copyIgnoreRuleAction->setEnabled(finding && !ignoreRuleFor(*finding).isEmpty());
+    if (m_lists->currentWidget() == m_table)
+        m_preview->showFinding(finding, m_paths);
+}
+
+void ProblemsPanel::showGroupedByTarget(bool grouped)
+{
+    const bool hadFocus = m_lists->currentWidget()->hasFocus();
+    m_lists->setCurrentWidget(grouped ? m_wantedTable : m_table);
+    setFocusProxy(m_lists->currentWidget());
+    if (hadFocus)
+        m_lists->currentWidget()->setFocus(Qt::OtherFocusReason);
+    if (grouped)
+        previewWantedRow();
+    else
+        followCurrentRow();
+}
+
+// A target's problems: its broken links, all of them whatever else was
+// filtered.
+void ProblemsPanel::showProblemsOfWantedRow(int row)
+{
+    const QString target = fromUtf8(m_wantedModel->wanted(row).target);
+    severityButton(tavrel::Severity::error)->setChecked(true);
+    m_checkBox->setCurrentIndex(std::max(m_checkBox->findData(int(tavrel::Check::broken_link)), 0));
+    m_filterEdit->setText(u'"' + target + u'"');
+    m_groupButton->setChecked(false);
+    if (m_model->rowCount() > 0)
+        m_table->setCurrentIndex(m_model->index(0, ProblemsModel::MessageColumn));
+}
+
+// A target shows its first broken link in the preview.
+void ProblemsPanel::previewWantedRow()
+{
+    const QModelIndex current = m_wantedTable->currentIndex();
+    const tavrel::CheckResults *results = m_model->results();
+    m_preview->showFinding(
+        current.isValid() && results ? &results->findings[m_wantedModel->wanted(current.row()).first_finding] : nullptr,
+        m_paths);
 }
 
 // While every severity shows, a click on one shows that one only: the
@@ -360,6 +447,7 @@ void ProblemsPanel::restoreSettings()
     if (const std::optional<tavrel::Check> check = tavrel::check_named(settings.value(check_key).toString().toStdString()))
         m_chosenCheck = check;
     m_filterEdit->setText(settings.value(filter_key).toString());
+    m_groupButton->setChecked(settings.value(grouped_key).toBool());
 }
 
 void ProblemsPanel::rememberSettings() const
@@ -375,6 +463,7 @@ void ProblemsPanel::rememberSettings() const
     settings.setValue(severities_key, shown);
     settings.setValue(check_key, m_chosenCheck ? fromUtf8(tavrel::info(*m_chosenCheck).name) : QString());
     settings.setValue(filter_key, m_filterEdit->text());
+    settings.setValue(grouped_key, m_groupButton->isChecked());
 }
 
 QString ProblemsPanel::existingFile(const tavrel::Finding &finding) const

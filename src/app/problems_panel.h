@@ -15,11 +15,14 @@ struct Finding;
 enum class Severity;
 } // namespace tavrel
 
+class ProblemPreview;
 class ProblemsModel;
+class WantedTopicsModel;
 class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QStackedWidget;
 class QTableView;
 class QToolButton;
 
@@ -46,6 +49,13 @@ public:
     QComboBox *checkBox() const { return m_checkBox; }
     QLineEdit *filterEdit() const { return m_filterEdit; }
     QLabel *summaryLabel() const { return m_summaryLabel; }
+    // The current problem in its context, beside the list.
+    ProblemPreview *preview() const { return m_preview; }
+    // Shows the broken links grouped by target instead of the problems;
+    // activating a target lists its problems.
+    QToolButton *groupByTargetButton() const { return m_groupButton; }
+    QTableView *wantedTable() const { return m_wantedTable; }
+    WantedTopicsModel *wantedModel() const { return m_wantedModel; }
     // On the current row: show its topic in the report (Enter, double-click)
     // and open its file.
     QAction *showTopicAction() const { return m_showTopicAction; }
@@ -74,6 +84,9 @@ private:
     void openFileOfCurrentRow();
     void followCurrentRow();
     void showOnlyAtFirstClick(tavrel::Severity clicked);
+    void showGroupedByTarget(bool grouped);
+    void showProblemsOfWantedRow(int row);
+    void previewWantedRow();
     void copySelectedRows();
     void copyIgnoreRule();
     static QString ignoreRuleFor(const tavrel::Finding &finding);
@@ -86,6 +99,11 @@ private:
     QComboBox *m_checkBox;
     QLineEdit *m_filterEdit;
     QLabel *m_summaryLabel;
+    QToolButton *m_groupButton;
+    WantedTopicsModel *m_wantedModel;
+    QTableView *m_wantedTable;
+    QStackedWidget *m_lists; // the problems, or the wanted topics
+    ProblemPreview *m_preview;
     QAction *m_showTopicAction;
     QAction *m_openFileAction;
     QAction *m_copyRowsAction;

@@ -3,7 +3,6 @@
 #include "check/checked_go.h"
 #include "web/web_link_checker.h"
 
-#include <QAction>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QStatusBar>
@@ -17,12 +16,8 @@ constexpr qint64 progress_interval_ms = 50;
 
 WebLinkRun::WebLinkRun(QObject *parent)
     : QObject(parent)
-    , m_action(new QAction(QStringLiteral("Check web links"), this))
 {
-    m_action->setObjectName(QStringLiteral("checkWebLinksAction"));
-    m_action->setStatusTip(QStringLiteral("Ask every web link's page over the network"));
-    m_action->setEnabled(false);
-    connect(m_action, &QAction::triggered, this, &WebLinkRun::start);
+    setObjectName(QStringLiteral("webLinkRun"));
 }
 
 void WebLinkRun::attachTo(QStatusBar *statusBar)
@@ -50,7 +45,6 @@ WebLinkRun::~WebLinkRun()
 void WebLinkRun::setProject(const std::string &folderText)
 {
     m_folder = folderText;
-    m_action->setEnabled(!m_folder.empty());
 }
 
 void WebLinkRun::cancel()

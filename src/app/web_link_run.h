@@ -13,14 +13,13 @@ namespace tavrel {
 struct CheckedGo;
 } // namespace tavrel
 
-class QAction;
 class QLabel;
 class QStatusBar;
 class QToolButton;
 
 // "Check web links": the checks of a GO and the web checks together, over
-// the project of the last GO, on a thread of its own. Only the action
-// starts it; its progress ("web links: 120 of 840") and Stop stand in the
+// the project of the last GO, on a thread of its own. Only the window's
+// command starts it; its progress ("web links: 120 of 840") and Stop stand in the
 // status bar while it runs.
 class WebLinkRun : public QObject
 {
@@ -31,18 +30,18 @@ public:
     // Stops the run going on and waits for its thread.
     ~WebLinkRun() override;
 
-    QAction *action() const { return m_action; }
     // Puts the progress and Stop into the status bar, where they show while
     // a run goes on, and its messages.
     void attachTo(QStatusBar *statusBar);
     // The project of the last GO that built its results; empty: none, and
-    // the action is disabled.
+    // there is nothing to start.
     void setProject(const std::string &folderText);
+    bool hasProject() const { return !m_folder.empty(); }
     // Ends the run going on (a GO does, and a new run); nothing more of it
     // is reported.
     void cancel();
     bool running() const { return m_running; }
-    // What the action runs: a run over the project set, after the one going
+    // What the command runs: a run over the project set, after the one going
     // on is ended; nothing without a project or a status bar.
     void start();
 
@@ -55,7 +54,6 @@ private:
     void showProgress(std::uint64_t run, std::size_t answered, std::size_t total);
     void end(std::uint64_t run);
 
-    QAction *m_action;
     QStatusBar *m_statusBar = nullptr;
     QLabel *m_progress = nullptr;
     QToolButton *m_stopButton = nullptr;

@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 
+#include "app/contents_dock.h"
 #include "app/entry_edit.h"
 #include "app/project_drop.h"
 #include "app/remembered_entries.h"
@@ -76,6 +77,7 @@ void MainWindow::rememberPlace()
     rememberWindowPlace({normalGeometry(), isMaximized()});
     rememberZoomPosition(m_zoomUpDown->position());
     rememberProblemsPanel();
+    m_contentsDock->rememberSettings();
 }
 
 void MainWindow::restoreRememberedFolder()

@@ -12,53 +12,49 @@
 #include <QMenuBar>
 #include <QMessageBox>
 
-// The menus hold the commands the buttons and keys run; their titles take
-// Alt with a letter that no control of the window uses.
+#include <iterator>
+#include <utility>
+
+// The menus hold the commands the buttons and keys run, in the order of
+// their rows; their titles take Alt with a letter that no control of the
+// window uses.
 void MainWindow::createMenus()
 {
-    const auto menu = [this](const QString &title, const QString &name, const QList<QAction *> &actions) {
-        QMenu *added = menuBar()->addMenu(title);
-        added->setObjectName(name);
-        for (QAction *action : actions) {
-            if (action)
-                added->addAction(action);
-            else
-                added->addSeparator();
-        }
-        return added;
+    // The title and object name of each menu, in the order of Menu.
+    const std::pair<QString, QString> titles[] = {
+        {QStringLiteral("&File"), QStringLiteral("fileMenu")}, {QStringLiteral("&Edit"), QStringLiteral("editMenu")},
+        {QStringLiteral("&View"), QStringLiteral("viewMenu")}, {QStringLiteral("&Go"), QStringLiteral("goMenu")},
+        {QStringLiteral("&Help"), QStringLiteral("helpMenu")},
     };
-    m_fileMenu = menu(QStringLiteral("&File"), QStringLiteral("fileMenu"),
-                      {m_chooseAction, m_goAction, m_stopGoAction, nullptr, m_saveAction, nullptr, m_printAction,
-                       m_printDialogAction, nullptr, m_quitAction});
-    m_editMenu = menu(QStringLiteral("&Edit"), QStringLiteral("editMenu"),
-                      {m_copyAllAction, m_findAction, nullptr, m_webLinkRun->action()});
-    m_viewMenu = menu(QStringLiteral("&View"), QStringLiteral("viewMenu"),
-                      {m_zoomInAction, m_zoomOutAction, m_zoomResetAction, nullptr, m_problemsAction});
-    m_goMenu = menu(QStringLiteral("&Go"), QStringLiteral("goMenu"),
-                    {m_backAction, m_forwardAction, nullptr, m_jumpToTopicAction});
-    m_helpMenu = menu(QStringLiteral("&Help"), QStringLiteral("helpMenu"), {m_helpAction, nullptr, m_aboutAction});
+    for (std::size_t menu = 0; menu < std::size(titles); ++menu) {
+        QMenu *added = menuBar()->addMenu(titles[menu].first);
+        added->setObjectName(titles[menu].second);
+        for (const CommandRow &row : m_commands) {
+            if (row.menu != Menu(menu))
+                continue;
+            if (row.separatedAbove && !added->isEmpty())
+                added->addSeparator();
+            added->addAction(action(row.command));
+        }
+    }
 }
 
 void MainWindow::createStatusBar()
 {
-    m_statusBar = new WindowStatusBar(m_stopGoAction, this);
+    m_statusBar = new WindowStatusBar(action(Command::stopGo), this);
+    m_statusBar->setObjectName(QStringLiteral("windowStatusBar"));
     setStatusBar(m_statusBar);
     m_webLinkRun->attachTo(m_statusBar);
-}
-
-void MainWindow::setProblemCounts(int errors, int warnings, int notes)
-{
-    m_statusBar->setProblemCounts(errors, warnings, notes);
 }
 
 void MainWindow::showHelp()
 {
     if (!m_helpDialog) {
         QList<QAction *> commands;
-        for (const QMenu *menu : {m_fileMenu, m_editMenu, m_viewMenu, m_goMenu, m_helpMenu})
-            for (QAction *action : menu->actions())
-                if (!action->isSeparator())
-                    commands << action;
+        for (const QAction *menu : menuBar()->actions())
+            for (QAction *command : menu->menu()->actions())
+                if (!command->isSeparator())
+                    commands << command;
         m_helpDialog = makeHelpDialog(commands, this);
     }
     m_helpDialog->show();

@@ -50,7 +50,7 @@ private:
 
 void MainWindow::setUpNavigation()
 {
-    qApp->installEventFilter(new NavigationButtons(this, m_backAction, m_forwardAction));
+    qApp->installEventFilter(new NavigationButtons(this, action(Command::back), action(Command::forward)));
     connect(m_reportView, &ReportView::linkActivated, this, [this](const QString &address) {
         if (!m_links)
             return;
@@ -59,7 +59,6 @@ void MainWindow::setUpNavigation()
             showTopicRow(std::size_t(topic) + 1);
     });
     connect(m_jumpEdit, &QLineEdit::textEdited, this, &MainWindow::offerJumpCompletions);
-    updateNavigationActions();
 }
 
 void MainWindow::showTopicRow(std::size_t row)
@@ -71,7 +70,7 @@ void MainWindow::showTopicRow(std::size_t row)
         return;
     m_history.recordMove(from);
     m_reportView->flashRow(row);
-    updateNavigationActions();
+    updateActions();
 }
 
 void MainWindow::goBack()
@@ -80,7 +79,7 @@ void MainWindow::goBack()
         m_reportView->showPlace(*place);
         m_reportView->flashRow(place->row);
     }
-    updateNavigationActions();
+    updateActions();
 }
 
 void MainWindow::goForward()
@@ -89,20 +88,14 @@ void MainWindow::goForward()
         m_reportView->showPlace(*place);
         m_reportView->flashRow(place->row);
     }
-    updateNavigationActions();
-}
-
-void MainWindow::updateNavigationActions()
-{
-    m_backAction->setEnabled(m_history.canGoBack());
-    m_forwardAction->setEnabled(m_history.canGoForward());
+    updateActions();
 }
 
 // A new page: its places and names mean nothing on the next.
 void MainWindow::forgetPageNavigation()
 {
     m_history.clear();
-    updateNavigationActions();
+    updateActions();
     m_lastJumpName.clear();
     m_lastJumpRow = 0;
     m_jumpEdit->setCompleter(nullptr);
@@ -118,7 +111,7 @@ bool MainWindow::goBackOnBackspace(QObject *watched, QEvent *event)
     const auto *key = static_cast<QKeyEvent *>(event);
     if (key->key() != Qt::Key_Backspace || key->modifiers() != Qt::NoModifier)
         return false;
-    m_backAction->trigger();
+    action(Command::back)->trigger();
     return true;
 }
 

@@ -3,8 +3,11 @@
 
 #include "app/main_window.h"
 
+#include "app/contents_dock.h"
+#include "app/problem_preview.h"
 #include "app/problems_model.h"
 #include "app/problems_panel.h"
+#include "app/show_choice.h"
 #include "app/user_settings.h"
 #include "app/window_status_bar.h"
 #include "check/checked_go.h"
@@ -53,40 +56,37 @@ void MainWindow::createProblemsPanel()
             control->setFocusPolicy(Qt::ClickFocus);
     connect(m_problemsPanel, &ProblemsPanel::topicRequested, this,
             [this](int topic) { showTopicRow(std::size_t(topic) + 1); });
-    connect(m_problemsPanel, &ProblemsPanel::openFileRequested, this,
-            [this](const QString &path) { openUrl(QUrl::fromLocalFile(path)); });
+    // The system's program for the file opens it at its start: the preview
+    // says the line to go to, or that nothing could open it.
+    connect(m_problemsPanel, &ProblemsPanel::openFileRequested, this, [this](const QString &path) {
+        m_problemsPanel->preview()->showOpened(openUrl(QUrl::fromLocalFile(path)));
+    });
     connect(m_problemsPanel, &ProblemsPanel::countsChanged, this, [this](int errors, int warnings, int notes) {
         if (m_problemsPanel->model()->results())
-            setProblemCounts(errors, warnings, notes);
+            m_statusBar->setProblemCounts(errors, warnings, notes);
         else
             m_statusBar->clearProblemCounts();
-    });
-
-    // Shows the panel and takes the focus to it; hides it when it has the
-    // focus already.
-    m_problemsAction = new QAction(QStringLiteral("Problems"), this);
-    m_problemsAction->setCheckable(true);
-    m_problemsAction->setChecked(true);
-    m_problemsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
-    m_problemsAction->setToolTip(QStringLiteral("show the problems the checks found, or hide them (")
-                                 + m_problemsAction->shortcut().toString(QKeySequence::NativeText) + u')');
-    connect(m_problemsAction, &QAction::triggered, this, [this] {
-        const bool focused = m_problemsPanel->isAncestorOf(QApplication::focusWidget());
-        const bool shown = !m_problemsDock->isVisibleTo(this) || !focused;
-        m_problemsAction->setChecked(shown);
-        m_problemsDock->setVisible(shown);
-        layout()->activate(); // the report takes the room at once
-        if (shown)
-            m_problemsPanel->setFocus(Qt::ShortcutFocusReason);
-        else if (shownView()->isVisible())
-            shownView()->setFocus(Qt::OtherFocusReason);
     });
     // The dock's own close button hides it as the action does.
     connect(m_problemsDock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
         if (!visible && !m_problemsDock->isVisibleTo(this) && !isMinimized() && isVisible())
-            m_problemsAction->setChecked(false);
+            action(Command::problems)->setChecked(false);
     });
-    addAction(m_problemsAction);
+}
+
+// Shows the panel and takes the focus to it; hides it when it has the focus
+// already.
+void MainWindow::toggleProblems()
+{
+    const bool focused = m_problemsPanel->isAncestorOf(QApplication::focusWidget());
+    const bool shown = !m_problemsDock->isVisibleTo(this) || !focused;
+    action(Command::problems)->setChecked(shown);
+    m_problemsDock->setVisible(shown);
+    layout()->activate(); // the report takes the room at once
+    if (shown)
+        m_problemsPanel->setFocus(Qt::ShortcutFocusReason);
+    else if (shownView()->isVisible())
+        shownView()->setFocus(Qt::OtherFocusReason);
 }
 
 // Errors or warnings found bring the panel up, unless the user hid it; notes
@@ -98,7 +98,7 @@ void MainWindow::showProblems(const tavrel::CheckedGo &run)
         = run.results ? run.results->counts[std::size_t(tavrel::Severity::error)] > 0
                             || run.results->counts[std::size_t(tavrel::Severity::warning)] > 0
                       : !run.ignore_path.empty();
-    if (problems && m_problemsAction->isChecked() && !m_problemsDock->isVisibleTo(this)) {
+    if (problems && action(Command::problems)->isChecked() && !m_problemsDock->isVisibleTo(this)) {
         m_problemsDock->show();
         bool remembered = false;
         const int height = UserSettings().value(dock_height_key).toInt(&remembered);
@@ -154,6 +154,8 @@ void MainWindow::rememberProblemsPanel()
 void MainWindow::fillProblemsPanel(const std::shared_ptr<const tavrel::CheckedGo> &run)
 {
     m_checksShown = run;
+    m_contentsDock->setRun(run);
+    m_showChoice->setRun(run);
     if (run && run->results) {
         m_problemsPanel->setResults(run->results, run->outcome.paths);
     } else if (run && !run->ignore_path.empty()) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -57,6 +58,15 @@ WindowStatusBar::WindowStatusBar(QAction *stopGo, QWidget *parent)
     showReportCounts(nullptr);
     m_problems->hide(); // until the counts come
     m_lastGo->hide();
+
+    // Named for the tests, which find the parts by these names.
+    const std::pair<QWidget *, const char *> names[] = {
+        {m_goStage, "goStageLabel"}, {m_goProgress, "goProgressBar"}, {m_stopGo, "stopGoButton"},
+        {m_topics, "topicsLabel"},   {m_links, "linksLabel"},         {m_problems, "problemsLabel"},
+        {m_lastGo, "lastGoLabel"},
+    };
+    for (const auto &[part, name] : names)
+        part->setObjectName(QLatin1String(name));
 }
 
 void WindowStatusBar::showReportCounts(const tavrel::LinkModel *links)

@@ -48,14 +48,6 @@ public:
     void showRowsListed(std::size_t row);
     void endGoProgress();
 
-    QLabel *topicsLabel() const { return m_topics; }
-    QLabel *linksLabel() const { return m_links; }
-    QLabel *problemsLabel() const { return m_problems; }
-    QLabel *lastGoLabel() const { return m_lastGo; }
-    QLabel *goStageLabel() const { return m_goStage; }
-    QProgressBar *goProgressBar() const { return m_goProgress; }
-    QToolButton *stopGoButton() const { return m_stopGo; }
-
 private:
     void showStage(const QString &stage, const QString &format);
 

@@ -153,13 +153,16 @@ BaselineComparison compare_with_baseline(Findings findings, const Baseline &base
 {
     BaselineComparison comparison;
     std::map<FindingIdentity, std::size_t> left = baseline.counts;
-    for (Finding &finding : findings) {
+    // Taken from the front, so that the findings given are freed as they go
+    // into the two lists.
+    for (; !findings.empty(); findings.pop_front()) {
+        const Finding &finding = findings.front();
         const auto recorded = left.find(identity_of(finding));
         if (recorded != left.end() && recorded->second > 0) {
             --recorded->second;
-            comparison.known_findings.push_back(std::move(finding));
+            comparison.known_findings.push_back(finding);
         } else {
-            comparison.new_findings.push_back(std::move(finding));
+            comparison.new_findings.push_back(finding);
         }
     }
     for (const auto &[identity, count] : left)

@@ -3,19 +3,17 @@
 #include "check/table_of_contents.h"
 #include "check/topic_facts.h"
 #include "links/link_model.h"
+#include "scan/fork_join.h"
 #include "scan/large_pages.h"
 #include "scan/text_decoding.h"
 
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <span>
 #include <utility>
 #include <vector>
 
 namespace tavrel {
-
-namespace {
 
 // The facts of every topic in one block whose slots the reading threads fill
 // as they go: making them all beforehand would touch every page of the block
@@ -51,14 +49,14 @@ public:
                 fill(topic, {});
         return {slots, filled.size()};
     }
+    // A slot, after all().
+    const TopicFacts &operator[](std::size_t topic) const { return slots[topic]; }
 
 private:
     LargeBlock memory;
     TopicFacts *slots;
     std::vector<std::uint8_t> filled; // a byte each, so that two threads can write side by side
 };
-
-} // namespace
 
 FileReadResult add_ignore_file(const std::string &path, IgnoreList &ignored)
 {
@@ -74,8 +72,8 @@ FileReadResult add_ignore_file(const std::string &path, IgnoreList &ignored)
 
 CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progress, GoOptions options,
                          const CheckSettings &settings, IgnoreList ignored,
-                         const std::optional<std::string> &ignore_file, const GoFunction &go,
-                         const GoBuilt &built)
+                         const std::optional<std::string> &ignore_file, const GoFunction &go, const GoBuilt &built,
+                         const CheckedGo *earlier)
 {
     // The ignore globs apply to the first finding: the file is read before
     // the GO, though only a GO that built its results reports on it.
@@ -87,27 +85,38 @@ CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progres
     const bool ignore_usable = ignore_read.ok || (ignore_read.missing && !ignore_file);
 
     // Topic files are read as XML too only for the checks that need it.
-    std::optional<TopicFactsSlots> topic_facts;
+    const bool facts_needed = topic_facts_needed(settings);
+    std::shared_ptr<TopicFactsSlots> topic_facts;
     GoProgress checked_progress = progress;
     options.record_locations = true;
-    if (topic_facts_needed(settings)) {
+    // Topics are taken over from the earlier run only with all that the
+    // checks need of them.
+    if (earlier && (!earlier->outcome.kept || (facts_needed && !earlier->topic_facts)))
+        earlier = nullptr;
+    if (earlier)
+        options.earlier = earlier->outcome.kept;
+    if (facts_needed) {
         checked_progress.scanned = [&](const ProjectPaths &paths, std::size_t topic_count) {
-            topic_facts.emplace(topic_count);
+            topic_facts = std::make_shared<TopicFactsSlots>(topic_count);
             if (progress.scanned)
                 progress.scanned(paths, topic_count);
         };
         options.topic_text_read = [&](std::size_t topic, std::string_view text) {
             topic_facts->fill(topic, read_topic_facts(text));
         };
+        if (earlier)
+            options.topic_taken_over = [&](std::size_t topic, std::size_t earlier_topic) {
+                topic_facts->fill(topic, (*earlier->topic_facts)[earlier_topic]);
+            };
     }
     // The table of contents is read while the scan and the topic files take their threads.
-    std::future<TableOfContents> contents_read = std::async(std::launch::async, [folder_text] {
-        return read_table_of_contents(path_in_project(make_project_paths(folder_text), table_of_contents_path));
+    std::shared_ptr<const TableOfContents> contents;
+    ForkedWork contents_read([&contents, folder_text](const std::stop_token &) {
+        contents = std::make_shared<const TableOfContents>(
+            read_table_of_contents(path_in_project(make_project_paths(folder_text), table_of_contents_path)));
     });
-    std::optional<TableOfContents> contents;
     const auto read_contents = [&]() -> const TableOfContents & {
-        if (!contents)
-            contents = contents_read.get();
+        contents_read.join();
         return *contents;
     };
     const auto facts = [&] { return topic_facts ? topic_facts->all() : std::span<const TopicFacts>(); };
@@ -115,7 +124,7 @@ CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progres
     // The checks that do not follow links start while the GO resolves them.
     CheckJob checks(settings, ignored, options.stop);
     if (ignore_usable)
-        options.topics_read = [&](const GoOutcome &so_far, const TopicTable &topics, std::stop_token go_done) {
+        options.topics_read = [&](const GoOutcome &so_far, const TopicTable &topics, const std::stop_token &go_done) {
             checks.run_early({topics, nullptr, *so_far.locations, so_far.paths, read_contents(), *so_far.project_file,
                               facts()},
                              go_done);
@@ -129,18 +138,24 @@ CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progres
         built(outcome);
     if (options.stop.stop_requested())
         return checked; // a run that another replaces checks nothing
+    read_contents();
+    checked.contents = contents;
 
     checked.ignore_path = ignore_path;
     checked.ignore_read = ignore_read;
     if (!ignore_usable)
         return checked;
     const LinkModel &model = *outcome.model;
-    std::optional<CheckResults> results =
-        checks.finish({model.topic_table(), &model, *outcome.locations, outcome.paths, read_contents(),
-                       *outcome.project_file, facts()},
-                      [&topic_facts] { topic_facts.reset(); });
+    std::optional<CheckResults> results = checks.finish({model.topic_table(), &model, *outcome.locations, outcome.paths,
+                                                         read_contents(), *outcome.project_file, facts()},
+                                                        [&] {
+                                                            if (!options.keep_read)
+                                                                topic_facts.reset();
+                                                        });
     if (results)
         checked.results = std::make_shared<CheckResults>(std::move(*results));
+    if (options.keep_read)
+        checked.topic_facts = std::move(topic_facts);
     return checked;
 }
 

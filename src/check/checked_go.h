@@ -19,6 +19,8 @@ inline constexpr std::string_view ignore_file_name = ".tavrelignore";
 // Adds the globs of an ignore file.
 FileReadResult add_ignore_file(const std::string &path, IgnoreList &ignored);
 
+class TopicFactsSlots;
+
 // One GO and the checks over what it read.
 struct CheckedGo
 {
@@ -33,6 +35,11 @@ struct CheckedGo
     // an ignore file that is there but cannot be reached must not pass for
     // one that is not, or its globs would silently stop applying.
     std::shared_ptr<CheckResults> results;
+    // The table of contents, when the GO built its results.
+    std::shared_ptr<const TableOfContents> contents;
+    // What the checks read of each topic file as XML, kept with the GO's
+    // own (GoOptions::keep_read) when the checks needed it.
+    std::shared_ptr<const TopicFactsSlots> topic_facts;
 };
 
 using GoFunction =
@@ -45,10 +52,13 @@ using GoBuilt = std::function<void(const GoOutcome &outcome)>;
 // XML in the same pass when a check that settings turn on needs that, then
 // the table of contents, then the checks. options.build_page is the
 // caller's: the window wants the page, the check command does not. go runs
-// the GO itself: run_go, or one a test replaces.
+// the GO itself: run_go, or one a test replaces. Given an earlier run over
+// the same project that kept what it read, the topic files it read are read
+// again only where they changed (see GoOptions::earlier); the results are
+// those of reading them all.
 CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progress, GoOptions options,
                          const CheckSettings &settings, IgnoreList ignored,
-                         const std::optional<std::string> &ignore_file = std::nullopt,
-                         const GoFunction &go = run_go, const GoBuilt &built = {});
+                         const std::optional<std::string> &ignore_file = std::nullopt, const GoFunction &go = run_go,
+                         const GoBuilt &built = {}, const CheckedGo *earlier = nullptr);
 
 } // namespace tavrel

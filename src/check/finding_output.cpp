@@ -20,6 +20,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef TAVREL_VERSION
@@ -40,12 +41,24 @@ std::string plural(std::size_t count, std::string_view noun)
     return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
 }
 
+std::string summary_line(const std::array<std::size_t, 3> &counts, std::size_t topic_count)
+{
+    return plural(counts[std::size_t(Severity::error)], "error") + ", "
+        + plural(counts[std::size_t(Severity::warning)], "warning") + ", "
+        + plural(counts[std::size_t(Severity::note)], "note") + " in " + plural(topic_count, "topic");
+}
+
 std::string summary_line(const CheckResults &results)
 {
-    return plural(results.counts[std::size_t(Severity::error)], "error") + ", "
-        + plural(results.counts[std::size_t(Severity::warning)], "warning") + ", "
-        + plural(results.counts[std::size_t(Severity::note)], "note") + " in "
-        + plural(results.topic_count, "topic");
+    return summary_line(results.counts, results.topic_count);
+}
+
+// The line after an update: what changed, then the summary.
+std::string update_summary_line(const FindingsUpdate &update)
+{
+    return "update: " + plural(update.files_changed, "topic file") + " changed, "
+        + plural(update.added.size(), "finding") + " appeared, " + std::to_string(update.removed.size()) + " went; "
+        + summary_line(update.counts, update.topic_count);
 }
 
 void append_number(std::string &text, std::uint32_t number)
@@ -53,6 +66,31 @@ void append_number(std::string &text, std::uint32_t number)
     char digits[10];
     const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
     text.append(digits, std::size_t(end - digits));
+}
+
+// The likely fix, as the lines for people end: ' (did you mean "X"?)'.
+constexpr std::string_view suggestion_opening = " (did you mean \"";
+constexpr std::string_view suggestion_closing = "\"?)";
+
+void append_suggestion(std::string &line, const Finding &finding)
+{
+    if (!finding.suggestion)
+        return;
+    line += suggestion_opening;
+    append_visible(line, finding.suggestion->text);
+    line += suggestion_closing;
+}
+
+std::string message_with_suggestion(const Finding &finding)
+{
+    std::string message = visible(finding.message);
+    append_suggestion(message, finding);
+    return message;
+}
+
+ordered_json suggestion_json(const Suggestion &suggestion)
+{
+    return {{"name", suggestion.text}, {"reason", suggestion_reason_name(suggestion.reason)}};
 }
 
 // Appends the line a compiler would print, always one line.
@@ -70,6 +108,7 @@ void append_finding_line(std::string &line, const Finding &finding)
     line += " [";
     line.append(info(finding.check).name);
     line += ']';
+    append_suggestion(line, finding);
 }
 
 std::string finding_line(const Finding &finding)
@@ -84,7 +123,7 @@ void write_text(const FindingsToWrite &findings, std::ostream &out)
     const CheckResults &results = findings.results;
     // Written in pieces of 64 KiB: one stream call per piece, not per line,
     // and one buffer that stays in the cache instead of megabytes of fresh memory.
-    constexpr std::size_t piece_size = 64 * 1024;
+    constexpr std::size_t piece_size = std::size_t{64} * 1024;
     std::string text;
     text.reserve(2 * piece_size);
     for (const Finding &finding : results.findings) {
@@ -98,42 +137,81 @@ void write_text(const FindingsToWrite &findings, std::ostream &out)
     out << text << summary_line(results) << '\n';
 }
 
+void write_text_update(const FindingsUpdate &update, std::ostream &out)
+{
+    std::string text;
+    for (const auto &[sign, findings] : {std::pair{"+ ", update.added}, std::pair{"- ", update.removed}})
+        for (const Finding *finding : findings) {
+            text += sign;
+            append_finding_line(text, *finding);
+            text += '\n';
+        }
+    out << text << update_summary_line(update) << '\n';
+}
+
 // File names may hold bytes that are no UTF-8; the JSON writer replaces them.
 void dump(const ordered_json &document, std::ostream &out)
 {
     out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }
 
+ordered_json json_finding(const Finding &finding)
+{
+    ordered_json entry;
+    entry["check"] = info(finding.check).name;
+    entry["severity"] = severity_name(finding.severity);
+    if (!finding.topic.empty())
+        entry["topic"] = finding.topic;
+    entry["file"] = finding.file;
+    entry["line"] = finding.position.line;
+    entry["column"] = finding.position.column;
+    if (finding.target)
+        entry["target"] = *finding.target;
+    if (finding.related)
+        entry["related"] = *finding.related;
+    entry["message"] = finding.message;
+    if (finding.suggestion)
+        entry["suggestion"] = suggestion_json(*finding.suggestion);
+    return entry;
+}
+
+ordered_json json_summary(const std::array<std::size_t, 3> &counts)
+{
+    return {{"errors", counts[std::size_t(Severity::error)]},
+            {"warnings", counts[std::size_t(Severity::warning)]},
+            {"notes", counts[std::size_t(Severity::note)]}};
+}
+
 void write_json(const FindingsToWrite &to_write, std::ostream &out)
 {
     const CheckResults &results = to_write.results;
     ordered_json findings = ordered_json::array();
-    for (const Finding &finding : results.findings) {
-        ordered_json entry;
-        entry["check"] = info(finding.check).name;
-        entry["severity"] = severity_name(finding.severity);
-        if (!finding.topic.empty())
-            entry["topic"] = finding.topic;
-        entry["file"] = finding.file;
-        entry["line"] = finding.position.line;
-        entry["column"] = finding.position.column;
-        if (finding.target)
-            entry["target"] = *finding.target;
-        if (finding.related)
-            entry["related"] = *finding.related;
-        entry["message"] = finding.message;
-        findings.push_back(std::move(entry));
-    }
+    for (const Finding &finding : results.findings)
+        findings.push_back(json_finding(finding));
     ordered_json document;
     document["tool"] = "tavrel";
     document["version"] = tavrel_version();
     document["project"] = to_write.project;
     document["topics"] = results.topic_count;
     document["findings"] = std::move(findings);
-    document["summary"] = {{"errors", results.counts[std::size_t(Severity::error)]},
-                           {"warnings", results.counts[std::size_t(Severity::warning)]},
-                           {"notes", results.counts[std::size_t(Severity::note)]}};
+    document["summary"] = json_summary(results.counts);
     dump(document, out);
+}
+
+// One object on one line, so that a reader can take the updates line by line.
+void write_json_update(const FindingsUpdate &update, std::ostream &out)
+{
+    ordered_json document;
+    for (const auto &[name, findings] : {std::pair{"added", update.added}, std::pair{"removed", update.removed}}) {
+        ordered_json &list = document[name] = ordered_json::array();
+        for (const Finding *finding : findings)
+            list.push_back(json_finding(*finding));
+    }
+    ordered_json summary = json_summary(update.counts);
+    summary["topics"] = update.topic_count;
+    summary["files_changed"] = update.files_changed;
+    document["summary"] = std::move(summary);
+    out << document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }
 
 // A relative URI reference for a project path: every byte outside the
@@ -224,6 +302,8 @@ ordered_json sarif_result(const Finding &finding, std::string fingerprint, std::
     result["partialFingerprints"] = {{fingerprint_key, std::move(fingerprint)}};
     if (state)
         result["baselineState"] = *state;
+    if (finding.suggestion)
+        result["properties"] = {{"suggestion", suggestion_json(*finding.suggestion)}};
     return result;
 }
 
@@ -372,7 +452,7 @@ void write_gitlab(const FindingsToWrite &findings, std::ostream &out)
     ordered_json issues = ordered_json::array();
     Occurrences occurrences(findings);
     for (const Finding &finding : findings.results.findings)
-        issues.push_back({{"description", visible(finding.message)},
+        issues.push_back({{"description", message_with_suggestion(finding)},
                           {"check_name", info(finding.check).name},
                           {"fingerprint", occurrences.next_fingerprint(finding)},
                           {"severity", gitlab_severity(finding.severity)},
@@ -438,18 +518,23 @@ void write_github(const FindingsToWrite &findings, std::ostream &out)
         append_command_text(text, info(finding->check).name, CommandPart::property);
         text += "::";
         append_command_text(text, finding->message, CommandPart::message);
+        if (finding->suggestion) {
+            text += suggestion_opening;
+            append_command_text(text, finding->suggestion->text, CommandPart::message);
+            text += suggestion_closing;
+        }
         text += '\n';
     }
     out << text << summary_line(results) << '\n';
 }
 
 constexpr OutputFormatInfo output_format_table[] = {
-    {"text", "one line per finding, as a compiler writes them, and a summary", write_text},
-    {"json", "the tool's own JSON: every finding with all its fields", write_json},
-    {"sarif", "SARIF 2.1.0, for code scanning", write_sarif},
-    {"junit", "JUnit XML: a test case per file, a failure per error", write_junit},
-    {"gitlab", "a GitLab Code Quality report", write_gitlab},
-    {"github", "GitHub Actions workflow commands: an annotation per finding", write_github},
+    {"text", "one line per finding, as a compiler writes them, and a summary", write_text, write_text_update},
+    {"json", "the tool's own JSON: every finding with all its fields", write_json, write_json_update},
+    {"sarif", "SARIF 2.1.0, for code scanning", write_sarif, nullptr},
+    {"junit", "JUnit XML: a test case per file, a failure per error", write_junit, nullptr},
+    {"gitlab", "a GitLab Code Quality report", write_gitlab, nullptr},
+    {"github", "GitHub Actions workflow commands: an annotation per finding", write_github, nullptr},
 };
 
 } // namespace

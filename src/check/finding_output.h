@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <iosfwd>
 #include <span>
 #include <string_view>
@@ -9,6 +11,7 @@ namespace tavrel {
 class CheckSettings;
 struct CheckResults;
 struct BaselineComparison;
+struct Finding;
 
 // What a format writes: the findings of one check run and how it ran.
 struct FindingsToWrite
@@ -21,6 +24,17 @@ struct FindingsToWrite
     const BaselineComparison *baseline = nullptr;
 };
 
+// What --watch writes after each run that follows a change: the findings
+// that appeared and those that went, and where the project now stands.
+struct FindingsUpdate
+{
+    std::span<const Finding *const> added;
+    std::span<const Finding *const> removed;
+    std::array<std::size_t, 3> counts{}; // per Severity, of every finding now
+    std::size_t topic_count = 0;
+    std::size_t files_changed = 0; // topic files added, removed or changed
+};
+
 // Everything about one output format, in one place: --format, --help, the
 // README's list and the fuzz target all come from these.
 struct OutputFormatInfo
@@ -28,6 +42,9 @@ struct OutputFormatInfo
     std::string_view name;        // as --format spells it
     std::string_view description; // one line: what the output is
     void (*write)(const FindingsToWrite &findings, std::ostream &out);
+    // One update of --watch, written whole; nothing for a format that is
+    // one document and cannot grow by updates.
+    void (*write_update)(const FindingsUpdate &update, std::ostream &out);
 };
 
 // Every format; the first is the default.

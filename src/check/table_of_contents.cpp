@@ -37,12 +37,16 @@ bool is_topic_entry(const pugi::xml_node &node)
     return std::strcmp(node.name(), "topicref") == 0 && is_topic_entry(node.attribute("href").value(), type_of(node));
 }
 
-// Takes the topic entries from the quick scan's start tags and texts.
+// Takes the items, topic entries and web links from the quick scan's start tags and texts.
 class EntriesReader : public PlainXmlReader
 {
 public:
     EntriesReader(std::string_view text, TableOfContents &contents)
-        : counter(text), entries(contents.topic_entries), web_links(contents.web_links), texts(contents.texts)
+        : counter(text)
+        , entries(contents.topic_entries)
+        , items(contents.items)
+        , web_links(contents.web_links)
+        , texts(contents.texts)
     {
     }
 
@@ -51,19 +55,21 @@ public:
         if (tag.name == "topicref") {
             const std::string_view href = tag.attribute("href").value_or(std::string_view());
             const std::optional<std::string_view> type = tag.attribute("type");
-            std::optional<std::size_t> entry;
+            TableOfContentsItem item{
+                {}, texts.keep(href), texts.keep(type.value_or(std::string_view())), topicrefs.size()};
             if (is_topic_entry(href, type)) {
-                entry = entries.size();
+                item.topic_entry = std::int32_t(entries.size());
                 const std::string_view anchor = tag.attribute("anchor").value_or(std::string_view());
-                entries.push_back({texts.keep(href), texts.keep(anchor), {}, counter.position_of(tag.offset)});
+                entries.push_back({item.href, texts.keep(anchor), {}, counter.position_of(tag.offset)});
             } else if (is_web_link_entry(href, type)) {
-                web_links.push_back({texts.keep(href), counter.position_of(tag.offset)});
+                web_links.push_back({item.href, counter.position_of(tag.offset)});
             }
-            topicrefs.push_back({tag.depth, entry});
+            topicrefs.push_back({tag.depth, items.size()});
+            items.push_back(item);
         } else if (tag.name == "caption" && !topicrefs.empty() && topicrefs.back().depth + 1 == tag.depth
                    && !topicrefs.back().caption_seen) {
             topicrefs.back().caption_seen = true;
-            caption = {tag.depth, topicrefs.back().entry};
+            caption = {tag.depth, topicrefs.back().item};
         }
     }
 
@@ -75,13 +81,15 @@ public:
             topicrefs.pop_back();
     }
 
-    // The first text right inside an entry's first caption.
+    // The first text right inside an item's first caption.
     bool wants_text(std::size_t depth) const override { return depth == caption.depth; }
 
     void text(std::string_view decoded) override
     {
-        if (caption.entry)
-            entries[*caption.entry].caption = texts.keep(displayed_text(decoded));
+        TableOfContentsItem &item = items[caption.item];
+        item.caption = texts.keep(displayed_text(decoded));
+        if (item.topic_entry >= 0)
+            entries[std::size_t(item.topic_entry)].caption = item.caption;
         caption = {};
     }
 
@@ -89,16 +97,17 @@ private:
     struct OpenTopicref
     {
         std::size_t depth = 0;
-        std::optional<std::size_t> entry; // none: no topic entry
+        std::size_t item = 0;
         bool caption_seen = false;
     };
     struct OpenCaption
     {
         std::size_t depth = 0; // 0: none open whose text is still wanted
-        std::optional<std::size_t> entry;
+        std::size_t item = 0;
     };
     TextPositionCounter counter;
     std::vector<TableOfContentsEntry> &entries;
+    std::vector<TableOfContentsItem> &items;
     std::vector<TableOfContentsWebLink> &web_links;
     TextStore &texts;
     std::vector<OpenTopicref> topicrefs;
@@ -116,6 +125,7 @@ std::optional<TableOfContents> scan_table_of_contents(std::string_view text)
     for (std::size_t at = text.find("<topicref"); at != std::string_view::npos; at = text.find("<topicref", at + 1))
         ++topicrefs;
     contents.topic_entries.reserve(topicrefs);
+    contents.items.reserve(topicrefs);
     EntriesReader reader(text, contents);
     if (!scan_plain_xml(text, reader))
         return std::nullopt;
@@ -146,21 +156,28 @@ TableOfContents parse_table_of_contents(std::string_view text)
         EntryCollector(TableOfContents &contents, TextPositionCounter &counter) : contents(contents), counter(counter) {}
         bool for_each(pugi::xml_node &node) override
         {
+            if (std::strcmp(node.name(), "topicref") != 0)
+                return true;
+            TextStore &texts = contents.texts;
+            std::size_t depth = 0;
+            for (pugi::xml_node parent = node.parent(); parent; parent = parent.parent())
+                depth += std::strcmp(parent.name(), "topicref") == 0;
+            const pugi::xml_attribute type = node.attribute("type");
+            TableOfContentsItem item{texts.keep(displayed_text(node.child("caption").child_value())),
+                                     texts.keep(node.attribute("href").value()), texts.keep(type.value()), depth};
             // The offset is that of the element's name, behind its "<".
             const auto position = [&] {
                 const std::ptrdiff_t name = node.offset_debug();
                 return counter.position_of(name > 0 ? std::size_t(name - 1) : 0);
             };
-            TextStore &texts = contents.texts;
             if (is_topic_entry(node)) {
-                contents.topic_entries.push_back({texts.keep(node.attribute("href").value()),
-                                                  texts.keep(node.attribute("anchor").value()),
-                                                  texts.keep(displayed_text(node.child("caption").child_value())),
-                                                  position()});
-            } else if (std::strcmp(node.name(), "topicref") == 0
-                       && is_web_link_entry(node.attribute("href").value(), type_of(node))) {
-                contents.web_links.push_back({texts.keep(node.attribute("href").value()), position()});
+                item.topic_entry = std::int32_t(contents.topic_entries.size());
+                contents.topic_entries.push_back(
+                    {item.href, texts.keep(node.attribute("anchor").value()), item.caption, position()});
+            } else if (is_web_link_entry(item.href, type_of(node))) {
+                contents.web_links.push_back({item.href, position()});
             }
+            contents.items.push_back(item);
             return true;
         }
     } collector(contents, counter);

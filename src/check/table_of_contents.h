@@ -3,6 +3,7 @@
 #include "scan/text_positions.h"
 #include "scan/text_store.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,19 @@ struct TableOfContentsWebLink
     friend bool operator==(const TableOfContentsWebLink &, const TableOfContentsWebLink &) = default;
 };
 
+// A line of the table of contents as an author sees it: every topicref,
+// headings and web links too. Its texts are kept as an entry's are.
+struct TableOfContentsItem
+{
+    std::string_view caption;      // as displayed: decoded, trimmed
+    std::string_view href;         // decoded; empty for a heading
+    std::string_view type;         // as written; empty when not given
+    std::size_t depth = 0;         // the topicrefs around it: 0 at the top
+    std::int32_t topic_entry = -1; // its place among the topic entries; -1 for none
+
+    friend bool operator==(const TableOfContentsItem &, const TableOfContentsItem &) = default;
+};
+
 // The topic entries of Maps/table_of_contents.xml: every topicref element
 // with a non-empty href whose type is "topic" or not given (headings without
 // a topic and web links are no topic entries).
@@ -41,6 +55,7 @@ struct TableOfContents
     enum class State { absent, read, unreadable };
     State state = State::absent;
     std::vector<TableOfContentsEntry> topic_entries; // in file order
+    std::vector<TableOfContentsItem> items;          // in file order
     std::vector<TableOfContentsWebLink> web_links;   // in file order
     std::string error;          // why it is unreadable
     TextPosition error_position; // where, when the XML is broken
@@ -51,7 +66,7 @@ struct TableOfContents
 
     friend bool operator==(const TableOfContents &one, const TableOfContents &other)
     {
-        return one.state == other.state && one.topic_entries == other.topic_entries
+        return one.state == other.state && one.topic_entries == other.topic_entries && one.items == other.items
             && one.web_links == other.web_links && one.error == other.error
             && one.error_position == other.error_position && one.variable_uses == other.variable_uses;
     }

@@ -4,8 +4,6 @@
 
 #include <pugixml.hpp>
 
-#include <cstring>
-
 namespace tavrel {
 
 namespace {
@@ -25,40 +23,6 @@ bool is_blank(std::string_view text)
 bool is_ascii_space(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-// Every text of an element and its descendants, joined.
-void append_text_of(const pugi::xml_node &element, std::string &text)
-{
-    for (const pugi::xml_node &node : element.children()) {
-        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata)
-            text += node.value();
-        else if (node.type() == pugi::node_element)
-            append_text_of(node, text);
-    }
-}
-
-bool has_content(const pugi::xml_node &body)
-{
-    for (pugi::xml_node node = body.first_child(); node;) {
-        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
-            if (!is_blank(node.value()))
-                return true;
-        } else if (node.type() == pugi::node_element && std::strcmp(node.name(), "image") == 0) {
-            return true;
-        }
-        // Depth first, within the body.
-        if (node.first_child()) {
-            node = node.first_child();
-            continue;
-        }
-        while (node != body && !node.next_sibling())
-            node = node.parent();
-        if (node == body)
-            break;
-        node = node.next_sibling();
-    }
-    return false;
 }
 
 // What an element adds to the facts, the same for the parser's document and
@@ -92,32 +56,9 @@ void add_element_facts(std::string_view name, const Attribute &attribute, const 
     }
 }
 
-// Collects the facts in document order, so that the positions are counted
-// in one walk.
-struct FactsWalker : pugi::xml_tree_walker
-{
-    TopicFacts &facts;
-    TextPositionCounter counter;
-
-    FactsWalker(TopicFacts &facts, std::string_view text) : facts(facts), counter(text) {}
-
-    TextPosition position_of(const pugi::xml_node &node)
-    {
-        const std::ptrdiff_t name = node.offset_debug(); // behind the "<"
-        return counter.position_of(name > 0 ? std::size_t(name - 1) : 0);
-    }
-
-    bool for_each(pugi::xml_node &node) override
-    {
-        if (node.type() == pugi::node_element)
-            add_element_facts(
-                node.name(), [&](const char *name) { return std::string_view(node.attribute(name).value()); },
-                [&] { return position_of(node); }, facts);
-        return true;
-    }
-};
-
-// Takes the facts from the quick scan's start tags and texts.
+// Every fact of a topic file, taken from its elements and texts in document
+// order: from the quick scan's, or from those of the parser's document
+// (walk_document), so that both ways read each fact by the same rule.
 class FactsReader : public PlainXmlReader
 {
 public:
@@ -128,21 +69,28 @@ public:
 
     void start(const PlainXmlTag &tag) override
     {
-        if (tag.depth == 1) {
-            facts.topic_element = counter.position_of(tag.offset);
-            facts.status = tag.attribute("status").value_or(std::string_view());
-        } else if (tag.depth == 2 && tag.name == "title" && !title_seen) {
+        start_element(tag.name, tag.offset, tag.depth,
+                      [&](std::string_view name) { return tag.attribute(name).value_or(std::string_view()); });
+    }
+
+    // attribute(name) gives a decoded value, "" when there is none.
+    template<typename Attribute>
+    void start_element(std::string_view name, std::size_t offset, std::size_t depth, const Attribute &attribute)
+    {
+        if (depth == 1) {
+            facts.topic_element = counter.position_of(offset);
+            facts.status = attribute("status");
+        } else if (depth == 2 && name == "title" && !title_seen) {
             title_seen = true;
-            title_depth = tag.depth;
-        } else if (tag.depth == 2 && tag.name == "body" && !body_seen) {
+            title_depth = depth;
+        } else if (depth == 2 && name == "body" && !body_seen) {
             body_seen = true;
-            body_depth = tag.depth;
+            body_depth = depth;
         }
-        if (body_depth != 0 && tag.depth > body_depth && tag.name == "image")
+        if (body_depth != 0 && depth > body_depth && name == "image")
             facts.body_has_content = true;
         add_element_facts(
-            tag.name, [&](std::string_view name) { return tag.attribute(name).value_or(std::string_view()); },
-            [&] { return counter.position_of(tag.offset); }, facts);
+            name, attribute, [&] { return counter.position_of(offset); }, facts);
     }
 
     void end(std::size_t depth) override
@@ -151,6 +99,15 @@ public:
             title_depth = 0;
         if (depth == body_depth)
             body_depth = 0;
+    }
+
+    // The facts once the whole text has been read.
+    TopicFacts finish(std::string_view text)
+    {
+        facts.well_formed = true;
+        facts.title = displayed_text(title);
+        collect_variable_uses(text, facts.variable_uses);
+        return std::move(facts);
     }
 
     // The title's texts, and the body's until it has shown some.
@@ -174,6 +131,40 @@ private:
     std::size_t title_depth = 0; // of the topic's first title while inside it, else 0
     std::size_t body_depth = 0;  // the same for its body
 };
+
+// Hands the parser's document to the reader as the quick scan would: each
+// element's start, its texts and CDATA sections where the reader wants them,
+// and its end.
+void walk_document(const pugi::xml_node &document_element, FactsReader &reader)
+{
+    std::size_t depth = 1;
+    for (pugi::xml_node node = document_element; node;) {
+        if (node.type() == pugi::node_element) {
+            const std::ptrdiff_t name = node.offset_debug(); // behind the "<"
+            reader.start_element(node.name(), name > 0 ? std::size_t(name - 1) : 0, depth,
+                                 [&](const char *wanted) { return std::string_view(node.attribute(wanted).value()); });
+            if (node.first_child()) {
+                node = node.first_child();
+                ++depth;
+                continue;
+            }
+            reader.end(depth);
+        } else if ((node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata)
+                   && reader.wants_text(depth - 1)) {
+            reader.text(node.value());
+        }
+        // The next node: a sibling, else the next sibling of the nearest
+        // element that ends here.
+        while (node != document_element && !node.next_sibling()) {
+            node = node.parent();
+            --depth;
+            reader.end(depth);
+        }
+        if (node == document_element)
+            break;
+        node = node.next_sibling();
+    }
+}
 
 } // namespace
 
@@ -228,31 +219,17 @@ std::optional<TopicFacts> scan_topic_facts(std::string_view text)
     FactsReader reader(text);
     if (!scan_plain_xml(text, reader))
         return std::nullopt;
-    TopicFacts &facts = reader.facts;
-    facts.well_formed = true;
-    facts.title = displayed_text(reader.title);
-    collect_variable_uses(text, facts.variable_uses);
-    return std::move(facts);
+    return reader.finish(text);
 }
 
 TopicFacts parse_topic_facts(std::string_view text)
 {
-    TopicFacts facts;
     pugi::xml_document document;
     if (!document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8))
-        return facts;
-    const pugi::xml_node topic = document.document_element();
-    facts.well_formed = true;
-    facts.status = topic.attribute("status").value();
-    std::string title;
-    append_text_of(topic.child("title"), title);
-    facts.title = displayed_text(title);
-    facts.body_has_content = has_content(topic.child("body"));
-    FactsWalker walker(facts, text);
-    facts.topic_element = walker.position_of(topic);
-    document.traverse(walker);
-    collect_variable_uses(text, facts.variable_uses);
-    return facts;
+        return {};
+    FactsReader reader(text);
+    walk_document(document.document_element(), reader);
+    return reader.finish(text);
 }
 
 } // namespace tavrel

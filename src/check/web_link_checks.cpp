@@ -1,5 +1,7 @@
 #include "check/web_link_checks.h"
 
+#include "check/table_of_contents.h"
+
 namespace tavrel {
 
 std::optional<std::string> web_link_message(Check check, std::string_view url, const WebLinkOutcome &outcome)
@@ -30,6 +32,21 @@ std::optional<std::string> web_link_message(Check check, std::string_view url, c
         break;
     }
     return std::nullopt;
+}
+
+// The findings of the check that runs among the outcomes of the web links.
+void find_web_link_outcomes(CheckRun &run)
+{
+    run.for_each_topic_facts([&](std::size_t topic, const TopicFacts &facts) {
+        for (const PlacedText &link : facts.web_links)
+            if (const WebLinkOutcome *outcome = run.web_outcome(link.text))
+                if (const auto message = web_link_message(run.current, link.text, *outcome))
+                    run.add_at(topic, link.position, *message, link.text);
+    });
+    for (const TableOfContentsWebLink &link : run.input.contents.web_links)
+        if (const WebLinkOutcome *outcome = run.web_outcome(link.href))
+            if (const auto message = web_link_message(run.current, link.href, *outcome))
+                run.add_in_file(table_of_contents_path, link.position, *message, link.href);
 }
 
 } // namespace tavrel

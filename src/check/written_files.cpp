@@ -1,7 +1,7 @@
 #include "check/written_files.h"
 
 #include "check/checked_go.h"
-#include "check/checks.h"
+#include "check/image_index.h"
 #include "check/table_of_contents.h"
 #include "scan/file_reading.h"
 #include "scan/project_file.h"
@@ -100,6 +100,15 @@ std::optional<std::string> file_of_project(const fs::path &file, const ProjectPa
 }
 
 } // namespace
+
+std::vector<std::string> folders_project_uses(std::string_view folder_text)
+{
+    const ProjectFolders folders = folders_of(make_project_paths(folder_text));
+    std::vector<std::string> used{utf8_from_path(folders.project)};
+    for (const fs::path &folder : folders.whole)
+        used.push_back(utf8_from_path(folder));
+    return used;
+}
 
 std::optional<std::string> project_file_at(const std::string &path, std::span<const std::string> projects,
                                            std::span<const std::string> other_inputs)

@@ -3,6 +3,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tavrel {
 
@@ -20,6 +22,11 @@ namespace tavrel {
 // baseline). Gives the file of the project that path names, or nothing.
 std::optional<std::string> project_file_at(const std::string &path, std::span<const std::string> projects,
                                            std::span<const std::string> other_inputs);
+
+// The project folder and the folders of which the project uses every file
+// (above), those that are not there too: where a change of the project is
+// made.
+std::vector<std::string> folders_project_uses(std::string_view folder_text);
 
 // Whether two paths name one file, the file there or the one they would
 // make.

@@ -5,6 +5,7 @@
 #include "check/checks.h"
 #include "check/finding_output.h"
 #include "check/ignore_list.h"
+#include "check/project_session.h"
 #include "check/table_of_contents.h"
 #include "check/visible_escapes.h"
 #include "check/written_files.h"
@@ -14,6 +15,7 @@
 #include "links/link_model.h"
 #include "scan/file_reading.h"
 #include "scan/file_writing.h"
+#include "scan/folder_watch.h"
 #include "scan/project_file.h"
 #include "scan/utf8_text.h"
 #include "web/http_client.h"
@@ -22,7 +24,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <memory>
+#include <sstream>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -48,6 +53,7 @@ struct CheckCommand
     std::optional<std::string> ignore_file;
     std::optional<std::string> baseline_path;
     std::optional<std::string> write_baseline_path;
+    bool watch = false;
     // --web and its options; web_options.cache_path is the default cache
     // unless --web-cache names one.
     bool web = false;
@@ -161,10 +167,17 @@ CheckCommand parse_arguments(std::span<const std::string> arguments)
         if (argument.starts_with("--web-") && !web_option)
             web_option = std::string(argument);
         WebCheckOptions &web = command.web_options;
-        if (argument == "--all" || argument == "--web" || argument == "--web-fragments") {
+        if (argument == "--all" || argument == "--watch" || argument == "--web" || argument == "--web-fragments") {
             if (attached_value)
                 throw UsageError{std::string(argument) + " takes no value"};
-            (argument == "--all" ? all : argument == "--web" ? command.web : web_fragments) = true;
+            if (argument == "--all")
+                all = true;
+            else if (argument == "--watch")
+                command.watch = true;
+            else if (argument == "--web")
+                command.web = true;
+            else
+                web_fragments = true;
         } else if (argument == "--web-cache") {
             command.web_cache_path = std::string(value());
         } else if (argument == "--web-max-age") {
@@ -226,6 +239,10 @@ CheckCommand parse_arguments(std::span<const std::string> arguments)
         throw UsageError{"no FOLDER"};
     if (web_option && !command.web)
         throw UsageError{*web_option + " needs --web"};
+    // Each change would ask the network again, and the watch's end would
+    // wait for the requests under way.
+    if (command.watch && command.web)
+        throw UsageError{"--watch cannot be used with --web"};
 
     if (!only.empty()) {
         for (const CheckInfo &check : all_checks())
@@ -312,9 +329,16 @@ int write_output(const CheckCommand &command, const FindingsToWrite &findings, s
 
 // Why the files to write are wrong usage: one that the project uses or the
 // check reads, or both outputs in one file. The baseline read may be
-// written anew; the findings may not go over it.
+// written anew; the findings may not go over it. --watch writes its
+// updates to standard output only, in a format that can grow by them.
 std::optional<std::string> misplaced_output(const CheckCommand &command)
 {
+    if (command.watch) {
+        if (command.output_path || command.baseline_path || command.write_baseline_path)
+            return "--watch writes to standard output and takes no --output, --baseline or --write-baseline";
+        if (!command.format->write_update)
+            return "--watch cannot write the " + std::string(command.format->name) + " format";
+    }
     if (command.output_path && command.write_baseline_path
         && name_one_file(*command.output_path, *command.write_baseline_path))
         return "--output and --write-baseline name one file (\"" + *command.output_path + "\")";
@@ -335,9 +359,120 @@ std::optional<std::string> misplaced_output(const CheckCommand &command)
     return std::nullopt;
 }
 
+// Says why a run gave no findings and gives the exit code for it, or
+// report_built when it gave them.
+int say_run_failure(const CheckedGo &checked, const CheckCommand &command, std::ostream &err)
+{
+    const GoOutcome &outcome = checked.outcome;
+    if (outcome.status != GoStatus::report_built)
+        return report_go_failure(outcome, err);
+    const std::string &ignore_path = checked.ignore_path;
+    const FileReadResult &ignore_read = checked.ignore_read;
+    if (!ignore_read.ok && !ignore_read.missing) {
+        say_read_failure(ignore_path, ignore_read.error, err);
+        return topic_file_unreadable;
+    }
+    if (!ignore_read.ok && command.ignore_file) {
+        err << "tavrel-report: cannot read the ignore file \"" << visible(ignore_path) << "\" (" << ignore_read.error
+            << ")\n";
+        return wrong_usage;
+    }
+    return report_built;
+}
+
+// Changes are gathered this long before a run follows them: a save of many
+// files, or a checkout, gives one run.
+constexpr std::chrono::milliseconds changes_gathered{300};
+
+// Writes text to out whole, so that an end never leaves half a line.
+bool write_whole(const std::string &text, std::ostream &out, std::ostream &err)
+{
+    errno = 0;
+    out << text;
+    out.flush();
+    if (out)
+        return true;
+    err << described_failure("findings", "standard output", error_text(errno));
+    return false;
+}
+
+std::vector<const Finding *> every_finding(const CheckResults &results)
+{
+    std::vector<const Finding *> findings;
+    for (const Finding &finding : results.findings)
+        findings.push_back(&finding);
+    return findings;
+}
+
+// --watch: the check, then a run after each change of the project, each
+// read only where the project changed. A run that fails says why and
+// waits for the next change; a project folder that is gone ends the watch.
+int run_watch(const CheckCommand &command, std::ostream &out, std::ostream &err,
+              const CatchEndSignals &catch_end_signals)
+{
+    const std::stop_token end = catch_end_signals ? catch_end_signals() : std::stop_token();
+    // Made before each run, so that a change while it runs wakes the next.
+    auto watch = std::make_unique<FolderWatch>(folders_project_uses(command.folder));
+    bool polling_said = false;
+    const auto say_polling = [&] {
+        if (polling_said || watch->polling_reason().empty())
+            return;
+        err << "tavrel-report: " << watch->polling_reason() << "; the folders are compared every "
+            << FolderWatch::default_polling_interval.count() << " seconds instead\n";
+        polling_said = true;
+    };
+    ProjectSession session;
+    const auto run = [&] {
+        return session.run(command.folder, {}, GoOptions{.build_page = false, .stop = end}, command.settings,
+                           command.ignored, command.ignore_file);
+    };
+    const ProjectSession::Run first = run();
+    if (end.stop_requested())
+        return report_built;
+    if (const int failed = say_run_failure(*first.checked, command, err); failed != report_built)
+        return failed;
+    const CheckResults &results = *first.checked->results;
+    std::ostringstream text;
+    if (command.format->name == "json") { // every line of the output one object
+        const std::vector<const Finding *> findings = every_finding(results);
+        command.format->write_update({findings, {}, results.counts, results.topic_count, 0}, text);
+    } else
+        command.format->write({results, command.settings, command.folder}, text);
+    if (!write_whole(text.str(), out, err))
+        return output_failed;
+    say_polling();
+
+    while (watch->wait_for_changes(changes_gathered, end)) {
+        watch = std::make_unique<FolderWatch>(folders_project_uses(command.folder));
+        say_polling();
+        const ProjectSession::Run next = run();
+        if (end.stop_requested())
+            break;
+        if (!next.checked->results) {
+            if (!is_folder(path_in_project(make_project_paths(command.folder), ""))) {
+                err << "tavrel-report: the project folder is gone: " << visible(command.folder) << "\n";
+                return no_topic_files;
+            }
+            say_run_failure(*next.checked, command, err); // the next change runs again
+            continue;
+        }
+        const CheckResults &now = *next.checked->results;
+        const ReadChanges &changes = next.checked->outcome.changes;
+        const FindingChanges findings = next.findings.value_or(FindingChanges{every_finding(now), {}});
+        std::ostringstream update;
+        command.format->write_update({findings.added, findings.removed, now.counts, now.topic_count,
+                                      changes.added.size() + changes.removed.size() + changes.changed.size()},
+                                     update);
+        if (!write_whole(update.str(), out, err))
+            return output_failed;
+    }
+    return report_built;
+}
+
 } // namespace
 
-int run_check_command(std::span<const std::string> arguments, std::ostream &out, std::ostream &err)
+int run_check_command(std::span<const std::string> arguments, std::ostream &out, std::ostream &err,
+                      const CatchEndSignals &catch_end_signals)
 {
     CheckCommand command;
     try {
@@ -367,23 +502,13 @@ int run_check_command(std::span<const std::string> arguments, std::ostream &out,
         command.settings.set_web_checker(&*web_checker);
     }
 
+    if (command.watch)
+        return run_watch(command, out, err, catch_end_signals);
+
     CheckedGo checked = run_checked_go(command.folder, {}, GoOptions{.build_page = false},
                                        command.settings, std::move(command.ignored), command.ignore_file);
-    const GoOutcome &outcome = checked.outcome;
-    if (outcome.status != GoStatus::report_built)
-        return report_go_failure(outcome, err);
-
-    const std::string &ignore_path = checked.ignore_path;
-    const FileReadResult &ignore_read = checked.ignore_read;
-    if (!ignore_read.ok && !ignore_read.missing) {
-        say_read_failure(ignore_path, ignore_read.error, err);
-        return topic_file_unreadable;
-    }
-    if (!ignore_read.ok && command.ignore_file) {
-        err << "tavrel-report: cannot read the ignore file \"" << visible(ignore_path) << "\" (" << ignore_read.error
-            << ")\n";
-        return wrong_usage;
-    }
+    if (const int failed = say_run_failure(checked, command, err); failed != report_built)
+        return failed;
     std::optional<Baseline> baseline;
     if (command.baseline_path) {
         std::string error;

@@ -1,9 +1,13 @@
 #include "cli/report_command.h"
 #include "scan/file_reading.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -38,6 +42,29 @@ std::vector<std::string> utf8_arguments(int argc, char *argv[])
 #endif
 }
 
+// Signals: Ctrl+C (SIGINT, on Windows too) and SIGTERM end a --watch run.
+// The handler may only set a flag; a thread of its own stops the token.
+volatile std::sig_atomic_t end_signal_caught = 0;
+
+extern "C" void catch_end_signal(int)
+{
+    end_signal_caught = 1;
+}
+
+std::stop_token catch_end_signals()
+{
+    static std::stop_source ending;
+    static std::jthread passing_on([](const std::stop_token &done) {
+        while (!done.stop_requested() && !end_signal_caught)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (end_signal_caught)
+            ending.request_stop();
+    });
+    std::signal(SIGINT, catch_end_signal);
+    std::signal(SIGTERM, catch_end_signal);
+    return ending.get_token();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -46,5 +73,5 @@ int main(int argc, char *argv[])
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
     std::ios::sync_with_stdio(false);
-    return tavrel::run_report_command(utf8_arguments(argc, argv), std::cout, std::cerr);
+    return tavrel::run_report_command(utf8_arguments(argc, argv), std::cout, std::cerr, catch_end_signals);
 }

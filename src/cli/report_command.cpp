@@ -5,6 +5,7 @@
 #include "check/visible_escapes.h"
 #include "cli/check_command.h"
 #include "go/go_run.h"
+#include "links/link_model.h"
 #include "report/page_fragments.h"
 #include "scan/file_writing.h"
 
@@ -18,12 +19,10 @@ namespace tavrel {
 
 namespace {
 
-int write_page(const ReportPage &page, std::ostream &out, std::ostream &err)
+int write_page(const GoOutcome &outcome, std::ostream &out, std::ostream &err)
 {
     errno = 0;
-    out.write(page.html.data(), std::streamsize(page.html.size()));
-    out.flush();
-    if (out)
+    if (write_report(*outcome.model, outcome.paths.project_path_text, out))
         return report_built;
     err << described_failure("report", "standard output", error_text(errno));
     return output_failed;
@@ -73,6 +72,16 @@ std::string format_names_text()
     return text;
 }
 
+// "text, json": the formats that --watch writes.
+std::string watch_format_names_text()
+{
+    std::string text;
+    for (const OutputFormatInfo &format : all_output_formats())
+        if (format.write_update)
+            text += (text.empty() ? "" : ", ") + std::string(format.name);
+    return text;
+}
+
 // "  name    description" a line, the names in one column.
 std::string format_list_text()
 {
@@ -119,6 +128,10 @@ const std::string report_usage_text = std::string(
     "  --baseline FILE                 report only findings that FILE does not hold,\n"
     "                                  and say which of its findings are gone\n"
     "  --write-baseline FILE           record the findings in FILE (JSON) and exit 0\n"
+    "  --watch                         after the findings, wait for changes to the\n"
+    "                                  project and print the findings that appear\n"
+    "                                  (\"+ \") and go (\"- \") and a summary, until\n"
+    "                                  Ctrl+C (exit 0); formats " + watch_format_names_text() + "\n"
     "  --web                           check web links over the network as well\n"
     "  --web-fragments                 look for each link's #fragment on its page\n"
     "  --web-cache FILE                the web cache (default in the user's cache folder)\n"
@@ -156,31 +169,36 @@ int report_go_failure(const GoOutcome &outcome, std::ostream &err)
 
 namespace {
 
-int run_command(std::span<const std::string> arguments, std::ostream &out, std::ostream &err)
+int run_command(std::span<const std::string> arguments, std::ostream &out, std::ostream &err,
+                const CatchEndSignals &catch_end_signals)
 {
     if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h"))
         return write_usage(out, err);
     if (std::find(arguments.begin(), arguments.end(), "--check") != arguments.end())
-        return run_check_command(arguments, out, err);
+        return run_check_command(arguments, out, err, catch_end_signals);
     if (arguments.size() != 1) {
         err << report_usage_text;
         return wrong_usage;
     }
 
-    const GoOutcome outcome = run_go(arguments[0]);
+    // The page goes out as it is written: the command never holds it whole.
+    GoOptions options;
+    options.build_page = false;
+    const GoOutcome outcome = run_go(arguments[0], {}, options);
     if (outcome.status != GoStatus::report_built)
         return report_go_failure(outcome, err);
-    return write_page(*outcome.page, out, err);
+    return write_page(outcome, out, err);
 }
 
 } // namespace
 
-int run_report_command(std::span<const std::string> arguments, std::ostream &out, std::ostream &err)
+int run_report_command(std::span<const std::string> arguments, std::ostream &out, std::ostream &err,
+                       const CatchEndSignals &catch_end_signals)
 {
     // Whatever a run throws ends it with a message and an exit code, never
     // with an abort.
     try {
-        return run_command(arguments, out, err);
+        return run_command(arguments, out, err, catch_end_signals);
     } catch (const std::bad_alloc &) {
         err << "Sorry, not enough memory.\n";
     } catch (const std::exception &error) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <iosfwd>
-#include <string_view>
 #include <span>
+#include <stop_token>
 #include <string>
+#include <string_view>
 
 namespace tavrel {
 
@@ -19,10 +21,16 @@ enum ReportExitCode : int {
 
 struct GoOutcome;
 
+// Catches Ctrl+C and SIGTERM from the call on and gives the token they stop:
+// --watch asks for it as it starts to watch, so that they end it with exit
+// code 0. A test hands in a token of its own.
+using CatchEndSignals = std::function<std::stop_token()>;
+
 // tavrel-report FOLDER: one GO run without a window. The report page goes to
 // out byte for byte; messages go to err. With --check among the arguments it
 // runs the checks instead (check_command.h).
-int run_report_command(std::span<const std::string> arguments, std::ostream &out, std::ostream &err);
+int run_report_command(std::span<const std::string> arguments, std::ostream &out, std::ostream &err,
+                       const CatchEndSignals &catch_end_signals = {});
 
 // The usage text of --help, both forms.
 extern const std::string report_usage_text;

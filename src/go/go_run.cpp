@@ -4,8 +4,10 @@
 #include "report/page_fragments.h"
 #include "scan/topic_inventory.h"
 #include "scan/topic_scan.h"
-#include "scan/two_threads.h"
+#include "scan/fork_join.h"
+#include "scan/topic_locations.h"
 
+#include <algorithm>
 #include <atomic>
 #include <stop_token>
 #include <utility>
@@ -24,6 +26,181 @@ struct StopAtEnd
     std::stop_source &source;
     ~StopAtEnd() { source.request_stop(); }
 };
+
+// Whether a later change of the file must change its times: a write takes
+// the times anew, so a file whose times both lie before the settling time
+// cannot keep them.
+bool settled(const std::optional<FileIdentity> &identity, std::int64_t settled_before)
+{
+    return identity && identity->modified < settled_before && identity->changed < settled_before;
+}
+
+// The identity of every topic file, taken before any is read, so that a
+// write during the reading shows as a change to the next GO.
+std::vector<std::optional<FileIdentity>> identities_of(const TopicInventory &inventory, std::string_view topics_root,
+                                                       std::stop_token stop)
+{
+    constexpr std::size_t files_per_share = 256;
+    std::vector<std::optional<FileIdentity>> identities(inventory.size());
+    std::atomic<std::size_t> next{0};
+    const auto take_identities = [&] {
+        for (std::size_t begin;
+             !stop.stop_requested() && (begin = next.fetch_add(files_per_share)) < identities.size();)
+            for (std::size_t i = begin; i < std::min(begin + files_per_share, identities.size()); ++i)
+                identities[i] = file_identity(inventory.file_path(i, topics_root));
+    };
+    fork_join(inventory.size() > files_per_share, take_identities, take_identities);
+    return identities;
+}
+
+std::string file_key(const TopicInventory &inventory, std::size_t topic)
+{
+    return inventory.folder_list[topic] + inventory.file_list[topic];
+}
+
+// Whether a topic read again says what the earlier GO's topic said.
+bool same_read(const TopicInventory &inventory, const TopicLocations *locations, std::size_t topic,
+               const KeptRead &earlier, std::size_t earlier_topic)
+{
+    const TopicTable &before = *earlier.topics;
+    const auto links = inventory.link_lists[topic];
+    const auto links_before = before.links(earlier_topic);
+    if (inventory.title_list[topic] != before.title(earlier_topic)
+        || !std::equal(links.begin(), links.end(), links_before.begin(), links_before.end()))
+        return false;
+    if (!locations || !earlier.locations)
+        return true;
+    const auto positions = locations->links_of(topic);
+    const auto positions_before = earlier.locations->links_of(earlier_topic);
+    return locations->title_tags[topic] == earlier.locations->title_tags[earlier_topic]
+        && locations->links_cut[topic] == earlier.locations->links_cut[earlier_topic]
+        && std::equal(positions.begin(), positions.end(), positions_before.begin(), positions_before.end());
+}
+
+// Reads the topic files whose identity is not the one the earlier GO kept
+// and takes the other topics over from it, leaving the inventory and the
+// locations as reading every file would.
+std::optional<ReadFailure> read_changed_topic_files(TopicInventory &inventory, std::string_view topics_root,
+                                                    const std::vector<std::optional<FileIdentity>> &identities,
+                                                    const KeptRead &earlier, TopicLocations *locations,
+                                                    const GoOptions &options, const TopicTextVisitor &on_text,
+                                                    ReadChanges &changes)
+{
+    const std::size_t count = inventory.size();
+    changes.over_earlier = true;
+    changes.earlier_topic.assign(count, -1);
+    std::vector<std::int32_t> matched(count, -1); // the earlier topic of the same file
+    std::vector<std::uint8_t> still_there(earlier.topics->size(), 0);
+    TopicInventory to_read;
+    std::vector<std::size_t> read_topic; // per entry of to_read
+    for (std::size_t topic = 0; topic < count; ++topic) {
+        const std::string key = file_key(inventory, topic);
+        const auto found = earlier.topic_of_file.find(key);
+        if (found != earlier.topic_of_file.end()) {
+            const std::uint32_t before = found->second;
+            matched[topic] = std::int32_t(before);
+            still_there[before] = 1;
+            const std::optional<FileIdentity> &identity_before = earlier.identities[before];
+            if (earlier.settled[before] && identity_before && identities[topic] == identity_before) {
+                changes.earlier_topic[topic] = std::int32_t(before);
+                continue;
+            }
+        }
+        to_read.add_topic_file(inventory.file_list[topic], inventory.folder_list[topic]);
+        read_topic.push_back(topic);
+    }
+    for (std::size_t before = 0; before < still_there.size(); ++before)
+        if (!still_there[before])
+            changes.removed.push_back(file_key(earlier.topics->inventory(), before));
+
+    TopicLocations read_locations;
+    const TopicTextVisitor on_read_text = on_text
+        ? TopicTextVisitor([&](std::size_t entry, std::string_view text) { on_text(read_topic[entry], text); })
+        : TopicTextVisitor();
+    if (auto failure =
+            read_topic_files(to_read, topics_root, locations ? &read_locations : nullptr, on_read_text, options.stop)) {
+        failure->index = read_topic[failure->index];
+        return failure;
+    }
+    if (options.stop.stop_requested())
+        return std::nullopt;
+    changes.files_read = to_read.size();
+
+    // Joined in topic order, as the reader itself joins its runs of files.
+    if (locations) {
+        *locations = {};
+        locations->first_link.push_back(0);
+    }
+    const TopicTable &before_table = *earlier.topics;
+    std::size_t entry = 0;
+    for (std::size_t topic = 0; topic < count; ++topic) {
+        const bool taken_over = changes.earlier_topic[topic] >= 0;
+        const TopicInventory &source = taken_over ? before_table.inventory() : to_read;
+        const TopicLocations *source_locations = taken_over ? earlier.locations.get() : &read_locations;
+        const std::size_t at = taken_over ? std::size_t(changes.earlier_topic[topic]) : entry++;
+        for (const std::string_view target : source.link_lists[at])
+            inventory.add_link(topic, target);
+        inventory.set_title(topic, source.title_list[at]);
+        inventory.set_topic_id(topic, source.topic_list[at]);
+        if (locations) {
+            const auto positions = source_locations->links_of(at);
+            locations->title_tags.push_back(source_locations->title_tags[at]);
+            locations->links_cut.push_back(source_locations->links_cut[at]);
+            locations->link_targets.insert(locations->link_targets.end(), positions.begin(), positions.end());
+            locations->first_link.push_back(locations->link_targets.size());
+        }
+        if (taken_over) {
+            if (options.topic_taken_over)
+                options.topic_taken_over(topic, at);
+            continue;
+        }
+        const std::int32_t before = matched[topic];
+        if (before < 0)
+            changes.added.push_back(file_key(inventory, topic));
+        else if (identities[topic] != earlier.identities[std::size_t(before)]
+                 || !same_read(inventory, locations, topic, earlier, std::size_t(before)))
+            changes.changed.push_back(file_key(inventory, topic));
+        else
+            continue;
+        changes.changed_topics.push_back(std::uint32_t(topic));
+    }
+    return std::nullopt;
+}
+
+// Whether a re-run found the topic files the earlier GO read, in its order,
+// each with the identity it had.
+bool topics_unchanged(const ReadChanges &changes, const KeptRead &earlier)
+{
+    if (changes.files_read != 0 || !changes.added.empty() || !changes.removed.empty()
+        || changes.earlier_topic.size() != earlier.topics->size())
+        return false;
+    for (std::size_t topic = 0; topic < changes.earlier_topic.size(); ++topic)
+        if (changes.earlier_topic[topic] != std::int32_t(topic))
+            return false;
+    return true;
+}
+
+// What this GO read, for a later one.
+std::shared_ptr<KeptRead> kept_read(std::string_view topics_root, std::shared_ptr<const TopicTable> topics,
+                                    std::shared_ptr<const TopicLocations> locations,
+                                    std::vector<std::optional<FileIdentity>> identities, std::int64_t settled_before)
+{
+    auto kept = std::make_shared<KeptRead>();
+    kept->topics_root = topics_root;
+    kept->settled.reserve(identities.size());
+    for (const std::optional<FileIdentity> &identity : identities)
+        kept->settled.push_back(settled(identity, settled_before) ? 1 : 0);
+    kept->identities = std::move(identities);
+    const TopicInventory &inventory = topics->inventory();
+    kept->topic_of_file.reserve(inventory.size());
+    for (std::size_t topic = 0; topic < inventory.size(); ++topic) {
+        const std::string_view key = kept->keys.keep(file_key(inventory, topic));
+        kept->topic_of_file.emplace(key, std::uint32_t(topic));
+    }
+    kept->topics = std::move(topics);
+    kept->locations = std::move(locations);
+    return kept;
+}
 
 } // namespace
 
@@ -57,6 +234,8 @@ GoOutcome run_go(std::string_view folder_text, const GoProgress &progress, const
     }
     outcome.paths.declared_topic_folders = declared_topic_folders(outcome.paths, *project_file);
     outcome.project_file = std::move(project_file);
+    // Before the listing: a file changed after this moment is never settled.
+    const std::int64_t listed_at = options.keep_read || options.earlier ? file_clock_now() : 0;
     TopicInventory inventory;
     if (auto failure = scan_project(inventory, outcome.paths, options.stop)) {
         outcome.status = GoStatus::folder_unreadable;
@@ -83,30 +262,52 @@ GoOutcome run_go(std::string_view folder_text, const GoProgress &progress, const
                 options.topic_text_read(topic, text);
             progress.topic_read(++topics_read);
         };
-    outcome.failure = read_topic_files(inventory, outcome.paths.topics_root, locations.get(), on_text, options.stop);
+    std::vector<std::optional<FileIdentity>> identities;
+    if (options.keep_read || options.earlier)
+        identities = identities_of(inventory, outcome.paths.topics_root, options.stop);
+    const KeptRead *earlier = options.earlier.get();
+    if (earlier && (earlier->topics_root != outcome.paths.topics_root || (locations && !earlier->locations)))
+        earlier = nullptr;
+    if (earlier)
+        outcome.failure = read_changed_topic_files(inventory, outcome.paths.topics_root, identities, *earlier,
+                                                   locations.get(), options, on_text, outcome.changes);
+    else {
+        outcome.failure =
+            read_topic_files(inventory, outcome.paths.topics_root, locations.get(), on_text, options.stop);
+        outcome.changes.files_read = inventory.size();
+    }
     if (outcome.failure) {
         outcome.status = GoStatus::file_unreadable;
         return outcome;
     }
     if (stopped())
         return outcome;
-    outcome.locations = std::move(locations);
+    // A re-run that found every topic file as it was keeps the earlier
+    // topics, model and page: they would come out the same.
+    const bool topics_as_before = earlier && earlier->model && topics_unchanged(outcome.changes, *earlier);
+    if (topics_as_before && locations)
+        outcome.locations = earlier->locations;
+    else
+        outcome.locations = std::move(locations);
 
-    const auto topics = std::make_shared<const TopicTable>(std::move(inventory));
+    const auto topics = topics_as_before ? earlier->topics : std::make_shared<const TopicTable>(std::move(inventory));
     std::shared_ptr<const LinkModel> model;
     std::shared_ptr<const ReportPage> page;
     bool page_stopped = false;
     std::stop_source go_done;
-    run_on_two_threads(bool(options.topics_read), [&](bool second) {
-        if (second) {
-            if (options.topics_read)
-                options.topics_read(outcome, *topics, go_done.get_token());
-            return;
-        }
+    const auto tell_topics_read = [&] {
+        if (options.topics_read)
+            options.topics_read(outcome, *topics, go_done.get_token());
+    };
+    const auto build_model_and_page = [&] {
         const StopAtEnd done_at_end{go_done};
-        model = std::make_shared<const LinkModel>(topics);
+        model = topics_as_before ? earlier->model : std::make_shared<const LinkModel>(topics);
         if (!options.build_page)
             return;
+        if (topics_as_before && earlier->page && earlier->project_path_text == outcome.paths.project_path_text) {
+            page = earlier->page;
+            return;
+        }
         const TopicProgress on_topic = [&](std::size_t row) {
             if (options.stop.stop_requested())
                 throw StopWriting{};
@@ -118,10 +319,19 @@ GoOutcome run_go(std::string_view folder_text, const GoProgress &progress, const
         } catch (const StopWriting &) {
             page_stopped = true;
         }
-    });
+    };
+    fork_join(bool(options.topics_read), build_model_and_page, tell_topics_read);
     if (page_stopped) {
         outcome.status = GoStatus::stopped;
         return outcome;
+    }
+    if (options.keep_read) {
+        auto kept = kept_read(outcome.paths.topics_root, topics, outcome.locations, std::move(identities),
+                              listed_at - std::int64_t(options.settling_time.count()));
+        kept->model = model;
+        kept->page = page;
+        kept->project_path_text = outcome.paths.project_path_text;
+        outcome.kept = std::move(kept);
     }
     outcome.page = std::move(page);
     outcome.model = std::move(model);

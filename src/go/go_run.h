@@ -1,17 +1,24 @@
 #pragma once
 
 #include "report/report_page.h"
+#include "scan/file_reading.h"
 #include "scan/project_file.h"
 #include "scan/project_paths.h"
+#include "scan/text_store.h"
 #include "scan/topic_locations.h"
 #include "scan/topic_reader.h"
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace tavrel {
 
@@ -39,6 +46,45 @@ struct GoProgress
     std::function<void(std::size_t topics_read)> topic_read;
 };
 
+// What a GO read from each topic file, with the file's identity from before
+// it was read, so that a later GO over the same project reads again only
+// the files that changed.
+struct KeptRead
+{
+    std::string topics_root;
+    std::shared_ptr<const TopicTable> topics;
+    std::shared_ptr<const TopicLocations> locations; // when the GO recorded them
+    // The model and page made of them (the page when the GO made one, for the
+    // project path text it heads), taken over whole when no topic file changed.
+    std::shared_ptr<const LinkModel> model;
+    std::shared_ptr<const ReportPage> page;
+    std::string project_path_text;
+    // Per topic: the identity, nothing where none could be taken.
+    std::vector<std::optional<FileIdentity>> identities;
+    // Per topic: 0 where the file changed so shortly before its reading that
+    // a later change might leave its times as they are; such a file is
+    // always read again.
+    std::vector<std::uint8_t> settled;
+    // The topic of each file, by folder prefix and file name.
+    std::unordered_map<std::string_view, std::uint32_t> topic_of_file;
+    TextStore keys;
+};
+
+// How the topic files stood against those of the earlier GO a run took
+// over from. Files are named by folder prefix and file name, below Topics.
+struct ReadChanges
+{
+    bool over_earlier = false; // false: every file was read
+    std::vector<std::string> added;
+    std::vector<std::string> removed;
+    std::vector<std::string> changed; // read again and found changed
+    // Per topic: the earlier GO's topic it was taken over from unread, or -1.
+    std::vector<std::int32_t> earlier_topic;
+    // The topics of the added and changed files.
+    std::vector<std::uint32_t> changed_topics;
+    std::size_t files_read = 0;
+};
+
 struct GoOptions
 {
     // Off when only the link model is wanted (checks).
@@ -58,6 +104,20 @@ struct GoOptions
     // resolved links start here). go_done stops when the GO has nothing left
     // to do; the GO ends once the call has returned.
     std::function<void(const GoOutcome &so_far, const TopicTable &topics, std::stop_token go_done)> topics_read{};
+    // Keeps what this GO reads, in GoOutcome::kept, for a later GO.
+    bool keep_read = false;
+    // What an earlier GO kept: its topics whose files still have the
+    // identity they had are taken over unread. Used when it read the same
+    // Topics folder, and recorded locations if this GO records them.
+    std::shared_ptr<const KeptRead> earlier{};
+    // How long before the listing a file's times must lie for a later
+    // change to change them: the coarsest file times (FAT) step by 2 s, and
+    // file systems take their times from a clock that may lag the system's.
+    // A file changed more recently is read again by the next GO.
+    std::chrono::nanoseconds settling_time = std::chrono::seconds(3);
+    // Called for each topic taken over from earlier, in place of
+    // topic_text_read, with the earlier GO's topic.
+    std::function<void(std::size_t topic, std::size_t earlier_topic)> topic_taken_over{};
 };
 
 struct GoOutcome
@@ -72,6 +132,8 @@ struct GoOutcome
     std::shared_ptr<const ReportPage> page; // when the options asked for it
     std::shared_ptr<const TopicLocations> locations; // when the options asked for them
     std::shared_ptr<const ProjectFile> project_file;
+    std::shared_ptr<const KeptRead> kept; // with report_built, when the options asked for it
+    ReadChanges changes;                  // with report_built
 
     // The failure's first line: "Sorry, failed to read file." and the like.
     std::string_view failure_message() const;

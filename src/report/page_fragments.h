@@ -9,23 +9,7 @@ namespace tavrel {
 
 // Fixed pieces of the report page. The page is UTF-8 and is joined from
 // these and the inventory's texts, each written by its rule of html_text.h.
-inline constexpr std::string_view row_open_html =
-    R"(<TR><TD VALIGN="TOP" WIDTH="7%" STYLE="PADDING-LEFT:4px; PADDING-RIGHT:8px;">)";
-inline constexpr std::string_view topic_cell_open_html =
-    R"(</TD><TD VALIGN="TOP" WIDTH="31%" STYLE="BACKGROUND-COLOR:#FFDDEE; PADDING-LEFT:16px; PADDING-RIGHT:16px;">)";
-inline constexpr std::string_view outgoing_cell_open_html =
-    R"(</TD><TD VALIGN="TOP" WIDTH="31%" STYLE="BACKGROUND-COLOR:#FFFFCC; PADDING-LEFT:16px; PADDING-RIGHT:16px;">)";
-inline constexpr std::string_view incoming_cell_open_html =
-    R"(</TD><TD VALIGN="TOP" STYLE="BACKGROUND-COLOR:#E4FFFF; PADDING-LEFT:16px; PADDING-RIGHT:16px;">)";
-inline constexpr std::string_view row_close_html = "</TD></TR>";
-inline constexpr std::string_view rule_row_open_html = R"(<TR><TD WIDTH="7%" STYLE="PADDING:0px;">)";
-inline constexpr std::string_view rule_topic_cell_open_html =
-    R"(</TD><TD WIDTH="31%" STYLE="BACKGROUND-COLOR:#FFDDEE; PADDING:0px;">)";
-inline constexpr std::string_view rule_outgoing_cell_open_html =
-    R"(</TD><TD WIDTH="31%" STYLE="BACKGROUND-COLOR:#FFFFCC; PADDING:0px;">)";
-inline constexpr std::string_view rule_incoming_cell_open_html =
-    R"(</TD><TD STYLE="BACKGROUND-COLOR:#E4FFFF; PADDING:0px;">)";
-inline constexpr std::string_view rule_row_close_html = "</TD></TR>";
+// The table's cells and rows are made from report_columns.h.
 inline constexpr std::string_view rule_html = R"(<HR NOSHADE SIZE="1" STYLE="COLOR:#666666;">)";
 
 inline constexpr std::string_view red_entry_open_html = R"(<SPAN STYLE="COLOR:#FFFFFF; BACKGROUND-COLOR:#FF0000;">)";
@@ -35,8 +19,6 @@ inline constexpr std::string_view red_entry_close_html = "</SPAN>";
 // positions to a row by that name.
 std::string row_anchor_name(std::uint64_t row_number);
 
-inline constexpr std::string_view table_start_html =
-    R"(<P><TABLE WIDTH="100%" COLS="4" BORDER="0" CELLSPACING="0">)";
 inline constexpr std::string_view table_end_html = "</TABLE></P>";
 
 // What the status pages say; the command line says the same in plain text.

@@ -4,17 +4,17 @@
 
 #include "report/html_text.h"
 #include "report/page_fragments.h"
+#include "report/report_rows.h"
+#include "scan/fork_join.h"
 #include "scan/large_pages.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cstring>
-#include <exception>
-#include <future>
-#include <thread>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -123,9 +123,29 @@ struct LengthCounter
     void start_entry_after_rule() {}
 };
 
+// The escaped text and the numbers of a writer that appends plain text.
+template<typename Writer>
+struct AppendsText
+{
+    std::string escaped;
+
+    void append_text(std::string_view text)
+    {
+        escaped.clear();
+        append_html_text(escaped, text);
+        static_cast<Writer &>(*this).append(escaped);
+    }
+    void append_number(std::uint64_t number)
+    {
+        char digits[20];
+        const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        static_cast<Writer &>(*this).append(std::string_view(digits, std::size_t(end - digits)));
+    }
+};
+
 // Writes its share of the page into the page's buffer, sized beforehand,
 // from a given place on; the rows' places are recorded as in ReportPage.
-struct PageText
+struct PageText : AppendsText<PageText>
 {
     PageText(char *buffer, std::size_t at) : buffer(buffer), at(at) {}
 
@@ -136,24 +156,11 @@ struct PageText
     std::vector<std::uint32_t> row_parts;
     std::vector<std::uint32_t> entry_rules;
     std::vector<std::uint32_t> cell_first_rule;
-    std::string escaped;
 
     void append(std::string_view text)
     {
         std::memcpy(buffer + at, text.data(), text.size());
         at += text.size();
-    }
-    void append_text(std::string_view text)
-    {
-        escaped.clear();
-        append_html_text(escaped, text);
-        append(escaped);
-    }
-    void append_number(std::uint64_t number)
-    {
-        char digits[20];
-        const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-        append(std::string_view(digits, std::size_t(end - digits)));
     }
     void start_table() { table_begin = at; }
     void start_row() { row_begin.push_back(at); }
@@ -175,14 +182,101 @@ struct PageText
     }
 };
 
+// The row model's writer of the page's rows into a sink.
+template<typename Sink>
+class PageRows
+{
+public:
+    PageRows(Sink &page, const TopicEntries &entries)
+        : page(page)
+        , entries(entries)
+    {
+    }
+
+    void start_head_row() { page.start_row(); }
+    void start_row()
+    {
+        page.start_row();
+        page.append(markup.rule_row);
+    }
+    void end_row() { page.append(markup.row_close); }
+    void start_cell(std::size_t column)
+    {
+        if (column == 0)
+            page.start_content_row();
+        page.append(markup.cell_open[column]);
+        page.start_cell();
+    }
+    void end_cell(std::size_t) { page.end_cell(); }
+
+    void heading(const ReportColumn &column)
+    {
+        page.append("&nbsp;<br>");
+        if (column.content == ReportColumn::Content::row_number) {
+            page.append(column.heading);
+        } else {
+            page.append("<b><i>");
+            page.append(column.heading);
+            page.append(":</i></b>");
+        }
+        page.append("<br>&nbsp;");
+    }
+    void row_number(std::uint64_t number)
+    {
+        page.append("<a name=\"");
+        page.append(row_anchor_name(number));
+        page.append("\"></a>");
+        if (number > 0) {
+            page.append("<b>");
+            page.append_number(number);
+            page.append("</b>");
+        } else {
+            blank();
+        }
+    }
+    void topic(std::size_t topic) { page.append(entries.topic_reference(topic)); }
+    void numbered_topic(std::size_t topic) { page.append(entries.numbered_entry(topic)); }
+    void unmatched_target(std::string_view target_text)
+    {
+        page.append(red_entry_open_html);
+        page.append_text(target_text);
+        page.append(red_entry_close_html);
+    }
+    void total(std::uint64_t count, std::string_view label)
+    {
+        page.append("<b>");
+        page.append_number(count);
+        page.append("</b>&nbsp; ");
+        page.append(label);
+    }
+    void blank() { page.append("&nbsp;"); }
+    void entry_divider()
+    {
+        page.start_entry_after_rule();
+        page.append(rule_html);
+    }
+
+private:
+    Sink &page;
+    const TopicEntries &entries;
+    const ReportTableMarkup &markup = report_table_markup();
+};
+
+// Ends the writing of a page into a stream that failed.
+struct StreamFailed
+{};
+
 // Writes the page into a sink: run once to count its length, and once to
-// write it.
+// write it; or once into a stream.
 template<typename Sink>
 class ReportWriter
 {
 public:
     ReportWriter(const LinkModel &model, const TopicEntries &entries, Sink &page)
-        : model(model), entries(entries), page(page)
+        : model(model)
+        , entries(entries)
+        , page(page)
+        , rows(page, entries)
     {}
 
     // The page is the start, the topic rows, and the end; shares of it can
@@ -192,123 +286,27 @@ public:
     void write_end();
 
 private:
-    // Entries of a cell are divided by rules.
-    class CellEntries
-    {
-    public:
-        explicit CellEntries(Sink &page) : page(page) {}
-        void next()
-        {
-            if (!first) {
-                page.start_entry_after_rule();
-                page.append(rule_html);
-            }
-            first = false;
-        }
-
-    private:
-        Sink &page;
-        bool first = true;
-    };
-
     void append_header(std::string_view project_path_text);
-    void append_head_row();
-    template<typename TopicCell, typename OutgoingCell, typename IncomingCell>
-    void add_report_row(std::int64_t row_index, TopicCell &&write_topic, OutgoingCell &&write_outgoing,
-                        IncomingCell &&write_incoming);
-    void write_outgoing_cell(std::size_t topic);
-    void collect_incoming_links(std::size_t topic);
-    void write_unmatched_links_html();
-    auto text_cell(std::string_view text)
-    {
-        return [this, text] { page.append(text); };
-    }
-    template<typename Content>
-    void write_cell(std::string_view open_tag, Content &&write_content)
-    {
-        page.append(open_tag);
-        page.start_cell();
-        write_content();
-        page.end_cell();
-    }
+    void write_unmatched_links();
 
     const LinkModel &model;
     const TopicEntries &entries;
     Sink &page;
+    PageRows<Sink> rows;
 };
 
 template<typename Sink>
-void ReportWriter<Sink>::write_outgoing_cell(std::size_t topic)
+void ReportWriter<Sink>::write_unmatched_links()
 {
-    CellEntries cell(page);
-    const auto targets = model.links(topic);
-    for (const OutgoingEntry &entry : model.outgoing(topic)) {
-        cell.next();
-        if (entry.topic == no_topic) {
-            page.append(red_entry_open_html);
-            page.append_text(LinkModel::target_text(targets[entry.link]));
-            page.append(red_entry_close_html);
-        } else {
-            page.append(entries.numbered_entry(std::size_t(entry.topic)));
-        }
-    }
-}
-
-template<typename Sink>
-void ReportWriter<Sink>::collect_incoming_links(std::size_t topic)
-{
-    CellEntries cell(page);
-    for (const std::int32_t source : model.incoming(topic)) {
-        cell.next();
-        page.append(entries.numbered_entry(std::size_t(source)));
-    }
-}
-
-template<typename Sink>
-void ReportWriter<Sink>::write_unmatched_links_html()
-{
-    CellEntries cell(page);
-    for (const UnmatchedLink &link : model.unmatched_links()) {
+    write_entries(rows, model.unmatched_links(), [&](const UnmatchedLink &link) {
         const auto topic = std::size_t(link.topic);
-        cell.next();
         page.append("link to: &nbsp;<i>");
         page.append_text(LinkModel::target_text(model.target_of(link)));
         page.append("</i> &nbsp;in<br><b>");
         page.append_number(topic + 1);
         page.append("</b>  ");
         page.append(entries.title_link(topic));
-    }
-}
-
-template<typename Sink>
-template<typename TopicCell, typename OutgoingCell, typename IncomingCell>
-void ReportWriter<Sink>::add_report_row(std::int64_t row_index, TopicCell &&write_topic,
-                                        OutgoingCell &&write_outgoing, IncomingCell &&write_incoming)
-{
-    page.start_row();
-    for (std::string_view piece :
-         {rule_row_open_html, rule_html, rule_topic_cell_open_html, rule_html, rule_outgoing_cell_open_html,
-          rule_html, rule_incoming_cell_open_html, rule_html, rule_row_close_html})
-        page.append(piece);
-
-    const std::uint64_t row_number = std::uint64_t(row_index + 1);
-    page.start_content_row();
-    write_cell(row_open_html, [&] {
-        page.append("<a name=\"");
-        page.append(row_anchor_name(row_number));
-        page.append("\"></a>");
-        if (row_index >= 0) {
-            page.append("<b>");
-            page.append_number(row_number);
-            page.append("</b>");
-        } else {
-            page.append("&nbsp;");
-        }
     });
-    write_cell(topic_cell_open_html, write_topic);
-    write_cell(outgoing_cell_open_html, write_outgoing);
-    write_cell(incoming_cell_open_html, write_incoming);
-    page.append(row_close_html);
 }
 
 template<typename Sink>
@@ -337,25 +335,12 @@ void ReportWriter<Sink>::append_header(std::string_view project_path_text)
 }
 
 template<typename Sink>
-void ReportWriter<Sink>::append_head_row()
-{
-    page.start_row();
-    page.start_content_row();
-    write_cell(row_open_html, text_cell("&nbsp;<br>#<br>&nbsp;"));
-    write_cell(topic_cell_open_html, text_cell("&nbsp;<br><b><i>this topic:</i></b><br>&nbsp;"));
-    write_cell(outgoing_cell_open_html, text_cell("&nbsp;<br><b><i>contains outgoing links to:</i></b><br>&nbsp;"));
-    write_cell(incoming_cell_open_html,
-               text_cell("&nbsp;<br><b><i>is the target of incoming links from:</i></b><br>&nbsp;"));
-    page.append(row_close_html);
-}
-
-template<typename Sink>
 void ReportWriter<Sink>::write_start(std::string_view project_path_text)
 {
     append_header(project_path_text);
     page.start_table();
-    page.append(table_start_html);
-    append_head_row();
+    page.append(report_table_markup().table_start);
+    write_head_row(rows);
 }
 
 template<typename Sink>
@@ -364,35 +349,24 @@ void ReportWriter<Sink>::write_topic_rows(std::size_t first, std::size_t last, c
     for (std::size_t topic = first; topic < last; ++topic) {
         if (on_topic)
             on_topic(topic + 1);
-        add_report_row(
-            std::int64_t(topic), text_cell(entries.topic_reference(topic)), [&] { write_outgoing_cell(topic); },
-            [&] { collect_incoming_links(topic); });
+        write_topic_row(model, topic, rows);
     }
 }
 
 template<typename Sink>
 void ReportWriter<Sink>::write_end()
 {
-    constexpr std::string_view space = "&nbsp;";
-    add_report_row(
-        -1, text_cell(space),
-        [&] {
-            page.append("<b>");
-            page.append_number(model.outgoing_total());
-            page.append("</b>&nbsp; outgoing links");
-        },
-        [&] {
-            page.append("<b>");
-            page.append_number(model.incoming_total());
-            page.append("</b>&nbsp; incoming links");
-        });
-    add_report_row(-1, text_cell(space),
-                   text_cell("Multiple outgoing links in a topic to the same target topic are shown only once.<br><br>"
-                             "Links to anchors in the same topic are not shown."),
-                   text_cell(space));
-    add_report_row(
-        -1,
-        [&] {
+    using Content = ReportColumn::Content;
+    write_totals_row(model, rows);
+    write_footer_row(rows, [&](const ReportColumn &column) {
+        if (column.content == Content::outgoing)
+            page.append("Multiple outgoing links in a topic to the same target topic are shown only once.<br><br>"
+                        "Links to anchors in the same topic are not shown.");
+        else
+            rows.blank();
+    });
+    write_footer_row(rows, [&](const ReportColumn &column) {
+        if (column.content == Content::topic) {
             page.append("unmatched outgoing links, showing ");
             page.append(red_entry_open_html);
             page.append("like this");
@@ -400,9 +374,13 @@ void ReportWriter<Sink>::write_end()
             page.append(" in the list:<br><br>external topic file links (to CHM), empty anchor links to the same "
                         "topic, broken links<br><br>These make up the difference in number between outgoing and "
                         "incoming links.");
-        },
-        [&] { write_unmatched_links_html(); }, text_cell(space));
-    add_report_row(-1, text_cell(space), text_cell(space), text_cell(space));
+        } else if (column.content == Content::outgoing) {
+            write_unmatched_links();
+        } else {
+            rows.blank();
+        }
+    });
+    write_footer_row(rows, [&](const ReportColumn &) { rows.blank(); });
     page.start_row();
     page.append(table_end_html);
 }
@@ -428,117 +406,76 @@ ReportPage build_report(const LinkModel &model, std::string_view project_path_te
         return report;
     const TopicEntries entries(model);
 
-    // The page is written in two shares, on two threads where there are two
+    // The page is written in two shares, side by side where there are two
     // cores: the start and the first half of the topic rows, then the other
-    // half and the end. Each share is counted first, so that the page is
-    // allocated once and each share written in its place.
+    // half and the end. Both shares are counted first, so that the page is
+    // allocated once, then both written in their places.
     const std::size_t topic_count = model.size();
-    const bool two_threads = topic_count >= topics_for_two_threads && std::thread::hardware_concurrency() > 1;
+    const bool two_threads = topic_count >= topics_for_two_threads && second_core_available();
     const std::size_t split = topic_count / 2;
 
-    std::atomic<bool> abandoned{false};
     std::size_t first_length = 0;
+    std::size_t second_length = 0;
     PageText second_text{nullptr, 0};
-    const auto count_second_share = [&] {
-        LengthCounter length;
-        ReportWriter<LengthCounter> counter(model, entries, length);
-        counter.write_topic_rows(split, topic_count, {});
-        counter.write_end();
-        return length.size;
-    };
-    const auto write_second_share = [&](char *buffer) {
-        second_text = PageText{buffer, first_length};
-        second_text.row_begin.reserve(topic_count - split + 5);
-        ReportWriter<PageText> writer(model, entries, second_text);
-        writer.write_topic_rows(split, topic_count, [&](std::size_t) {
-            if (abandoned)
-                throw ShareAbandoned{};
-        });
-        writer.write_end();
-    };
-
-    // The helper hands its length over, then waits for the page's buffer
-    // (nullptr when the first share failed). What it throws before its
-    // length is known comes with the length; anything later comes after the join.
-    std::promise<std::size_t> second_length;
-    std::future<std::size_t> second_size = second_length.get_future();
-    std::promise<char *> page_buffer;
-    std::exception_ptr second_error;
-    std::thread helper;
-    if (two_threads)
-        helper = std::thread([&] {
-            bool counted = false;
-            try {
-                second_length.set_value(count_second_share());
-                counted = true;
-                if (char *const buffer = page_buffer.get_future().get())
-                    write_second_share(buffer);
-            } catch (...) {
-                if (!counted)
-                    second_length.set_exception(std::current_exception());
-                else
-                    second_error = std::current_exception();
-            }
-        });
-    bool buffer_given = !two_threads;
-    try {
+    const auto count_first_share = [&] {
         LengthCounter length;
         ReportWriter<LengthCounter> counter(model, entries, length);
         counter.write_start(project_path_text);
         counter.write_topic_rows(0, split, {});
         first_length = length.size;
-        const std::size_t total = first_length + (two_threads ? second_size.get() : count_second_share());
+    };
+    const auto count_second_share = [&] {
+        LengthCounter length;
+        ReportWriter<LengthCounter> counter(model, entries, length);
+        counter.write_topic_rows(split, topic_count, {});
+        counter.write_end();
+        second_length = length.size;
+    };
+    fork_join(two_threads, count_first_share, count_second_share);
 
-        report.html.reserve(total);
-        advise_large_pages(report.html.data(), report.html.capacity());
-        report.html.resize(total);
-        if (two_threads) {
-            buffer_given = true;
-            page_buffer.set_value(report.html.data());
-        }
+    report.html.reserve(first_length + second_length);
+    advise_large_pages(report.html.data(), report.html.capacity());
+    report.html.resize(first_length + second_length);
 
-        PageText first_text{report.html.data(), 0};
+    PageText first_text{report.html.data(), 0};
+    const auto write_first_share = [&] {
         first_text.row_begin.reserve(split + 1);
         ReportWriter<PageText> writer(model, entries, first_text);
         writer.write_start(project_path_text);
         writer.write_topic_rows(0, split, on_topic);
-        if (two_threads) {
-            helper.join();
-            if (second_error)
-                std::rethrow_exception(second_error);
-            // The rows of the second share are reported once they are written.
-            if (on_topic)
-                for (std::size_t topic = split; topic < topic_count; ++topic)
-                    on_topic(topic + 1);
-        } else {
-            // One thread: the rows are reported as they are written.
-            second_text = PageText{report.html.data(), first_length};
-            ReportWriter<PageText> second_writer(model, entries, second_text);
-            second_writer.write_topic_rows(split, topic_count, on_topic);
-            second_writer.write_end();
-        }
+    };
+    // On one thread the second share's rows are reported as they are
+    // written; beside the first share, once both are written.
+    const auto write_second_share = [&](std::stop_token first_failed) {
+        second_text = PageText{report.html.data(), first_length};
+        second_text.row_begin.reserve(topic_count - split + 5);
+        ReportWriter<PageText> writer(model, entries, second_text);
+        if (two_threads)
+            writer.write_topic_rows(split, topic_count, [&](std::size_t) {
+                if (first_failed.stop_requested())
+                    throw ShareAbandoned{};
+            });
+        else
+            writer.write_topic_rows(split, topic_count, on_topic);
+        writer.write_end();
+    };
+    fork_join(two_threads, write_first_share, write_second_share);
+    if (two_threads && on_topic)
+        for (std::size_t topic = split; topic < topic_count; ++topic)
+            on_topic(topic + 1);
 
-        report.table_begin = first_text.table_begin;
-        report.row_begin = std::move(first_text.row_begin);
-        report.row_begin.insert(report.row_begin.end(), second_text.row_begin.begin(), second_text.row_begin.end());
-        report.row_parts = std::move(first_text.row_parts);
-        report.row_parts.insert(report.row_parts.end(), second_text.row_parts.begin(), second_text.row_parts.end());
-        const auto first_rules = std::uint32_t(first_text.entry_rules.size());
-        report.entry_rules = std::move(first_text.entry_rules);
-        report.entry_rules.insert(report.entry_rules.end(), second_text.entry_rules.begin(),
-                                  second_text.entry_rules.end());
-        report.cell_first_rule = std::move(first_text.cell_first_rule);
-        for (const std::uint32_t rule : second_text.cell_first_rule)
-            report.cell_first_rule.push_back(first_rules + rule);
-        report.cell_first_rule.push_back(std::uint32_t(report.entry_rules.size()));
-    } catch (...) {
-        abandoned = true;
-        if (!buffer_given)
-            page_buffer.set_value(nullptr);
-        if (helper.joinable())
-            helper.join();
-        throw;
-    }
+    report.table_begin = first_text.table_begin;
+    report.row_begin = std::move(first_text.row_begin);
+    report.row_begin.insert(report.row_begin.end(), second_text.row_begin.begin(), second_text.row_begin.end());
+    report.row_parts = std::move(first_text.row_parts);
+    report.row_parts.insert(report.row_parts.end(), second_text.row_parts.begin(), second_text.row_parts.end());
+    const auto first_rules = std::uint32_t(first_text.entry_rules.size());
+    report.entry_rules = std::move(first_text.entry_rules);
+    report.entry_rules.insert(report.entry_rules.end(), second_text.entry_rules.begin(), second_text.entry_rules.end());
+    report.cell_first_rule = std::move(first_text.cell_first_rule);
+    for (const std::uint32_t rule : second_text.cell_first_rule)
+        report.cell_first_rule.push_back(first_rules + rule);
+    report.cell_first_rule.push_back(std::uint32_t(report.entry_rules.size()));
     return report;
 }
 
@@ -574,6 +511,80 @@ std::string_view ReportPage::cell_entries(std::size_t at, std::size_t cell, std:
     const std::size_t begin = entry_begin(at, cell, first);
     const std::size_t end = entry_begin(at, cell, std::max(first, last));
     return std::string_view(html).substr(begin, end - begin);
+}
+
+namespace {
+
+// Hands its text on to a stream in pieces of a megabyte: a large page is
+// then never in memory, nor its pages touched for the first time.
+class StreamedText : public AppendsText<StreamedText>
+{
+public:
+    explicit StreamedText(std::ostream &out)
+        : out(out)
+        , buffer(new char[piece_size])
+    {
+    }
+
+    void append(std::string_view text)
+    {
+        if (piece_size - at < text.size()) {
+            flush();
+            if (text.size() > piece_size) {
+                write(text.data(), text.size());
+                return;
+            }
+        }
+        std::memcpy(buffer.get() + at, text.data(), text.size());
+        at += text.size();
+    }
+    // Where rows and cells stand is not kept.
+    void start_table() {}
+    void start_row() {}
+    void start_content_row() {}
+    void start_cell() {}
+    void end_cell() {}
+    void start_entry_after_rule() {}
+
+    void flush()
+    {
+        write(buffer.get(), at);
+        at = 0;
+    }
+
+private:
+    static constexpr std::size_t piece_size = std::size_t(1) << 20;
+
+    void write(const char *data, std::size_t size)
+    {
+        if (!out.write(data, std::streamsize(size)))
+            throw StreamFailed{};
+    }
+
+    std::ostream &out;
+    std::unique_ptr<char[]> buffer;
+    std::size_t at = 0;
+    std::string escaped;
+};
+
+} // namespace
+
+bool write_report(const LinkModel &model, std::string_view project_path_text, std::ostream &out)
+{
+    if (model.size() == 0)
+        return bool(out);
+    const TopicEntries entries(model);
+    StreamedText text(out);
+    ReportWriter<StreamedText> writer(model, entries, text);
+    try {
+        writer.write_start(project_path_text);
+        writer.write_topic_rows(0, model.size(), {});
+        writer.write_end();
+        text.flush();
+    } catch (const StreamFailed &) {
+        return false;
+    }
+    return bool(out.flush());
 }
 
 } // namespace tavrel

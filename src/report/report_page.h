@@ -1,8 +1,11 @@
 #pragma once
 
+#include "report/report_columns.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,9 +36,9 @@ struct ReportPage
 
     // The parts of every row, the head row included, so that a view can cut
     // a long row into shares of its entries without reading the page again.
-    // A content row has four cells (number, topic, outgoing, incoming); the
-    // entries of a cell are divided by rules.
-    static constexpr std::size_t cells_per_row = 4;
+    // A content row has a cell per report column; the entries of a cell are
+    // divided by rules.
+    static constexpr std::size_t cells_per_row = report_columns.size();
     // The rule row in front of the content row; empty for the head row.
     std::string_view rule_row(std::size_t at) const;
     // The markup of a content row around its cells: tag 0 opens the row and
@@ -71,5 +74,10 @@ private:
 // model holds no topic.
 ReportPage build_report(const LinkModel &model, std::string_view project_path_text,
                         const TopicProgress &on_topic = {});
+
+// The same page written to out piece by piece as it is made, never held
+// whole, for a program that only passes it on. False when out failed; what
+// was written before stays written.
+bool write_report(const LinkModel &model, std::string_view project_path_text, std::ostream &out);
 
 } // namespace tavrel

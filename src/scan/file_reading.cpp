@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <new>
 #include <stdexcept>
 
 // Platform-specific: the file system calls of the program that read
 // (opening, checking and reading a file; listing a folder) are all in this
-// file; those that write are in file_writing.cpp.
+// file; those that write are in file_writing.cpp. The identity of a file
+// (file_identity) is taken apart from its reading, so that reading needs no
+// more calls for it.
 #ifdef _WIN32
 #include "scan/windows_api.h"
 #else
@@ -372,6 +375,41 @@ bool is_folder(const std::string &utf8_path)
     return true;
 }
 
+namespace {
+
+// FILETIME counts 100 ns from 1601.
+std::int64_t nanoseconds_since_1970(const FILETIME &time)
+{
+    constexpr std::int64_t ticks_from_1601_to_1970 = 116444736000000000;
+    const std::int64_t ticks = std::int64_t((std::uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+    return (ticks - ticks_from_1601_to_1970) * 100;
+}
+
+} // namespace
+
+std::optional<FileIdentity> file_identity(const std::string &utf8_path)
+{
+    // The attributes come from the folder's entry, without opening the file;
+    // the file ID would need it opened.
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!::GetFileAttributesExW(long_path_form(utf8_path).c_str(), GetFileExInfoStandard, &data))
+        return std::nullopt;
+    if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+        return std::nullopt;
+    FileIdentity identity;
+    identity.size = (std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    identity.modified = nanoseconds_since_1970(data.ftLastWriteTime);
+    identity.changed = nanoseconds_since_1970(data.ftCreationTime);
+    return identity;
+}
+
+std::int64_t file_clock_now()
+{
+    FILETIME now;
+    ::GetSystemTimeAsFileTime(&now);
+    return nanoseconds_since_1970(now);
+}
+
 FolderListing list_folder(const std::string &utf8_folder, const EntryVisitor &on_entry, std::stop_token stop)
 {
     const std::wstring folder = long_path_form(utf8_folder);
@@ -403,6 +441,36 @@ bool is_folder(const std::string &utf8_path)
 {
     struct stat info;
     return ::stat(utf8_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+namespace {
+
+std::int64_t nanoseconds_since_1970(const timespec &time)
+{
+    return std::int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+} // namespace
+
+std::optional<FileIdentity> file_identity(const std::string &utf8_path)
+{
+    struct stat info;
+    if (::stat(utf8_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    FileIdentity identity;
+    identity.size = std::uint64_t(info.st_size);
+    identity.modified = nanoseconds_since_1970(info.st_mtim);
+    identity.changed = nanoseconds_since_1970(info.st_ctim);
+    identity.device = std::uint64_t(info.st_dev);
+    identity.file_id = std::uint64_t(info.st_ino);
+    return identity;
+}
+
+std::int64_t file_clock_now()
+{
+    timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return nanoseconds_since_1970(now);
 }
 
 // Native paths are the UTF-8 bytes themselves, so names are handed on as

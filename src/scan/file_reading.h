@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -55,5 +57,31 @@ using EntryVisitor = std::function<void(std::string_view)>;
 // breaks off part way has failed, though on_entry has seen the entries
 // before the break. A stop request ends the listing at the next entry.
 FolderListing list_folder(const std::string &utf8_folder, const EntryVisitor &on_entry, std::stop_token stop = {});
+
+// What tells one state of a file from another without reading it. Times are
+// nanoseconds since 1970 on every platform.
+struct FileIdentity
+{
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    // POSIX: the status change time, which no program can set back (a chmod
+    // or a rename changes it too). Windows: the creation time, which a file
+    // written in place of another gets anew.
+    std::int64_t changed = 0;
+    // The file's own ID where the system gives it without opening the file
+    // (POSIX: device and inode), else 0.
+    std::uint64_t device = 0;
+    std::uint64_t file_id = 0;
+
+    friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
+};
+
+// The identity of the regular file at the path, a link followed; nothing
+// when nothing readable is there or the identity cannot be trusted (on
+// Windows, a link, whose own times tell nothing of the file it leads to).
+std::optional<FileIdentity> file_identity(const std::string &utf8_path);
+
+// The system clock in the time of FileIdentity.
+std::int64_t file_clock_now();
 
 } // namespace tavrel

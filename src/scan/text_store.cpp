@@ -7,7 +7,7 @@ namespace tavrel {
 namespace {
 
 // Small enough to come from the heap that earlier runs left, not from fresh pages.
-constexpr std::size_t block_size = 64 * 1024;
+constexpr std::size_t block_size = std::size_t{64} * 1024;
 
 } // namespace
 

@@ -5,7 +5,7 @@
 #include "scan/topic_locations.h"
 #include "scan/topic_inventory.h"
 #include "scan/topic_scan.h"
-#include "scan/two_threads.h"
+#include "scan/fork_join.h"
 
 #include <algorithm>
 #include <atomic>
@@ -181,7 +181,7 @@ std::string parse_located_topic_text(std::string_view text, ReadChunk &chunk)
 }
 
 void read_chunk(const TopicInventory &inventory, std::string_view topics_root, bool with_locations,
-                const TopicTextVisitor &on_text, std::stop_token stop, ReadChunk &chunk, std::string &buffer,
+                const TopicTextVisitor &on_text, const std::stop_token &stop, ReadChunk &chunk, std::string &buffer,
                 std::string &scratch)
 {
     for (std::size_t i = chunk.begin; i < chunk.end; ++i) {
@@ -257,7 +257,7 @@ std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::stri
     std::atomic<bool> failed{false};
     // Reads chunks until none is left, one could not be read whole or a stop
     // is requested: the chunks behind a failure are not needed.
-    const auto read_chunks = [&](bool) {
+    const auto read_chunks = [&] {
         std::string buffer;
         std::string scratch;
         try {
@@ -275,7 +275,7 @@ std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::stri
         }
     };
     // Reading and parsing take both cores when there are two.
-    run_on_two_threads(chunk_count > 1, read_chunks);
+    fork_join(chunk_count > 1, read_chunks, read_chunks);
     if (stop.stop_requested())
         return std::nullopt; // what was read is not wanted any more
 

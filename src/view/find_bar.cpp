@@ -86,7 +86,10 @@ int FindBar::find(const QString &text)
     if (m_edit->text() != text)
         m_edit->setText(text);
     m_text = text;
+    emit searched();
     m_rows = m_texts ? rows_showing(m_texts->rows(), text.toStdString()) : std::vector<std::size_t>{};
+    if (m_rowSearched)
+        std::erase_if(m_rows, [&](std::size_t row) { return !m_rowSearched(row); });
     m_current = -1;
     if (!m_rows.empty()) {
         // The first match from the row at the top of the view on.

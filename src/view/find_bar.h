@@ -25,6 +25,8 @@ public:
 
     // The visible text of the page searched; null for none.
     void setPage(const PageRowTexts *texts);
+    // Which rows the search goes through; every row without a filter.
+    void setRowFilter(std::function<bool(std::size_t row)> rowSearched) { m_rowSearched = std::move(rowSearched); }
 
     // Shows the bar with the text selected for typing over.
     void open();
@@ -42,6 +44,8 @@ public:
     const QString &text() const { return m_text; }
 
 signals:
+    // A search for a new text starts, before its first match shows.
+    void searched();
     // The match shown changed: the view brings currentRow() into sight.
     void matchChanged();
     void dismissed();
@@ -53,6 +57,7 @@ private:
     void showMatch();
 
     std::function<std::size_t()> m_firstRowShown;
+    std::function<bool(std::size_t)> m_rowSearched;
     const PageRowTexts *m_texts = nullptr;
     QLineEdit *m_edit;
     QLabel *m_count;

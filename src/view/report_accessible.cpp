@@ -128,7 +128,7 @@ public:
         return child(int(firstLinkOf(link.piece) + std::size_t(found - inPiece.begin())));
     }
 
-    bool isValid() const override { return m_view && std::size_t(m_row) < m_view->bodyRowCount(); }
+    bool isValid() const override { return m_view && std::size_t(m_row) < m_view->shownBodyRowCount(); }
     QObject *object() const override { return nullptr; }
     QWindow *window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
     QAccessibleInterface *childAt(int x, int y) const override
@@ -201,7 +201,8 @@ public:
     QAccessibleInterface *table() const override { return parent(); }
 
 private:
-    std::size_t pageRow() const { return std::size_t(m_row) + 1; }
+    // The row's place among those the view shows is its index here.
+    std::size_t pageRow() const { return m_view->shownBodyRow(std::size_t(m_row)); }
     // Which entry of the cell each link stands in, read from the page
     // without laying it out: a cell can hold tens of thousands.
     void readLinkEntries() const
@@ -267,6 +268,13 @@ public:
         return static_cast<ReportCellAccessible *>(QAccessible::accessibleInterface(id));
     }
 
+    // The cell of a page row, when the view shows the row.
+    ReportCellAccessible *cellOfRow(std::size_t row, int column) const
+    {
+        const std::optional<std::size_t> index = view()->shownIndexOfRow(row);
+        return index ? cell(int(*index), column) : nullptr;
+    }
+
     void dropCells()
     {
         for (const auto &[index, id] : m_cells)
@@ -306,14 +314,14 @@ public:
         const auto place = view()->cellAt(view()->viewport()->mapFromGlobal(QPoint(x, y)));
         if (!place || place->second < 1)
             return nullptr;
-        return cell(int(place->first) - 1, place->second - 1);
+        return cellOfRow(place->first, place->second - 1);
     }
     QAccessibleInterface *focusChild() const override
     {
         if (!view()->hasFocus() || !view()->focusedLink())
             return nullptr;
         const ReportView::Link &link = *view()->focusedLink();
-        ReportCellAccessible *holder = cell(int(link.row) - 1, link.column - 1);
+        ReportCellAccessible *holder = cellOfRow(link.row, link.column - 1);
         return holder ? holder->linkChild(link) : nullptr;
     }
     void *interface_cast(QAccessible::InterfaceType type) override
@@ -338,12 +346,12 @@ public:
     {
         if (!view()->page() || row < 0 || row >= rowCount())
             return {};
-        return shownCellText(*view()->page(), std::size_t(row) + 1, 0).simplified();
+        return shownCellText(*view()->page(), view()->shownBodyRow(std::size_t(row)), 0).simplified();
     }
     int selectedColumnCount() const override { return 0; }
     int selectedRowCount() const override { return 0; }
     int columnCount() const override { return view()->page() ? column_count : 0; }
-    int rowCount() const override { return int(view()->bodyRowCount()); }
+    int rowCount() const override { return int(view()->shownBodyRowCount()); }
     QList<int> selectedColumns() const override { return {}; }
     QList<int> selectedRows() const override { return {}; }
     bool isColumnSelected(int) const override { return false; }
@@ -364,7 +372,7 @@ QAccessibleInterface *ReportLinkAccessible::parent() const
     if (!m_view)
         return nullptr;
     auto *table = dynamic_cast<ReportTableAccessible *>(QAccessible::queryAccessibleInterface(m_view));
-    return table ? table->cell(int(m_link.row) - 1, m_link.column - 1) : nullptr;
+    return table ? table->cellOfRow(m_link.row, m_link.column - 1) : nullptr;
 }
 
 QAccessibleInterface *reportAccessibleFactory(const QString &className, QObject *object)
@@ -395,6 +403,10 @@ void announceFocusedLink(ReportView &view)
 
 void announcePageChange(ReportView &view)
 {
+    // The cells stand for rows by their places: without a reader to tell,
+    // those made for the rows before go all the same.
+    if (auto *table = dynamic_cast<ReportTableAccessible *>(QAccessible::queryAccessibleInterface(&view)))
+        table->dropCells();
     if (!QAccessible::isActive())
         return;
     QAccessibleTableModelChangeEvent event(&view, QAccessibleTableModelChangeEvent::ModelReset);

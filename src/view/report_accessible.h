@@ -9,6 +9,7 @@ class ReportView;
 // made only when a reader asks for them.
 void installReportAccessibility();
 
-// Tell a reader, if one listens, that the focused link or the page changed.
+// Tell a reader, if one listens, that the focused link or the page changed;
+// the page changes too when rows are hidden or shown again.
 void announceFocusedLink(ReportView &view);
 void announcePageChange(ReportView &view);

@@ -36,6 +36,8 @@ void ReportLayout::clear()
     m_pieces.clear();
     m_cachedPieces.clear();
     m_measured.clear();
+    m_heights.clear();
+    m_hidden.clear();
     m_positions.assign({});
     m_top = 0;
 }
@@ -70,12 +72,13 @@ const ReportLayout::Piece &ReportLayout::laidOut(std::size_t piece)
         m_measured[piece] = true;
         m_measuredTotal += laid->height;
         ++m_measuredCount;
-        const double change = laid->height - m_positions.height(piece);
+        m_heights[piece] = laid->height;
+        const double shown = isHidden(piece) ? 0.0 : laid->height;
         // A piece above the top of the view pushes the view down with it, so
         // that what is on screen stays where it is.
         if (m_positions.top(piece) < m_top)
-            m_top += change;
-        m_positions.setHeight(piece, laid->height);
+            m_top += shown - m_positions.height(piece);
+        m_positions.setHeight(piece, shown);
     }
     m_cachedPieces.push_back(piece);
     m_pieces[piece] = std::move(laid);
@@ -99,7 +102,39 @@ void ReportLayout::restart(int width, int fontPixelsPerInch)
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(font_pixels_for_points(default_font_points, m_fontPixelsPerInch));
     m_lineSpacing = QFontMetricsF(font).lineSpacing();
-    m_positions.assign(std::vector<double>(count, 3.0 * m_lineSpacing));
+    m_heights.assign(count, 3.0 * m_lineSpacing);
+    assignPositions();
+}
+
+void ReportLayout::assignPositions()
+{
+    if (m_hidden.empty()) {
+        m_positions.assign(m_heights);
+        return;
+    }
+    std::vector<double> shown = m_heights;
+    for (std::size_t piece = 0; piece < shown.size(); ++piece)
+        if (m_hidden[piece])
+            shown[piece] = 0;
+    m_positions.assign(shown);
+}
+
+void ReportLayout::setHidden(std::vector<bool> hidden)
+{
+    if (m_positions.size() == 0) {
+        m_hidden = std::move(hidden);
+        return;
+    }
+    const std::size_t top = topPiece();
+    const double offset = m_top - m_positions.top(top);
+    m_hidden = std::move(hidden);
+    if (std::find(m_hidden.begin(), m_hidden.end(), true) == m_hidden.end())
+        m_hidden.clear();
+    assignPositions();
+    std::size_t shown = top;
+    while (shown + 1 < pieceCount() && isHidden(shown))
+        ++shown;
+    m_top = m_positions.top(shown) + (shown == top ? offset : 0.0);
 }
 
 void ReportLayout::restartKeepingPlace(int width, int fontPixelsPerInch)
@@ -136,16 +171,17 @@ void ReportLayout::settle(double viewHeight)
             continue; // the piece measured moved the top elsewhere
         std::size_t last = first;
         while (m_positions.top(last + 1) < m_top + viewHeight && last + 1 < count)
-            laidOut(++last);
+            if (!isHidden(++last))
+                laidOut(last);
         if (!m_estimateRefined) {
             // The rows on screen give a better estimate for the others.
             m_estimateRefined = true;
             const double offset = m_top - m_positions.top(first);
             const double mean = m_measuredTotal / double(m_measuredCount);
-            std::vector<double> heights(count);
             for (std::size_t piece = 0; piece < count; ++piece)
-                heights[piece] = m_measured[piece] ? m_positions.height(piece) : mean;
-            m_positions.assign(heights);
+                if (!m_measured[piece])
+                    m_heights[piece] = mean;
+            assignPositions();
             m_top = m_positions.top(first) + offset;
         }
         const double lowest = std::max(0.0, m_positions.total() - viewHeight);

@@ -58,6 +58,11 @@ public:
     void settle(double viewHeight);
     // Keeps a few hundred laid-out pieces around those in the view.
     void dropFarPieces(double viewHeight);
+    // Hides the pieces marked, none when empty: they take no room and are
+    // not laid out for the screen. The piece at the top stays there, or,
+    // hidden, the next piece shown takes its place.
+    void setHidden(std::vector<bool> hidden);
+    bool isHidden(std::size_t piece) const { return !m_hidden.empty() && m_hidden[piece]; }
 
     // The piece laid out, from the cache or now.
     const Piece &laidOut(std::size_t piece);
@@ -78,6 +83,9 @@ public:
     double lineSpacing() const { return m_lineSpacing; }
 
 private:
+    // The heights as the positions hold them: none for a hidden piece.
+    void assignPositions();
+
     std::shared_ptr<const tavrel::ReportPage> m_page;
     ReportPieces m_cut;
     int m_fontPixelsPerInch = base_font_pixels_per_inch;
@@ -85,6 +93,8 @@ private:
     double m_lineSpacing = 0;
 
     RowPositions m_positions;
+    std::vector<double> m_heights; // each piece's, measured or estimated, hidden or not
+    std::vector<bool> m_hidden;    // empty: none
     std::vector<bool> m_measured; // for the current width and resolution
     std::vector<std::unique_ptr<Piece>> m_pieces;
     std::vector<std::size_t> m_cachedPieces;

@@ -1,6 +1,6 @@
 #include "view/report_pieces.h"
 
-#include "report/page_fragments.h"
+#include "report/report_columns.h"
 #include "report/report_page.h"
 #include "view/capped_layout.h"
 #include "view/resolution_scaling.h"
@@ -33,12 +33,11 @@ std::size_t shareCount(const tavrel::ReportPage &page, std::size_t row)
     return (entries + entries_per_share - 1) / entries_per_share;
 }
 
-// The number column's share of the table, as the page's row fragments give it.
-constexpr std::string_view number_column_width = R"(WIDTH="7%")";
-constexpr int number_column_percent = 7;
-// The number cell's padding in the row fragments, and room for the table's
-// own margins, in px.
-constexpr double number_cell_padding = 4 + 8 + 8;
+// The number column as the page sets it; room for the table's own margins
+// besides its cell's padding, in px.
+constexpr const tavrel::ReportColumn &number_column = tavrel::report_columns.front();
+constexpr int number_column_percent = number_column.width_percent;
+constexpr double number_cell_padding = number_column.padding_left + number_column.padding_right + 8;
 
 // The share of the table, in percent, that the number column needs for the
 // number in its bold text at the resolution.
@@ -57,16 +56,15 @@ int numberColumnPercent(std::size_t largestNumber, int fontPixelsPerInch, double
 // Every number cell of the text, the rule rows' included, given the share.
 void widenNumberColumn(std::string &text, int percent)
 {
-    const std::string width = "WIDTH=\"" + std::to_string(percent) + "%\"";
-    for (const std::string_view fragment : {tavrel::row_open_html, tavrel::rule_row_open_html}) {
-        const std::size_t inFragment = fragment.find(number_column_width);
-        if (inFragment == std::string_view::npos)
-            continue;
-        std::string widened(fragment);
-        widened.replace(inFragment, number_column_width.size(), width);
-        for (std::size_t at = text.find(fragment); at != std::string::npos;
-             at = text.find(fragment, at + widened.size()))
-            text.replace(at, fragment.size(), widened);
+    const std::string width = "WIDTH=\"" + std::to_string(number_column_percent) + "%\"";
+    const std::string widened = "WIDTH=\"" + std::to_string(percent) + "%\"";
+    const tavrel::ReportTableMarkup &markup = tavrel::report_table_markup();
+    for (const std::string_view cellOpen : {markup.number_cell_open, markup.number_rule_cell_open}) {
+        std::string widenedOpen(cellOpen);
+        widenedOpen.replace(widenedOpen.find(width), width.size(), widened);
+        for (std::size_t at = text.find(cellOpen); at != std::string::npos;
+             at = text.find(cellOpen, at + widenedOpen.size()))
+            text.replace(at, cellOpen.size(), widenedOpen);
     }
 }
 

@@ -77,6 +77,18 @@ ReportView::ReportView(QWidget *parent)
     viewport()->setAutoFillBackground(true);
 
     connect(m_findBar, &FindBar::matchChanged, this, &ReportView::showFindMatch);
+    // A new find text narrows the rows anew before its first match shows.
+    connect(m_findBar, &FindBar::searched, this, [this] {
+        if (m_rowsShown != RowsShown::matchingFind)
+            return;
+        applyRowsShown();
+        settle();
+        viewport()->update();
+        announcePageChange(*this);
+        emit rowsShownChanged();
+    });
+    // Find goes through the rows shown.
+    m_findBar->setRowFilter([this](std::size_t row) { return rowShown(row); });
     connect(m_findBar, &FindBar::dismissed, this, [this] {
         setViewportMargins(0, 0, 0, 0);
         settle();
@@ -99,10 +111,12 @@ void ReportView::setPage(std::shared_ptr<const tavrel::ReportPage> page,
     m_findBar->setPage(m_model ? &m_rowTexts : nullptr);
     m_layout.setPage(std::move(page));
     startLayout(false);
+    applyRowsShown();
     horizontalScrollBar()->setValue(0);
     settle();
     viewport()->update();
     announcePageChange(*this);
+    emit rowsShownChanged();
 }
 
 void ReportView::clearPage()
@@ -114,10 +128,99 @@ void ReportView::clearPage()
     m_hoveredLink = {};
     m_flash->stop();
     m_rowTexts.setPage(nullptr, 0);
+    m_shownTopics = 0;
+    m_shownBodyRows.clear();
     m_focusedLink.reset();
     m_findBar->setPage(nullptr);
     viewport()->update();
     announcePageChange(*this);
+    emit rowsShownChanged();
+}
+
+void ReportView::showRows(RowsShown which, std::vector<bool> listed)
+{
+    m_rowsShown = which;
+    m_listedRows = std::move(listed);
+    if (m_layout.page()) {
+        applyRowsShown();
+        settle();
+        viewport()->update();
+        announcePageChange(*this);
+    }
+    emit rowsShownChanged();
+}
+
+std::size_t ReportView::topicCount() const
+{
+    return m_layout.page() && m_model ? m_model->size() : 0;
+}
+
+bool ReportView::rowShown(std::size_t row) const
+{
+    return m_layout.page() && row < m_layout.rowCount() && !m_layout.isHidden(m_layout.firstPieceOfRow(row));
+}
+
+void ReportView::applyRowsShown()
+{
+    const std::size_t topics = m_model ? m_model->size() : 0;
+    std::vector<bool> shownTopics;
+    if (m_rowsShown == RowsShown::listed && m_listedRows.size() == topics) {
+        shownTopics = m_listedRows;
+    } else if (m_rowsShown == RowsShown::matchingFind && !m_findBar->text().isEmpty()) {
+        shownTopics.assign(topics, false);
+        for (const std::size_t row : rows_showing(rowTexts(), m_findBar->text().toStdString()))
+            shownTopics[row - 1] = true;
+    }
+    std::vector<bool> hidden;
+    if (!shownTopics.empty()) {
+        hidden.assign(m_layout.pieceCount(), false);
+        for (std::size_t piece = 0; piece < hidden.size(); ++piece) {
+            const std::size_t row = m_layout.rowOfPiece(piece);
+            hidden[piece] = row >= 1 && row <= topics && !shownTopics[row - 1];
+        }
+    }
+    m_shownTopics =
+        shownTopics.empty() ? topics : std::size_t(std::count(shownTopics.begin(), shownTopics.end(), true));
+    m_shownBodyRows.clear();
+    if (!shownTopics.empty())
+        for (std::size_t row = 1; row < m_layout.rowCount(); ++row)
+            if (row > topics || shownTopics[row - 1])
+                m_shownBodyRows.push_back(row);
+    m_layout.setHidden(std::move(hidden));
+    if (m_focusedLink && m_layout.isHidden(m_focusedLink->piece))
+        m_focusedLink.reset();
+    m_hoveredLink = {};
+}
+
+std::size_t ReportView::shownBodyRowCount() const
+{
+    return m_shownBodyRows.empty() ? bodyRowCount() : m_shownBodyRows.size();
+}
+
+std::size_t ReportView::shownBodyRow(std::size_t index) const
+{
+    return m_shownBodyRows.empty() ? index + 1 : m_shownBodyRows[index];
+}
+
+std::optional<std::size_t> ReportView::shownIndexOfRow(std::size_t row) const
+{
+    if (m_shownBodyRows.empty())
+        return row >= 1 && row <= bodyRowCount() ? std::optional(row - 1) : std::nullopt;
+    const auto found = std::lower_bound(m_shownBodyRows.begin(), m_shownBodyRows.end(), row);
+    if (found == m_shownBodyRows.end() || *found != row)
+        return std::nullopt;
+    return std::size_t(found - m_shownBodyRows.begin());
+}
+
+bool ReportView::revealRow(std::size_t row)
+{
+    if (!m_layout.page() || row >= m_layout.rowCount() || rowShown(row))
+        return false;
+    m_rowsShown = RowsShown::all;
+    applyRowsShown();
+    announcePageChange(*this);
+    emit rowsShownChanged();
+    return true;
 }
 
 void ReportView::startLayout(bool keepingPlace)
@@ -214,6 +317,8 @@ void ReportView::paintEvent(QPaintEvent *event)
         const double top = m_layout.positions().top(piece) - m_layout.top();
         if (top >= viewHeight)
             break;
+        if (m_layout.isHidden(piece))
+            continue;
         const ReportLayout::Piece &laid = m_layout.laidOut(piece);
         QTextDocument &document = *laid.document;
         QAbstractTextDocumentLayout::PaintContext context;
@@ -300,6 +405,7 @@ void ReportView::showPlace(const ReportPlace &place)
 {
     if (!m_layout.page() || place.row >= m_layout.rowCount())
         return;
+    revealRow(place.row);
     horizontalScrollBar()->setValue(0);
     scrollToY(m_layout.positions().top(m_layout.firstPieceOfRow(place.row)) + place.offset);
 }
@@ -571,6 +677,7 @@ bool ReportView::positionToAnchor(const QString &name)
     const auto place = anchorPlace(name);
     if (!place)
         return false;
+    revealRow(m_layout.rowOfPiece(place->first));
     const ReportLayout::Piece &laid = m_layout.laidOut(place->first);
     const QRectF line = lineRect(*laid.document, place->second);
     horizontalScrollBar()->setValue(0);
@@ -596,6 +703,8 @@ std::optional<QPoint> ReportView::linkCentre(const QString &address, int skip) c
         return std::nullopt;
     for (std::size_t piece = m_layout.topPiece(); piece < m_layout.pieceCount(); ++piece) {
         const double top = m_layout.positions().top(piece) - m_layout.top();
+        if (m_layout.isHidden(piece))
+            continue;
         const ReportLayout::Piece *laid = m_layout.cached(piece);
         if (top >= viewport()->height() || !laid)
             break;
@@ -639,7 +748,10 @@ QString ReportView::selectedText() const
     const TextPoint start = std::min(m_selectionAnchor, m_selectionEnd);
     const TextPoint end = std::max(m_selectionAnchor, m_selectionEnd);
     QString text;
+    bool copiedAny = false;
     for (std::size_t piece = start.piece; piece <= end.piece; ++piece) {
+        if (m_layout.isHidden(piece))
+            continue; // a selection copies what the view shows
         std::unique_ptr<QTextDocument> unlaid;
         const ReportLayout::Piece *laid = m_layout.cached(piece);
         QTextDocument *document = laid ? laid->document.get() : (unlaid = m_layout.pieceDocument(piece)).get();
@@ -647,7 +759,7 @@ QString ReportView::selectedText() const
         QTextCursor cursor(document);
         cursor.setPosition(piece == start.piece ? std::min(start.position, last) : 0);
         cursor.setPosition(piece == end.piece ? std::min(end.position, last) : last, QTextCursor::KeepAnchor);
-        if (piece != start.piece)
+        if (std::exchange(copiedAny, true))
             text += u'\n';
         text += cursor.selection().toPlainText();
     }
@@ -821,6 +933,12 @@ std::optional<ReportView::Link> ReportView::adjacentLink(bool next)
         : next                      ? m_layout.topPiece()
                                     : m_layout.positions().rowAt(std::max(0.0, viewBottom - 1));
     for (bool first = true;; first = false) {
+        if (m_layout.isHidden(piece)) {
+            if (next ? piece + 1 >= count : piece == 0)
+                return std::nullopt;
+            piece = next ? piece + 1 : piece - 1;
+            continue;
+        }
         std::vector<Link> links = linksOf(piece, *m_layout.laidOut(piece).document);
         if (!next)
             std::reverse(links.begin(), links.end());

@@ -77,6 +77,25 @@ public:
     std::string reportText() const;
     void copy() const;
 
+    // Which topic rows the view shows: all, those listed, or those that the
+    // find text matches (all while it is empty). The others take no room on
+    // screen; the page, COPY ALL, saving and printing stay whole. A hidden
+    // row brought into view (a link, a jump, Back) shows all rows again.
+    enum class RowsShown { all, listed, matchingFind };
+    // listed: per topic row, from row 1; for RowsShown::listed. A list that
+    // is not the page's, by its length, hides nothing.
+    void showRows(RowsShown which, std::vector<bool> listed = {});
+    RowsShown rowsShown() const { return m_rowsShown; }
+    bool rowShown(std::size_t row) const;
+    // The body rows on screen, in order, as readers get them: each one's
+    // page row, and a page row's place among them (none while hidden).
+    std::size_t shownBodyRowCount() const;
+    std::size_t shownBodyRow(std::size_t index) const;
+    std::optional<std::size_t> shownIndexOfRow(std::size_t row) const;
+    // The topic rows on screen, of the page's topicCount.
+    std::size_t shownTopicCount() const { return m_shownTopics; }
+    std::size_t topicCount() const;
+
     // Find: the rows whose topic, links out or links in show the text.
     FindBar *findBar() const { return m_findBar; }
     // The visible text of the page's topic rows, made at first use.
@@ -123,6 +142,9 @@ public:
 
 signals:
     void linkActivated(const QString &address);
+    // The rows shown changed: by showRows, a new find text, or a hidden row
+    // brought into view.
+    void rowsShownChanged();
     // The context menu was asked for over a link; nothing navigates.
     void linkMenuRequested(const QString &address, const QPoint &globalPosition);
 
@@ -182,6 +204,10 @@ private:
     bool linkOnScreen(const Link &link) const;
     void scrollLinkIntoView(const Link &link);
     void paintFocus(QPainter &painter);
+    // Hides the pieces of the rows not shown.
+    void applyRowsShown();
+    // Shows every row when the row is hidden; whether it was.
+    bool revealRow(std::size_t row);
 
     ReportLayout m_layout;
     PageRowTexts m_rowTexts;
@@ -196,6 +222,11 @@ private:
     QString m_pressedAnchor;
     LinkSpan m_hoveredLink;
     std::optional<Link> m_focusedLink;
+
+    RowsShown m_rowsShown = RowsShown::all;
+    std::vector<bool> m_listedRows;
+    std::vector<std::size_t> m_shownBodyRows; // empty while every row shows
+    std::size_t m_shownTopics = 0;
 
     FindBar *m_findBar;
     std::size_t m_flashRow = 0;

@@ -50,14 +50,14 @@ class MainWindowTest : public ShownWindowTest
 protected:
     void typeFolder(const QString &folder)
     {
-        window.folderEdit()->setFocus(Qt::MouseFocusReason);
-        window.folderEdit()->setText(folder);
+        named<EntryEdit>(window, "folderEdit")->setFocus(Qt::MouseFocusReason);
+        named<EntryEdit>(window, "folderEdit")->setText(folder);
     }
 
     void go(const QString &folder)
     {
         typeFolder(folder);
-        QTest::mouseClick(window.goButton(), Qt::LeftButton);
+        QTest::mouseClick(named<QPushButton>(window, "goButton"), Qt::LeftButton);
         waitForGo();
     }
 
@@ -80,20 +80,21 @@ protected:
     // not on screen.
     int anchorTop(int row)
     {
-        const std::optional<QRect> line = window.reportView()->anchorLineRect(u'#' + QString::number(row));
+        const std::optional<QRect> line =
+            named<ReportView>(window, "reportView")->anchorLineRect(u'#' + QString::number(row));
         return line ? line->top() : -1;
     }
 
     // Centre, in viewport coordinates, of the first link to the address.
     QPoint linkCentre(const QString &href, int skip = 0)
     {
-        const std::optional<QPoint> centre = window.reportView()->linkCentre(href, skip);
+        const std::optional<QPoint> centre = named<ReportView>(window, "reportView")->linkCentre(href, skip);
         if (!centre)
             ADD_FAILURE() << "no link to " << href.toStdString();
         return centre.value_or(QPoint());
     }
 
-    QScrollBar *reportScrollBar() { return window.reportView()->verticalScrollBar(); }
+    QScrollBar *reportScrollBar() { return named<ReportView>(window, "reportView")->verticalScrollBar(); }
 
     std::string shownHtml() const { return window.shownHtml(); }
 };
@@ -102,29 +103,30 @@ TEST_F(MainWindowTest, StartsWithTheTermsPageAndItsControls)
 {
     EXPECT_EQ(window.windowTitle(), QStringLiteral("    Tavrel"));
     EXPECT_EQ(window.centralWidget()->size(), QSize(1200, 800));
-    EXPECT_EQ(window.statusView()->geometry(), QRect(12, 100, 1176, 690));
+    EXPECT_EQ(named<StatusPageView>(window, "statusView")->geometry(), QRect(12, 100, 1176, 690));
     EXPECT_EQ(QString::fromStdString(shownHtml()), terms_html());
-    EXPECT_TRUE(window.statusView()->toPlainText().startsWith(QStringLiteral("\nTERMS OF USE")));
-    EXPECT_EQ(window.folderEdit()->text(), sampleFolderText());
-    EXPECT_EQ(window.zoomPercentLabel()->text(), QStringLiteral("100%"));
-    EXPECT_FALSE(window.jumpButton()->isEnabled());
-    EXPECT_FALSE(window.jumpEdit()->isEnabled());
-    EXPECT_TRUE(window.zoomUpDown()->isEnabled());
-    EXPECT_EQ(window.titleLabel()->geometry().topLeft(), QPoint(32, 8));
-    EXPECT_EQ(window.goButton()->geometry(), QRect(1020, 52, 61, 37));
-    EXPECT_EQ(window.goButton()->font().pixelSize(), 18);
-    EXPECT_EQ(window.folderEdit()->font().pixelSize(), 17);
+    EXPECT_TRUE(
+        named<StatusPageView>(window, "statusView")->toPlainText().startsWith(QStringLiteral("\nTERMS OF USE")));
+    EXPECT_EQ(named<EntryEdit>(window, "folderEdit")->text(), sampleFolderText());
+    EXPECT_EQ(named<QLabel>(window, "zoomPercentLabel")->text(), QStringLiteral("100%"));
+    EXPECT_FALSE(named<QPushButton>(window, "jumpButton")->isEnabled());
+    EXPECT_FALSE(named<EntryEdit>(window, "jumpEdit")->isEnabled());
+    EXPECT_TRUE(named<UpDown>(window, "zoomUpDown")->isEnabled());
+    EXPECT_EQ(named<QLabel>(window, "titleLabel")->geometry().topLeft(), QPoint(32, 8));
+    EXPECT_EQ(named<QPushButton>(window, "goButton")->geometry(), QRect(1020, 52, 61, 37));
+    EXPECT_EQ(named<QPushButton>(window, "goButton")->font().pixelSize(), 18);
+    EXPECT_EQ(named<EntryEdit>(window, "folderEdit")->font().pixelSize(), 17);
 }
 
 // The folder box has the focus from the start: typing replaces the sample,
 // Enter runs GO. Tab goes through the controls as the eye reads them.
 TEST_F(MainWindowTest, FolderBoxHasTheFirstFocusAndTabFollowsTheControlsAsPlaced)
 {
-    EXPECT_EQ(QApplication::focusWidget(), window.folderEdit());
-    EXPECT_EQ(window.folderEdit()->text(), sampleFolderText()); // until something is typed
-    QTest::keyClicks(window.folderEdit(), QStringLiteral("/my/project"));
-    EXPECT_EQ(window.folderEdit()->text(), QStringLiteral("/my/project"));
-    EXPECT_EQ(window.folderEdit()->palette().color(QPalette::Text), QColor(0, 0, 255));
+    EXPECT_EQ(QApplication::focusWidget(), named<EntryEdit>(window, "folderEdit"));
+    EXPECT_EQ(named<EntryEdit>(window, "folderEdit")->text(), sampleFolderText()); // until something is typed
+    QTest::keyClicks(named<EntryEdit>(window, "folderEdit"), QStringLiteral("/my/project"));
+    EXPECT_EQ(named<EntryEdit>(window, "folderEdit")->text(), QStringLiteral("/my/project"));
+    EXPECT_EQ(named<EntryEdit>(window, "folderEdit")->palette().color(QPalette::Text), QColor(0, 0, 255));
 
     // The controls and the report view in the focus chain, from the first
     // control of the top row.
@@ -132,30 +134,32 @@ TEST_F(MainWindowTest, FolderBoxHasTheFirstFocusAndTabFollowsTheControlsAsPlaced
         QStringList names;
         QWidget *widget = first;
         do {
-            if (!widget->objectName().isEmpty() && widget->objectName() != QStringLiteral("problemsPanel")
+            // Those of the client area, not the docks' or the status bar's;
+            // Tab passes the print panel's STOP while the panel is hidden.
+            if (!widget->objectName().isEmpty() && window.centralWidget()->isAncestorOf(widget)
+                && !named<QWidget>(window, "printPanel")->isAncestorOf(widget)
                 && (widget->focusPolicy() & Qt::TabFocus))
                 names << widget->objectName();
             widget = widget->nextInFocusChain();
         } while (widget != first);
         return names;
     };
-    window.reportView()->setObjectName(QStringLiteral("reportView"));
     // Wide: the top row, the jump row, then the folder row, then the page.
-    EXPECT_EQ(tabOrder(window.copyAllButton()),
+    EXPECT_EQ(tabOrder(named<QPushButton>(window, "copyAllButton")),
               (QStringList{"copyAllButton", "printButton", "cancelButton", "jumpButton", "jumpEdit", "folderEdit",
                            "chooseButton", "goButton", "reportView"}));
-    window.folderEdit()->setFocus(Qt::TabFocusReason);
+    named<EntryEdit>(window, "folderEdit")->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), window.chooseButton());
+    EXPECT_EQ(QApplication::focusWidget(), named<QPushButton>(window, "chooseButton"));
     // Entering the box again keeps the text and selects nothing.
-    window.folderEdit()->setFocus(Qt::TabFocusReason);
-    EXPECT_EQ(window.folderEdit()->text(), QStringLiteral("/my/project"));
-    EXPECT_FALSE(window.folderEdit()->hasSelectedText());
+    named<EntryEdit>(window, "folderEdit")->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(named<EntryEdit>(window, "folderEdit")->text(), QStringLiteral("/my/project"));
+    EXPECT_FALSE(named<EntryEdit>(window, "folderEdit")->hasSelectedText());
 
     // Narrow, the folder row stands above the others.
     window.resize(800, 500);
     QTest::qWait(20);
-    EXPECT_EQ(tabOrder(window.folderEdit()),
+    EXPECT_EQ(tabOrder(named<EntryEdit>(window, "folderEdit")),
               (QStringList{"folderEdit", "chooseButton", "goButton", "copyAllButton", "printButton", "cancelButton",
                            "jumpButton", "jumpEdit", "reportView"}));
 }
@@ -170,25 +174,28 @@ TEST_F(MainWindowTest, ViewFollowsTheClientAreaAndNarrowWindowsWrapTheControls)
     QTest::qWait(20);
     EXPECT_FALSE(scrollArea->horizontalScrollBar()->isVisible());
     EXPECT_EQ(scrollArea->viewport()->size(), QSize(1000, 600));
-    EXPECT_EQ(window.statusView()->geometry(), QRect(12, 156, 976, 434));
-    EXPECT_EQ(window.goButton()->geometry().right(), 1000 - 12 - 1);
+    EXPECT_EQ(named<StatusPageView>(window, "statusView")->geometry(), QRect(12, 156, 976, 434));
+    EXPECT_EQ(named<QPushButton>(window, "goButton")->geometry().right(), 1000 - 12 - 1);
     window.resize(QSize(1300, 700) + bars);
     QTest::qWait(20);
-    EXPECT_EQ(window.statusView()->geometry(), QRect(12, 100, 1276, 590));
-    EXPECT_EQ(window.reportView()->geometry(), window.statusView()->geometry());
-    EXPECT_EQ(window.goButton()->geometry(), QRect(1020, 52, 61, 37));
+    EXPECT_EQ(named<StatusPageView>(window, "statusView")->geometry(), QRect(12, 100, 1276, 590));
+    EXPECT_EQ(named<ReportView>(window, "reportView")->geometry(),
+              named<StatusPageView>(window, "statusView")->geometry());
+    EXPECT_EQ(named<QPushButton>(window, "goButton")->geometry(), QRect(1020, 52, 61, 37));
     EXPECT_FALSE(scrollArea->horizontalScrollBar()->isVisible());
 }
 
 TEST_F(MainWindowTest, GoWithoutTopicFilesShowsTheNoFilesPage)
 {
     // The sample path names no folder.
-    QTest::mouseClick(window.goButton(), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(window, "goButton"), Qt::LeftButton);
     waitForGo();
     EXPECT_EQ(shownHtml(), tavrel::no_files_html());
-    EXPECT_TRUE(window.statusView()->toPlainText().contains(QStringLiteral("Sorry, no XML topic files found.")));
-    EXPECT_FALSE(window.jumpButton()->isEnabled());
-    EXPECT_TRUE(window.zoomUpDown()->isEnabled());
+    EXPECT_TRUE(named<StatusPageView>(window, "statusView")
+                    ->toPlainText()
+                    .contains(QStringLiteral("Sorry, no XML topic files found.")));
+    EXPECT_FALSE(named<QPushButton>(window, "jumpButton")->isEnabled());
+    EXPECT_TRUE(named<UpDown>(window, "zoomUpDown")->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -219,13 +226,16 @@ TEST_F(MainWindowTest, GoTellsAMissingFolderAndATopicsFolderAndTakesQuotesOff)
         go(c.box);
         if (c.page.isEmpty()) {
             EXPECT_NE(window.linkModel(), nullptr) << c.box.toStdString();
-            EXPECT_EQ(window.folderEdit()->text(), folder);
+            EXPECT_EQ(named<EntryEdit>(window, "folderEdit")->text(), folder);
             EXPECT_EQ(window.reportHtml().find('"' + project.folder_text()), std::string::npos);
             EXPECT_NE(window.reportHtml().find(project.folder_text()), std::string::npos);
         } else {
-            EXPECT_TRUE(window.statusView()->toPlainText().trimmed().startsWith(c.page))
-                << c.box.toStdString() << ": " << window.statusView()->toPlainText().toStdString();
-            EXPECT_TRUE(window.statusView()->toPlainText().contains(QString::fromLatin1(tavrel::no_files_hint)));
+            EXPECT_TRUE(named<StatusPageView>(window, "statusView")->toPlainText().trimmed().startsWith(c.page))
+                << c.box.toStdString() << ": "
+                << named<StatusPageView>(window, "statusView")->toPlainText().toStdString();
+            EXPECT_TRUE(named<StatusPageView>(window, "statusView")
+                            ->toPlainText()
+                            .contains(QString::fromLatin1(tavrel::no_files_hint)));
         }
     }
 }
@@ -251,25 +261,26 @@ TEST_F(MainWindowTest, GoBuildsAndShowsTheReport)
     EXPECT_EQ(window.windowTitle(), QStringLiteral("    Tavrel        results  listed  for  12  topics"));
     EXPECT_EQ(shownHtml(), window.reportHtml());
     EXPECT_NE(shownHtml().find("<a name=\"#12\"></a>"), std::string::npos);
-    EXPECT_TRUE(window.jumpButton()->isEnabled());
-    EXPECT_TRUE(window.jumpEdit()->isEnabled());
-    EXPECT_TRUE(window.zoomUpDown()->isEnabled());
-    EXPECT_EQ(QApplication::focusWidget(), window.reportView());
+    EXPECT_TRUE(named<QPushButton>(window, "jumpButton")->isEnabled());
+    EXPECT_TRUE(named<EntryEdit>(window, "jumpEdit")->isEnabled());
+    EXPECT_TRUE(named<UpDown>(window, "zoomUpDown")->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), named<ReportView>(window, "reportView"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_TRUE(window.reportView()->isVisible());
-    EXPECT_FALSE(window.statusView()->isVisible());
-    EXPECT_EQ(window.reportView()->geometry(), window.statusView()->geometry());
-    EXPECT_TRUE(window.reportView()->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(named<ReportView>(window, "reportView")->isVisible());
+    EXPECT_FALSE(named<StatusPageView>(window, "statusView")->isVisible());
+    EXPECT_EQ(named<ReportView>(window, "reportView")->geometry(),
+              named<StatusPageView>(window, "statusView")->geometry());
+    EXPECT_TRUE(named<ReportView>(window, "reportView")->verticalScrollBar()->isVisible());
 
     // A second run on a missing folder disables the jump controls again; its
     // short page needs no scroll bar.
     go(QStringLiteral("/no/such/project"));
-    EXPECT_FALSE(window.jumpButton()->isEnabled());
+    EXPECT_FALSE(named<QPushButton>(window, "jumpButton")->isEnabled());
     EXPECT_EQ(window.linkModel(), nullptr);
     EXPECT_EQ(window.reportHtml(), "");
-    EXPECT_TRUE(window.statusView()->isVisible());
-    EXPECT_FALSE(window.reportView()->isVisible());
-    EXPECT_FALSE(window.statusView()->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(named<StatusPageView>(window, "statusView")->isVisible());
+    EXPECT_FALSE(named<ReportView>(window, "reportView")->isVisible());
+    EXPECT_FALSE(named<StatusPageView>(window, "statusView")->verticalScrollBar()->isVisible());
 }
 
 TEST_F(MainWindowTest, GoThatThrowsShowsTheErrorInTheRealBoxAndTheWindowGoesOn)
@@ -277,8 +288,9 @@ TEST_F(MainWindowTest, GoThatThrowsShowsTheErrorInTheRealBoxAndTheWindowGoesOn)
     // The run fails as running out of memory would make it fail, and the
     // real box comes up with the error; a key press on it closes it.
     window.showMessage = realShowMessage;
-    const auto realRunGo = window.goRunner()->runGo;
-    window.goRunner()->runGo = [](std::string_view, const tavrel::GoProgress &, const tavrel::GoOptions &) -> tavrel::GoOutcome {
+    const auto realRunGo = named<GoRunner>(window, "goRunner")->runGo;
+    named<GoRunner>(window, "goRunner")->runGo = [](std::string_view, const tavrel::GoProgress &,
+                                                    const tavrel::GoOptions &) -> tavrel::GoOutcome {
         throw std::bad_alloc();
     };
     QStringList boxTexts;
@@ -301,12 +313,12 @@ TEST_F(MainWindowTest, GoThatThrowsShowsTheErrorInTheRealBoxAndTheWindowGoesOn)
     EXPECT_EQ(boxTexts, QStringList{QStringLiteral("std::bad_alloc")});
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(window.isVisible());
-    EXPECT_TRUE(window.zoomUpDown()->isEnabled());
-    EXPECT_FALSE(window.jumpButton()->isEnabled());
+    EXPECT_TRUE(named<UpDown>(window, "zoomUpDown")->isEnabled());
+    EXPECT_FALSE(named<QPushButton>(window, "jumpButton")->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     // The window goes on: the next GO builds its report.
-    window.goRunner()->runGo = realRunGo;
+    named<GoRunner>(window, "goRunner")->runGo = realRunGo;
     FixtureProject project;
     writeTwelveTopics(project);
     go(QString::fromStdString(project.folder_text()));
@@ -324,8 +336,8 @@ TEST_F(MainWindowTest, GoDuringARunStopsItAndRunsOnTheBoxText)
 
     // The run on the first project is held after its scan until it is asked to stop.
     std::atomic<bool> firstAskedToStop = false;
-    window.goRunner()->runGo = [&](std::string_view folderText, const tavrel::GoProgress &progress,
-                     const tavrel::GoOptions &options) {
+    named<GoRunner>(window, "goRunner")->runGo = [&](std::string_view folderText, const tavrel::GoProgress &progress,
+                                                     const tavrel::GoOptions &options) {
         if (folderText != first.folder_text())
             return tavrel::run_go(folderText, progress, options);
         tavrel::GoProgress held = progress;
@@ -339,12 +351,12 @@ TEST_F(MainWindowTest, GoDuringARunStopsItAndRunsOnTheBoxText)
     };
     QSignalSpy finished(&window, &MainWindow::goFinished);
     typeFolder(QString::fromStdString(first.folder_text()));
-    QTest::keyClick(window.folderEdit(), Qt::Key_Return);
+    QTest::keyClick(named<EntryEdit>(window, "folderEdit"), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownHtml().find("topics found") != std::string::npos; }, 20000));
 
     // Enter in the folder box with the other project while the first runs.
     typeFolder(QString::fromStdString(second.folder_text()));
-    QTest::keyClick(window.folderEdit(), Qt::Key_Return);
+    QTest::keyClick(named<EntryEdit>(window, "folderEdit"), Qt::Key_Return);
     waitForGo();
     EXPECT_TRUE(QTest::qWaitFor([&] { return firstAskedToStop.load(); }, 20000));
     QTest::qWait(100); // whatever the first run still reports is dropped
@@ -352,12 +364,12 @@ TEST_F(MainWindowTest, GoDuringARunStopsItAndRunsOnTheBoxText)
     ASSERT_NE(window.linkModel(), nullptr);
     EXPECT_EQ(window.linkModel()->size(), 1u);
     EXPECT_NE(shownHtml().find("The other project"), std::string::npos);
-    EXPECT_EQ(window.folderEdit()->text(), QString::fromStdString(second.folder_text()));
+    EXPECT_EQ(named<EntryEdit>(window, "folderEdit")->text(), QString::fromStdString(second.folder_text()));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("    Tavrel        results  listed  for  1  topics"));
     EXPECT_EQ(finished.count(), 1);
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_FALSE(window.goRunning());
-    EXPECT_TRUE(window.zoomUpDown()->isEnabled());
+    EXPECT_TRUE(named<UpDown>(window, "zoomUpDown")->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -420,7 +432,9 @@ TEST(WindowCommandLine, AProjectFolderOrFileIsOpenedAtOnce)
         const std::string label = c.arguments.join(u' ').toStdString();
         EXPECT_EQ(window.goRunning(), c.runs) << label;
         EXPECT_TRUE(QTest::qWaitFor([&] { return !window.goRunning(); }, 20000));
-        EXPECT_EQ(window.folderEdit()->text(), c.folderBox.isEmpty() ? sampleFolderText() : c.folderBox) << label;
+        EXPECT_EQ(named<EntryEdit>(window, "folderEdit")->text(),
+                  c.folderBox.isEmpty() ? sampleFolderText() : c.folderBox)
+            << label;
         EXPECT_EQ(window.linkModel() != nullptr, c.runs) << label;
         if (c.runs) {
             EXPECT_EQ(window.linkModel()->size(), 2u) << label;
@@ -456,12 +470,12 @@ TEST_F(MainWindowTest, UnreadableTopicFileOrFolderEndsTheRunWithItsPageAndReason
 
         go(QString::fromStdString(project.folder_text()));
         const QString path = QString::fromStdString(project.folder_text() + tavrel::testing::native(std::string("/") + c.unreadable));
-        EXPECT_EQ(window.statusView()->toPlainText().trimmed(),
+        EXPECT_EQ(named<StatusPageView>(window, "statusView")->toPlainText().trimmed(),
                   QString::fromStdString(c.message) + u'\n' + path + QStringLiteral("\n(")
                       + QString::fromStdString(expected.failure->reason) + u')')
             << c.unreadable;
-        EXPECT_FALSE(window.jumpButton()->isEnabled());
-        EXPECT_TRUE(window.zoomUpDown()->isEnabled());
+        EXPECT_FALSE(named<QPushButton>(window, "jumpButton")->isEnabled());
+        EXPECT_TRUE(named<UpDown>(window, "zoomUpDown")->isEnabled());
         EXPECT_EQ(window.windowTitle(), QStringLiteral("    Tavrel"));
     }
 }
@@ -473,7 +487,7 @@ TEST_F(MainWindowTest, LinkUnderThePointerTurnsRed)
     FixtureProject project;
     writeTwelveTopics(project);
     go(QString::fromStdString(project.folder_text()));
-    QWidget *viewport = window.reportView()->viewport();
+    QWidget *viewport = named<ReportView>(window, "reportView")->viewport();
     const QPoint link = linkCentre(QStringLiteral("T03")) + QPoint(4, 0);
     const auto redAroundLink = [&] {
         return countPixels(viewport->grab(QRect(link - QPoint(8, 10), QSize(80, 20))).toImage(),
@@ -498,10 +512,13 @@ TEST_F(MainWindowTest, TopicLinkMenuCopiesTheIdAndOpensTheFileOrItsFolder)
     project.write_file("Topics/Dummy/Deep.XML", tavrel::testing::topic_xml("Deep one", {"a"}));
     go(QString::fromStdString(project.folder_text()));
     QList<QUrl> opened;
-    window.openUrl = [&](const QUrl &address) { opened << address; };
+    window.openUrl = [&](const QUrl &address) {
+        opened << address;
+        return true;
+    };
 
     // A right click on a link shows the menu of its topic; nothing scrolls.
-    QSignalSpy asked(window.reportView(), &ReportView::linkMenuRequested);
+    QSignalSpy asked(named<ReportView>(window, "reportView"), &ReportView::linkMenuRequested);
     const int top = reportScrollBar()->value();
     QStringList shownActions;
     QTimer::singleShot(0, [&] {
@@ -512,8 +529,9 @@ TEST_F(MainWindowTest, TopicLinkMenuCopiesTheIdAndOpensTheFileOrItsFolder)
         }
     });
     const QPoint at = linkCentre(QStringLiteral("Deep"));
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, window.reportView()->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(window.reportView()->viewport(), &event);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at,
+                            named<ReportView>(window, "reportView")->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(named<ReportView>(window, "reportView")->viewport(), &event);
     ASSERT_EQ(asked.count(), 1);
     EXPECT_EQ(asked.front().front().toString(), QStringLiteral("Deep"));
     EXPECT_EQ(shownActions.size(), 3);
@@ -570,8 +588,8 @@ TEST_F(MainWindowTest, JumpByNumber)
     for (const auto &c : cases) {
         reportScrollBar()->setValue(0);
         messages.clear();
-        window.jumpEdit()->setText(c.box);
-        QTest::mouseClick(window.jumpButton(), Qt::LeftButton);
+        named<EntryEdit>(window, "jumpEdit")->setText(c.box);
+        QTest::mouseClick(named<QPushButton>(window, "jumpButton"), Qt::LeftButton);
         if (c.row > 0) {
             EXPECT_TRUE(messages.isEmpty()) << c.box.toStdString();
             EXPECT_EQ(anchorTop(c.row), 0) << c.box.toStdString();
@@ -579,16 +597,16 @@ TEST_F(MainWindowTest, JumpByNumber)
             EXPECT_EQ(messages, QStringList{c.message}) << c.box.toStdString();
             EXPECT_EQ(reportScrollBar()->value(), 0) << c.box.toStdString();
         }
-        EXPECT_EQ(QApplication::focusWidget(), window.reportView()) << c.box.toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), named<ReportView>(window, "reportView")) << c.box.toStdString();
     }
 
     // The footer rows share one anchor name; the last of them holds it, and
     // it comes only as far up as the end of the page allows.
-    EXPECT_TRUE(window.reportView()->positionToAnchor(QStringLiteral("#0")));
+    EXPECT_TRUE(named<ReportView>(window, "reportView")->positionToAnchor(QStringLiteral("#0")));
     EXPECT_EQ(reportScrollBar()->value(), reportScrollBar()->maximum());
     EXPECT_GT(anchorTop(0), 0);
-    EXPECT_FALSE(window.reportView()->positionToAnchor(QStringLiteral("#99")));
-    EXPECT_FALSE(window.reportView()->positionToAnchor(QString()));
+    EXPECT_FALSE(named<ReportView>(window, "reportView")->positionToAnchor(QStringLiteral("#99")));
+    EXPECT_FALSE(named<ReportView>(window, "reportView")->positionToAnchor(QString()));
 }
 
 TEST_F(MainWindowTest, EnteringTheJumpBoxSelectsItsText)
@@ -596,9 +614,9 @@ TEST_F(MainWindowTest, EnteringTheJumpBoxSelectsItsText)
     FixtureProject project;
     writeTwelveTopics(project);
     go(QString::fromStdString(project.folder_text()));
-    window.jumpEdit()->setText(QStringLiteral("42"));
-    QTest::mouseClick(window.jumpEdit(), Qt::LeftButton);
-    EXPECT_EQ(window.jumpEdit()->selectedText(), QStringLiteral("42"));
+    named<EntryEdit>(window, "jumpEdit")->setText(QStringLiteral("42"));
+    QTest::mouseClick(named<EntryEdit>(window, "jumpEdit"), Qt::LeftButton);
+    EXPECT_EQ(named<EntryEdit>(window, "jumpEdit")->selectedText(), QStringLiteral("42"));
 }
 
 TEST_F(MainWindowTest, ClickingALinkJumpsToItsTopic)
@@ -609,29 +627,33 @@ TEST_F(MainWindowTest, ClickingALinkJumpsToItsTopic)
     go(QString::fromStdString(project.folder_text()));
 
     // Row 1 lists T9 among its outgoing links.
-    window.reportView()->positionToAnchor(QStringLiteral("#1"));
-    QTest::mouseClick(window.reportView()->viewport(), Qt::LeftButton, {}, linkCentre(QStringLiteral("T09")));
+    named<ReportView>(window, "reportView")->positionToAnchor(QStringLiteral("#1"));
+    QTest::mouseClick(named<ReportView>(window, "reportView")->viewport(), Qt::LeftButton, {},
+                      linkCentre(QStringLiteral("T09")));
     EXPECT_EQ(anchorTop(9), 0);
 
     // Shift extends a selection instead.
-    window.reportView()->positionToAnchor(QStringLiteral("#1"));
-    QTest::mouseClick(window.reportView()->viewport(), Qt::LeftButton, Qt::ShiftModifier, linkCentre(QStringLiteral("T05")));
+    named<ReportView>(window, "reportView")->positionToAnchor(QStringLiteral("#1"));
+    QTest::mouseClick(named<ReportView>(window, "reportView")->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      linkCentre(QStringLiteral("T05")));
     EXPECT_NE(anchorTop(5), 0);
 
     // A drag that selects text on the link does not jump either.
-    window.reportView()->positionToAnchor(QStringLiteral("#1"));
+    named<ReportView>(window, "reportView")->positionToAnchor(QStringLiteral("#1"));
     const QPoint start = linkCentre(QStringLiteral("T05"));
-    QTest::mousePress(window.reportView()->viewport(), Qt::LeftButton, {}, start - QPoint(20, 0));
-    QMouseEvent drag(QEvent::MouseMove, start + QPoint(20, 0), window.reportView()->viewport()->mapToGlobal(start + QPoint(20, 0)),
+    QTest::mousePress(named<ReportView>(window, "reportView")->viewport(), Qt::LeftButton, {}, start - QPoint(20, 0));
+    QMouseEvent drag(QEvent::MouseMove, start + QPoint(20, 0),
+                     named<ReportView>(window, "reportView")->viewport()->mapToGlobal(start + QPoint(20, 0)),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window.reportView()->viewport(), &drag);
-    QTest::mouseRelease(window.reportView()->viewport(), Qt::LeftButton, {}, start + QPoint(20, 0));
-    EXPECT_TRUE(window.reportView()->hasSelection());
+    QApplication::sendEvent(named<ReportView>(window, "reportView")->viewport(), &drag);
+    QTest::mouseRelease(named<ReportView>(window, "reportView")->viewport(), Qt::LeftButton, {}, start + QPoint(20, 0));
+    EXPECT_TRUE(named<ReportView>(window, "reportView")->hasSelection());
     EXPECT_NE(anchorTop(5), 0);
 
     // Ctrl is allowed, and a selection made by COPY ALL does not stop it.
-    window.reportView()->selectAll();
-    QTest::mouseClick(window.reportView()->viewport(), Qt::LeftButton, Qt::ControlModifier, linkCentre(QStringLiteral("T05")));
+    named<ReportView>(window, "reportView")->selectAll();
+    QTest::mouseClick(named<ReportView>(window, "reportView")->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      linkCentre(QStringLiteral("T05")));
     EXPECT_EQ(anchorTop(5), 0);
 }
 
@@ -647,8 +669,9 @@ TEST_F(MainWindowTest, LinksFindTheFirstTopicOfTheirIdIgnoringCase)
     ASSERT_EQ(window.linkModel()->topic_id(30), "\xC3\x84rger");
 
     // The own topic link of row 32 names "ärger": row 31, "Ärger", comes first.
-    window.reportView()->positionToAnchor(QStringLiteral("#32"));
-    QTest::mouseClick(window.reportView()->viewport(), Qt::LeftButton, {}, linkCentre(QString::fromUtf8("\xC3\xA4rger")));
+    named<ReportView>(window, "reportView")->positionToAnchor(QStringLiteral("#32"));
+    QTest::mouseClick(named<ReportView>(window, "reportView")->viewport(), Qt::LeftButton, {},
+                      linkCentre(QString::fromUtf8("\xC3\xA4rger")));
     EXPECT_EQ(anchorTop(31), 0);
 }
 
@@ -668,46 +691,47 @@ TEST_F(MainWindowTest, LinksToIdsWithQuotesAndTagsJumpToTheirTopic)
     ASSERT_EQ(window.linkModel()->topic_id(30), id);
 
     // Row 32 links to row 31.
-    window.reportView()->positionToAnchor(QStringLiteral("#32"));
-    QTest::mouseClick(window.reportView()->viewport(), Qt::LeftButton, {}, linkCentre(QString::fromStdString(id)));
+    named<ReportView>(window, "reportView")->positionToAnchor(QStringLiteral("#32"));
+    QTest::mouseClick(named<ReportView>(window, "reportView")->viewport(), Qt::LeftButton, {},
+                      linkCentre(QString::fromStdString(id)));
     EXPECT_EQ(anchorTop(31), 0);
 }
 
 TEST_F(MainWindowTest, ZoomStepsReloadTheShownPage)
 {
-    QToolButton *down = window.zoomUpDown()->downArrow();
-    QToolButton *up = window.zoomUpDown()->upArrow();
-    window.statusView()->verticalScrollBar()->setValue(50);
+    QToolButton *down = named<UpDown>(window, "zoomUpDown")->downArrow();
+    QToolButton *up = named<UpDown>(window, "zoomUpDown")->upArrow();
+    named<StatusPageView>(window, "statusView")->verticalScrollBar()->setValue(50);
 
     QTest::mouseClick(down, Qt::LeftButton);
-    EXPECT_EQ(window.zoomPercentLabel()->text(), QStringLiteral("105%"));
-    EXPECT_EQ(window.statusView()->fontPixelsPerInch(), 113);
+    EXPECT_EQ(named<QLabel>(window, "zoomPercentLabel")->text(), QStringLiteral("105%"));
+    EXPECT_EQ(named<StatusPageView>(window, "statusView")->fontPixelsPerInch(), 113);
     EXPECT_DOUBLE_EQ(window.printScale(), 1.25 * 108 / 113);
     EXPECT_EQ(QString::fromStdString(shownHtml()), terms_html());
-    EXPECT_EQ(window.statusView()->verticalScrollBar()->value(), 0);
-    EXPECT_EQ(QApplication::focusWidget(), window.statusView());
+    EXPECT_EQ(named<StatusPageView>(window, "statusView")->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), named<StatusPageView>(window, "statusView"));
 
     QTest::mouseClick(up, Qt::LeftButton);
     QTest::mouseClick(up, Qt::LeftButton);
-    EXPECT_EQ(window.zoomPercentLabel()->text(), QStringLiteral("95%"));
-    EXPECT_EQ(window.statusView()->fontPixelsPerInch(), 103);
+    EXPECT_EQ(named<QLabel>(window, "zoomPercentLabel")->text(), QStringLiteral("95%"));
+    EXPECT_EQ(named<StatusPageView>(window, "statusView")->fontPixelsPerInch(), 103);
     QTest::mouseClick(down, Qt::LeftButton);
-    EXPECT_EQ(window.statusView()->fontPixelsPerInch(), 108);
+    EXPECT_EQ(named<StatusPageView>(window, "statusView")->fontPixelsPerInch(), 108);
     EXPECT_EQ(window.printScale(), 1.25);
 
     for (int i = 0; i < 20; ++i)
         QTest::mouseClick(down, Qt::LeftButton);
-    EXPECT_EQ(window.zoomPercentLabel()->text(), QStringLiteral("200%"));
-    EXPECT_EQ(window.statusView()->fontPixelsPerInch(), 216);
-    window.statusView()->verticalScrollBar()->setValue(30);
+    EXPECT_EQ(named<QLabel>(window, "zoomPercentLabel")->text(), QStringLiteral("200%"));
+    EXPECT_EQ(named<StatusPageView>(window, "statusView")->fontPixelsPerInch(), 216);
+    named<StatusPageView>(window, "statusView")->verticalScrollBar()->setValue(30);
     QTest::mouseClick(down, Qt::LeftButton); // at the end: nothing happens, no reload
-    EXPECT_EQ(window.zoomPercentLabel()->text(), QStringLiteral("200%"));
-    EXPECT_EQ(window.statusView()->verticalScrollBar()->value(), 30);
+    EXPECT_EQ(named<QLabel>(window, "zoomPercentLabel")->text(), QStringLiteral("200%"));
+    EXPECT_EQ(named<StatusPageView>(window, "statusView")->verticalScrollBar()->value(), 30);
 
     for (int i = 0; i < 40; ++i)
         QTest::mouseClick(up, Qt::LeftButton);
-    EXPECT_EQ(window.zoomPercentLabel()->text(), QStringLiteral("40%"));
-    EXPECT_EQ(window.statusView()->fontPixelsPerInch(), 43);
+    EXPECT_EQ(named<QLabel>(window, "zoomPercentLabel")->text(), QStringLiteral("40%"));
+    EXPECT_EQ(named<StatusPageView>(window, "statusView")->fontPixelsPerInch(), 43);
 }
 
 TEST_F(MainWindowTest, ZoomAndResizeKeepTheRowAtTheTop)
@@ -716,30 +740,34 @@ TEST_F(MainWindowTest, ZoomAndResizeKeepTheRowAtTheTop)
     writeTwelveTopics(project);
     window.resize(1000, 400);
     go(QString::fromStdString(project.folder_text()));
-    window.jumpEdit()->setText(QStringLiteral("7"));
-    QTest::mouseClick(window.jumpButton(), Qt::LeftButton);
+    named<EntryEdit>(window, "jumpEdit")->setText(QStringLiteral("7"));
+    QTest::mouseClick(named<QPushButton>(window, "jumpButton"), Qt::LeftButton);
     ASSERT_EQ(anchorTop(7), 0);
 
     // The row stays at the top within a few pixels (the place within the
     // row scales with it); no reload back to the page top.
-    const int lineHeight = window.reportView()->anchorLineRect(QStringLiteral("#7"))->height();
-    for (QToolButton *arrow : {window.zoomUpDown()->downArrow(), window.zoomUpDown()->upArrow(), window.zoomUpDown()->upArrow()}) {
+    const int lineHeight = named<ReportView>(window, "reportView")->anchorLineRect(QStringLiteral("#7"))->height();
+    for (QToolButton *arrow :
+         {named<UpDown>(window, "zoomUpDown")->downArrow(), named<UpDown>(window, "zoomUpDown")->upArrow(),
+          named<UpDown>(window, "zoomUpDown")->upArrow()}) {
         QTest::mouseClick(arrow, Qt::LeftButton);
-        EXPECT_EQ(window.reportView()->topRow(), 7u) << window.zoomPercentLabel()->text().toStdString();
-        EXPECT_LE(std::abs(anchorTop(7)), lineHeight / 2) << window.zoomPercentLabel()->text().toStdString();
+        EXPECT_EQ(named<ReportView>(window, "reportView")->topRow(), 7u)
+            << named<QLabel>(window, "zoomPercentLabel")->text().toStdString();
+        EXPECT_LE(std::abs(anchorTop(7)), lineHeight / 2)
+            << named<QLabel>(window, "zoomPercentLabel")->text().toStdString();
     }
-    EXPECT_EQ(window.reportView()->fontPixelsPerInch(), 103);
-    EXPECT_EQ(QApplication::focusWidget(), window.reportView());
+    EXPECT_EQ(named<ReportView>(window, "reportView")->fontPixelsPerInch(), 103);
+    EXPECT_EQ(QApplication::focusWidget(), named<ReportView>(window, "reportView"));
 
     for (const QSize size : {QSize(700, 500), QSize(1300, 300)}) {
         window.resize(size);
         QTest::qWait(20);
-        EXPECT_EQ(window.reportView()->topRow(), 7u) << size.width();
+        EXPECT_EQ(named<ReportView>(window, "reportView")->topRow(), 7u) << size.width();
         EXPECT_LE(std::abs(anchorTop(7)), lineHeight / 2) << size.width();
     }
     // Jumping again finds the row at its new place.
-    window.jumpEdit()->setText(QStringLiteral("3"));
-    QTest::mouseClick(window.jumpButton(), Qt::LeftButton);
+    named<EntryEdit>(window, "jumpEdit")->setText(QStringLiteral("3"));
+    QTest::mouseClick(named<QPushButton>(window, "jumpButton"), Qt::LeftButton);
     EXPECT_EQ(anchorTop(3), 0);
 }
 
@@ -750,17 +778,17 @@ TEST_F(MainWindowTest, KeysScrollTheReport)
     window.resize(1000, 400);
     go(QString::fromStdString(project.folder_text()));
     QScrollBar *bar = reportScrollBar();
-    QTest::keyClick(window.reportView(), Qt::Key_Down);
+    QTest::keyClick(named<ReportView>(window, "reportView"), Qt::Key_Down);
     EXPECT_EQ(bar->value(), bar->singleStep());
-    QTest::keyClick(window.reportView(), Qt::Key_PageDown);
+    QTest::keyClick(named<ReportView>(window, "reportView"), Qt::Key_PageDown);
     EXPECT_EQ(bar->value(), bar->singleStep() + bar->pageStep());
-    QTest::keyClick(window.reportView(), Qt::Key_End);
+    QTest::keyClick(named<ReportView>(window, "reportView"), Qt::Key_End);
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_GT(anchorTop(0), 0); // the last footer row is on screen
     EXPECT_LT(anchorTop(12), 0); // above the screen, or not laid out
-    QTest::keyClick(window.reportView(), Qt::Key_Home);
+    QTest::keyClick(named<ReportView>(window, "reportView"), Qt::Key_Home);
     EXPECT_EQ(bar->value(), 0);
-    EXPECT_EQ(window.reportView()->topRow(), 0u);
+    EXPECT_EQ(named<ReportView>(window, "reportView")->topRow(), 0u);
 }
 
 TEST_F(MainWindowTest, ALongRowIsShownToItsEnd)
@@ -776,18 +804,19 @@ TEST_F(MainWindowTest, ALongRowIsShownToItsEnd)
     window.resize(1000, 400);
     go(QString::fromStdString(project.folder_text()));
 
-    QTest::keyClick(window.reportView(), Qt::Key_End);
+    QTest::keyClick(named<ReportView>(window, "reportView"), Qt::Key_End);
     EXPECT_EQ(reportScrollBar()->value(), reportScrollBar()->maximum());
     EXPECT_GT(anchorTop(0), 0);
     // Up from the end through the long row, page by page, to the top.
     for (int i = 0; i < 1000 && reportScrollBar()->value() > 0; ++i)
-        QTest::keyClick(window.reportView(), Qt::Key_PageUp);
-    EXPECT_EQ(window.reportView()->topRow(), 0u);
-    EXPECT_TRUE(window.reportView()->positionToAnchor(QStringLiteral("#2")));
+        QTest::keyClick(named<ReportView>(window, "reportView"), Qt::Key_PageUp);
+    EXPECT_EQ(named<ReportView>(window, "reportView")->topRow(), 0u);
+    EXPECT_TRUE(named<ReportView>(window, "reportView")->positionToAnchor(QStringLiteral("#2")));
     EXPECT_EQ(anchorTop(2), 0);
     // Its entries link to their topic like any other.
-    window.reportView()->positionToAnchor(QStringLiteral("#0"));
-    QTest::mouseClick(window.reportView()->viewport(), Qt::LeftButton, {}, linkCentre(QStringLiteral("A")));
+    named<ReportView>(window, "reportView")->positionToAnchor(QStringLiteral("#0"));
+    QTest::mouseClick(named<ReportView>(window, "reportView")->viewport(), Qt::LeftButton, {},
+                      linkCentre(QStringLiteral("A")));
     EXPECT_EQ(anchorTop(1), 0);
 }
 
@@ -798,43 +827,45 @@ TEST_F(MainWindowTest, FindGoesThroughTheMatchingRows)
     window.resize(1000, 400);
     go(QString::fromStdString(project.folder_text()));
 
-    QTest::keyClick(window.reportView(), Qt::Key_F, Qt::ControlModifier);
-    ASSERT_TRUE(window.reportView()->findBar()->isOpen());
-    EXPECT_EQ(QApplication::focusWidget(), window.reportView()->findBar()->edit());
+    QTest::keyClick(named<ReportView>(window, "reportView"), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(named<ReportView>(window, "reportView")->findBar()->isOpen());
+    EXPECT_EQ(QApplication::focusWidget(), named<ReportView>(window, "reportView")->findBar()->edit());
     // The match's row stands just below the bar, which covers none of it.
-    const QWidget *bar = window.reportView()->findBar()->edit()->parentWidget();
-    const int barBottom = bar->geometry().bottom() + 1 - window.reportView()->viewport()->geometry().top();
+    const QWidget *bar = named<ReportView>(window, "reportView")->findBar()->edit()->parentWidget();
+    const int barBottom =
+        bar->geometry().bottom() + 1 - named<ReportView>(window, "reportView")->viewport()->geometry().top();
     const auto belowTheBar = [&](int row) {
         const int top = anchorTop(row);
         return top >= barBottom && top < barBottom + 10;
     };
     // T05 is row 5's ID and stands in row 1's links out and links in;
     // letter case does not matter.
-    QTest::keyClicks(window.reportView()->findBar()->edit(), QStringLiteral("t05"));
-    EXPECT_EQ(window.reportView()->findBar()->status(), QStringLiteral("1 of 2"));
+    QTest::keyClicks(named<ReportView>(window, "reportView")->findBar()->edit(), QStringLiteral("t05"));
+    EXPECT_EQ(named<ReportView>(window, "reportView")->findBar()->status(), QStringLiteral("1 of 2"));
     EXPECT_GE(anchorTop(1), barBottom);
-    QTest::keyClick(window.reportView()->findBar()->edit(), Qt::Key_Return);
-    EXPECT_EQ(window.reportView()->findBar()->status(), QStringLiteral("2 of 2"));
+    QTest::keyClick(named<ReportView>(window, "reportView")->findBar()->edit(), Qt::Key_Return);
+    EXPECT_EQ(named<ReportView>(window, "reportView")->findBar()->status(), QStringLiteral("2 of 2"));
     EXPECT_TRUE(belowTheBar(5)) << anchorTop(5) << " " << barBottom;
-    QTest::keyClick(window.reportView()->findBar()->edit(), Qt::Key_F3);
-    EXPECT_EQ(window.reportView()->findBar()->status(), QStringLiteral("1 of 2"));
-    QTest::keyClick(window.reportView()->findBar()->edit(), Qt::Key_F3, Qt::ShiftModifier);
-    EXPECT_EQ(window.reportView()->findBar()->status(), QStringLiteral("2 of 2"));
+    QTest::keyClick(named<ReportView>(window, "reportView")->findBar()->edit(), Qt::Key_F3);
+    EXPECT_EQ(named<ReportView>(window, "reportView")->findBar()->status(), QStringLiteral("1 of 2"));
+    QTest::keyClick(named<ReportView>(window, "reportView")->findBar()->edit(), Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(named<ReportView>(window, "reportView")->findBar()->status(), QStringLiteral("2 of 2"));
     EXPECT_TRUE(belowTheBar(5));
 
     // Titles are searched as the rows show them, in all three columns: T01's
     // title stands in every other row's links in.
-    EXPECT_EQ(window.reportView()->findBar()->find(QStringLiteral("NUMBER 1")), 12);
-    EXPECT_EQ(window.reportView()->findBar()->find(QStringLiteral("number 12")), 2); // row 12, and row 1's links out
+    EXPECT_EQ(named<ReportView>(window, "reportView")->findBar()->find(QStringLiteral("NUMBER 1")), 12);
+    EXPECT_EQ(named<ReportView>(window, "reportView")->findBar()->find(QStringLiteral("number 12")),
+              2); // row 12, and row 1's links out
     // The titles' markup is not shown, and their line break is no space.
-    EXPECT_EQ(window.reportView()->findBar()->find(QStringLiteral("br")), 0);
-    EXPECT_EQ(window.reportView()->findBar()->find(QStringLiteral("title on")), 0);
-    EXPECT_EQ(window.reportView()->findBar()->find(QStringLiteral("no such text")), 0);
-    EXPECT_EQ(window.reportView()->findBar()->status(), QStringLiteral("0 of 0"));
+    EXPECT_EQ(named<ReportView>(window, "reportView")->findBar()->find(QStringLiteral("br")), 0);
+    EXPECT_EQ(named<ReportView>(window, "reportView")->findBar()->find(QStringLiteral("title on")), 0);
+    EXPECT_EQ(named<ReportView>(window, "reportView")->findBar()->find(QStringLiteral("no such text")), 0);
+    EXPECT_EQ(named<ReportView>(window, "reportView")->findBar()->status(), QStringLiteral("0 of 0"));
 
-    QTest::keyClick(window.reportView()->findBar()->edit(), Qt::Key_Escape);
-    EXPECT_FALSE(window.reportView()->findBar()->isOpen());
-    EXPECT_EQ(QApplication::focusWidget(), window.reportView());
+    QTest::keyClick(named<ReportView>(window, "reportView")->findBar()->edit(), Qt::Key_Escape);
+    EXPECT_FALSE(named<ReportView>(window, "reportView")->findBar()->isOpen());
+    EXPECT_EQ(QApplication::focusWidget(), named<ReportView>(window, "reportView"));
 }
 
 // Find ignores letter case by the rule the jump and the checks follow, and
@@ -848,10 +879,10 @@ TEST_F(MainWindowTest, FindIgnoresLetterCaseBeyondAscii)
     window.resize(1000, 400);
     go(QString::fromStdString(project.folder_text()));
 
-    QTest::keyClick(window.reportView(), Qt::Key_F, Qt::ControlModifier);
-    FindBar *bar = window.reportView()->findBar();
+    QTest::keyClick(named<ReportView>(window, "reportView"), Qt::Key_F, Qt::ControlModifier);
+    FindBar *bar = named<ReportView>(window, "reportView")->findBar();
     const auto marked = [&] {
-        return countPixels(window.reportView()->viewport()->grab().toImage(),
+        return countPixels(named<ReportView>(window, "reportView")->viewport()->grab().toImage(),
                            [](const QColor &c) { return c == QColor(255, 230, 0); });
     };
     EXPECT_EQ(marked(), 0);
@@ -868,21 +899,21 @@ TEST_F(MainWindowTest, WindowStaysLiveWhileGoRuns)
     writeTwelveTopics(project);
     QSignalSpy finished(&window, &MainWindow::goFinished);
     typeFolder(QString::fromStdString(project.folder_text()));
-    QTest::mouseClick(window.goButton(), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(window, "goButton"), Qt::LeftButton);
 
     // The click returns while the run goes on; controls that the run
     // disables take no clicks, and a second GO starts the run afresh: one
     // run ends.
     EXPECT_TRUE(window.goRunning());
-    EXPECT_FALSE(window.zoomUpDown()->isEnabled());
+    EXPECT_FALSE(named<UpDown>(window, "zoomUpDown")->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    QTest::mouseClick(window.goButton(), Qt::LeftButton);
-    QTest::mouseClick(window.zoomUpDown()->downArrow(), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(window, "goButton"), Qt::LeftButton);
+    QTest::mouseClick(named<UpDown>(window, "zoomUpDown")->downArrow(), Qt::LeftButton);
     waitForGo();
     QTest::qWait(50);
     EXPECT_EQ(finished.count(), 1);
-    EXPECT_EQ(window.zoomPercentLabel()->text(), QStringLiteral("100%"));
-    EXPECT_TRUE(window.zoomUpDown()->isEnabled());
+    EXPECT_EQ(named<QLabel>(window, "zoomPercentLabel")->text(), QStringLiteral("100%"));
+    EXPECT_TRUE(named<UpDown>(window, "zoomUpDown")->isEnabled());
     EXPECT_EQ(window.windowTitle(), QStringLiteral("    Tavrel        results  listed  for  12  topics"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
@@ -894,26 +925,30 @@ TEST_F(MainWindowTest, ChooseFillsTheFolderOfTheChosenProjectFile)
     const QString folder = QString::fromStdString(project.folder_text());
     auto answerDialog = [&](const QString &typed) {
         QTimer::singleShot(0, [&, typed] {
-            EXPECT_EQ(window.projectFileDialog()->windowTitle(), QStringLiteral("        select  HM7  project  file ..."));
-            EXPECT_EQ(window.projectFileDialog()->nameFilters(), QStringList{QStringLiteral("HM7 project files (*.hmxp)")});
-            window.projectFileDialog()->setDirectory(folder);
-            window.projectFileDialog()->selectFile(typed);
-            QMetaObject::invokeMethod(window.projectFileDialog(), "accept");
+            EXPECT_EQ(named<QFileDialog>(window, "projectFileDialog")->windowTitle(),
+                      QStringLiteral("        select  HM7  project  file ..."));
+            EXPECT_EQ(named<QFileDialog>(window, "projectFileDialog")->nameFilters(),
+                      QStringList{QStringLiteral("HM7 project files (*.hmxp)")});
+            named<QFileDialog>(window, "projectFileDialog")->setDirectory(folder);
+            named<QFileDialog>(window, "projectFileDialog")->selectFile(typed);
+            QMetaObject::invokeMethod(named<QFileDialog>(window, "projectFileDialog"), "accept");
         });
-        QTest::mouseClick(window.chooseButton(), Qt::LeftButton);
+        QTest::mouseClick(named<QPushButton>(window, "chooseButton"), Qt::LeftButton);
     };
 
     answerDialog(QStringLiteral("Proj")); // typed without its extension
-    EXPECT_EQ(window.folderEdit()->text(), QDir::toNativeSeparators(folder + u'/'));
-    EXPECT_EQ(window.folderEdit()->palette().color(QPalette::Text), QColor(0, 0, 255));
-    EXPECT_EQ(window.projectFileDialog()->selectedFiles().value(0), QDir::fromNativeSeparators(folder) + QStringLiteral("/Proj.hmxp"));
+    EXPECT_EQ(named<EntryEdit>(window, "folderEdit")->text(), QDir::toNativeSeparators(folder + u'/'));
+    EXPECT_EQ(named<EntryEdit>(window, "folderEdit")->palette().color(QPalette::Text), QColor(0, 0, 255));
+    EXPECT_EQ(named<QFileDialog>(window, "projectFileDialog")->selectedFiles().value(0),
+              QDir::fromNativeSeparators(folder) + QStringLiteral("/Proj.hmxp"));
 
     // Entering the box keeps the chosen folder; a cancelled dialog changes nothing.
-    window.folderEdit()->setFocus(Qt::MouseFocusReason);
-    EXPECT_EQ(window.folderEdit()->text(), QDir::toNativeSeparators(folder + u'/'));
-    QTimer::singleShot(0, [&] { QMetaObject::invokeMethod(window.projectFileDialog(), "reject"); });
-    QTest::mouseClick(window.chooseButton(), Qt::LeftButton);
-    EXPECT_EQ(window.folderEdit()->text(), QDir::toNativeSeparators(folder + u'/'));
+    named<EntryEdit>(window, "folderEdit")->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(named<EntryEdit>(window, "folderEdit")->text(), QDir::toNativeSeparators(folder + u'/'));
+    QTimer::singleShot(0,
+                       [&] { QMetaObject::invokeMethod(named<QFileDialog>(window, "projectFileDialog"), "reject"); });
+    QTest::mouseClick(named<QPushButton>(window, "chooseButton"), Qt::LeftButton);
+    EXPECT_EQ(named<EntryEdit>(window, "folderEdit")->text(), QDir::toNativeSeparators(folder + u'/'));
 }
 
 } // namespace

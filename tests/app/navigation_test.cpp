@@ -57,29 +57,30 @@ protected:
 
     void go(const FixtureProject &project)
     {
-        window.folderEdit()->setFocus(Qt::MouseFocusReason);
-        window.folderEdit()->setText(QString::fromStdString(project.folder_text()));
-        QTest::mouseClick(window.goButton(), Qt::LeftButton);
+        named<EntryEdit>(window, "folderEdit")->setFocus(Qt::MouseFocusReason);
+        named<EntryEdit>(window, "folderEdit")->setText(QString::fromStdString(project.folder_text()));
+        QTest::mouseClick(named<QPushButton>(window, "goButton"), Qt::LeftButton);
         waitForGo();
         ASSERT_NE(window.linkModel(), nullptr);
     }
 
     void jump(const QString &boxText)
     {
-        window.jumpEdit()->setText(boxText);
-        QTest::mouseClick(window.jumpButton(), Qt::LeftButton);
+        named<EntryEdit>(window, "jumpEdit")->setText(boxText);
+        QTest::mouseClick(named<QPushButton>(window, "jumpButton"), Qt::LeftButton);
     }
 
     // The top of the row anchor's line in the viewport; -1 off screen.
     int anchorTop(int row)
     {
-        const std::optional<QRect> line = window.reportView()->anchorLineRect(u'#' + QString::number(row));
+        const std::optional<QRect> line =
+            named<ReportView>(window, "reportView")->anchorLineRect(u'#' + QString::number(row));
         return line ? line->top() : -1;
     }
 
     QPoint linkCentre(const QString &href)
     {
-        const std::optional<QPoint> centre = window.reportView()->linkCentre(href);
+        const std::optional<QPoint> centre = named<ReportView>(window, "reportView")->linkCentre(href);
         if (!centre)
             ADD_FAILURE() << "no link to " << href.toStdString();
         return centre.value_or(QPoint());
@@ -88,11 +89,12 @@ protected:
     // Whether Back and Forward are enabled.
     std::pair<bool, bool> navigable() const
     {
-        return {window.backAction()->isEnabled(), window.forwardAction()->isEnabled()};
+        return {named<QAction>(window, "backAction")->isEnabled(),
+                named<QAction>(window, "forwardAction")->isEnabled()};
     }
 
-    QWidget *viewport() const { return window.reportView()->viewport(); }
-    QScrollBar *scrollBar() const { return window.reportView()->verticalScrollBar(); }
+    QWidget *viewport() const { return named<ReportView>(window, "reportView")->viewport(); }
+    QScrollBar *scrollBar() const { return named<ReportView>(window, "reportView")->verticalScrollBar(); }
 };
 
 TEST_F(NavigationTest, BackAndForwardRetraceJumpsAndLinksByKeysAndMouseButtons)
@@ -118,14 +120,26 @@ TEST_F(NavigationTest, BackAndForwardRetraceJumpsAndLinksByKeysAndMouseButtons)
         int row; // 0: the top of the page
         std::pair<bool, bool> enabled;
     } steps[] = {
-        {"Alt+Left", [&] { QTest::keyClick(window.reportView(), Qt::Key_Left, Qt::AltModifier); }, 9, {true, true}},
-        {"Backspace", [&] { QTest::keyClick(window.reportView(), Qt::Key_Backspace); }, 1, {true, true}},
+        {"Alt+Left",
+         [&] { QTest::keyClick(named<ReportView>(window, "reportView"), Qt::Key_Left, Qt::AltModifier); },
+         9,
+         {true, true}},
+        {"Backspace",
+         [&] { QTest::keyClick(named<ReportView>(window, "reportView"), Qt::Key_Backspace); },
+         1,
+         {true, true}},
         {"back button", [&] { QTest::mouseClick(viewport(), Qt::BackButton); }, 0, {false, true}},
-        {"Back at the start", [&] { QTest::keyClick(window.reportView(), Qt::Key_Left, Qt::AltModifier); }, 0, {false, true}},
-        {"Alt+Right", [&] { QTest::keyClick(window.reportView(), Qt::Key_Right, Qt::AltModifier); }, 1, {true, true}},
+        {"Back at the start",
+         [&] { QTest::keyClick(named<ReportView>(window, "reportView"), Qt::Key_Left, Qt::AltModifier); },
+         0,
+         {false, true}},
+        {"Alt+Right",
+         [&] { QTest::keyClick(named<ReportView>(window, "reportView"), Qt::Key_Right, Qt::AltModifier); },
+         1,
+         {true, true}},
         {"forward button", [&] { QTest::mouseClick(viewport(), Qt::ForwardButton); }, 9, {true, true}},
-        {"Forward action", [&] { window.forwardAction()->trigger(); }, 14, {true, false}},
-        {"Back action", [&] { window.backAction()->trigger(); }, 9, {true, true}},
+        {"Forward action", [&] { named<QAction>(window, "forwardAction")->trigger(); }, 14, {true, false}},
+        {"Back action", [&] { named<QAction>(window, "backAction")->trigger(); }, 9, {true, true}},
     };
     for (const auto &s : steps) {
         s.step();
@@ -140,17 +154,17 @@ TEST_F(NavigationTest, BackAndForwardRetraceJumpsAndLinksByKeysAndMouseButtons)
     jump(QStringLiteral("T03"));
     EXPECT_EQ(anchorTop(3), 0);
     EXPECT_EQ(navigable(), std::pair(true, false));
-    window.jumpEdit()->setFocus();
-    window.jumpEdit()->setText(QStringLiteral("12"));
-    window.jumpEdit()->end(false);
-    QTest::keyClick(window.jumpEdit(), Qt::Key_Backspace);
-    EXPECT_EQ(window.jumpEdit()->text(), QStringLiteral("1"));
+    named<EntryEdit>(window, "jumpEdit")->setFocus();
+    named<EntryEdit>(window, "jumpEdit")->setText(QStringLiteral("12"));
+    named<EntryEdit>(window, "jumpEdit")->end(false);
+    QTest::keyClick(named<EntryEdit>(window, "jumpEdit"), Qt::Key_Backspace);
+    EXPECT_EQ(named<EntryEdit>(window, "jumpEdit")->text(), QStringLiteral("1"));
     EXPECT_EQ(anchorTop(3), 0);
 
     // A new GO starts with no way back.
     go(project);
     EXPECT_EQ(navigable(), std::pair(false, false));
-    QTest::keyClick(window.reportView(), Qt::Key_Backspace);
+    QTest::keyClick(named<ReportView>(window, "reportView"), Qt::Key_Backspace);
     EXPECT_EQ(scrollBar()->value(), 0);
 }
 
@@ -163,10 +177,10 @@ TEST_F(NavigationTest, BackspaceInTheFocusedReportGoesBack)
     go(project);
     jump(QStringLiteral("14"));
     ASSERT_EQ(anchorTop(14), 0);
-    ASSERT_EQ(QApplication::focusWidget(), window.reportView());
+    ASSERT_EQ(QApplication::focusWidget(), named<ReportView>(window, "reportView"));
     // Back's own keys as X11 desktops give them, without Backspace (some
     // platform themes add it to Back).
-    window.backAction()->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Left)});
+    named<QAction>(window, "backAction")->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Left)});
     QTest::keyClick(window.windowHandle(), Qt::Key_Backspace);
     EXPECT_EQ(scrollBar()->value(), 0);
     EXPECT_EQ(navigable(), std::pair(false, true));
@@ -182,34 +196,35 @@ TEST_F(NavigationTest, JumpBoxHoldsTitlesAndGoesThroughTopicsOfOneTitle)
         project.write_file(std::string("Topics/") + id + ".xml", tavrel::testing::topic_xml("Shared title", {}));
     window.resize(1000, 400);
     go(project);
-    EXPECT_GE(window.jumpEdit()->width(), 20 * window.jumpEdit()->fontMetrics().averageCharWidth());
-    EXPECT_EQ(window.jumpEdit()->text(), QString()); // the first GO empties the "000"
+    EXPECT_GE(named<EntryEdit>(window, "jumpEdit")->width(),
+              20 * named<EntryEdit>(window, "jumpEdit")->fontMetrics().averageCharWidth());
+    EXPECT_EQ(named<EntryEdit>(window, "jumpEdit")->text(), QString()); // the first GO empties the "000"
 
     const auto &ids = window.linkModel()->inventory().topic_list;
     const auto rowOf = [&](const std::string &name) {
         return std::size_t(std::find(ids.begin(), ids.end(), name) - ids.begin()) + 1;
     };
-    window.jumpEdit()->setFocus(Qt::ShortcutFocusReason);
-    window.jumpEdit()->setText(QStringLiteral("shared TITLE"));
+    named<EntryEdit>(window, "jumpEdit")->setFocus(Qt::ShortcutFocusReason);
+    named<EntryEdit>(window, "jumpEdit")->setText(QStringLiteral("shared TITLE"));
     for (const char *id : {"S1", "S2", "S3", "S1"}) {
-        ASSERT_EQ(QApplication::focusWidget(), window.jumpEdit()) << id;
-        QTest::keyClick(window.jumpEdit(), Qt::Key_Return);
-        EXPECT_EQ(window.reportView()->flashedRow(), std::optional(rowOf(id))) << id;
+        ASSERT_EQ(QApplication::focusWidget(), named<EntryEdit>(window, "jumpEdit")) << id;
+        QTest::keyClick(named<EntryEdit>(window, "jumpEdit"), Qt::Key_Return);
+        EXPECT_EQ(named<ReportView>(window, "reportView")->flashedRow(), std::optional(rowOf(id))) << id;
         EXPECT_EQ(anchorTop(int(rowOf(id))), 0) << id;
     }
     // A title of one topic leads there, and the report takes the focus.
-    window.jumpEdit()->setText(QStringLiteral("Topic & number 7 in bold"));
-    QTest::keyClick(window.jumpEdit(), Qt::Key_Return);
+    named<EntryEdit>(window, "jumpEdit")->setText(QStringLiteral("Topic & number 7 in bold"));
+    QTest::keyClick(named<EntryEdit>(window, "jumpEdit"), Qt::Key_Return);
     EXPECT_EQ(anchorTop(int(rowOf("T07"))), 0);
-    EXPECT_EQ(QApplication::focusWidget(), window.reportView());
+    EXPECT_EQ(QApplication::focusWidget(), named<ReportView>(window, "reportView"));
 
-    window.jumpEdit()->setText(QStringLiteral("T05"));
+    named<EntryEdit>(window, "jumpEdit")->setText(QStringLiteral("T05"));
     go(project);
-    EXPECT_EQ(window.jumpEdit()->text(), QStringLiteral("T05")); // the same project
+    EXPECT_EQ(named<EntryEdit>(window, "jumpEdit")->text(), QStringLiteral("T05")); // the same project
     FixtureProject other;
     writeTopics(other);
     go(other);
-    EXPECT_EQ(window.jumpEdit()->text(), QString());
+    EXPECT_EQ(named<EntryEdit>(window, "jumpEdit")->text(), QString());
 }
 
 // The Menu key and Shift+F10 ask for the focused link's menu, once each.
@@ -218,24 +233,26 @@ TEST_F(NavigationTest, LinkMenuFromTheKeyboard)
     FixtureProject project;
     writeTopics(project);
     go(project);
-    QObject::disconnect(window.reportView(), &ReportView::linkMenuRequested, &window, nullptr); // no modal menu
-    QSignalSpy asked(window.reportView(), &ReportView::linkMenuRequested);
+    QObject::disconnect(named<ReportView>(window, "reportView"), &ReportView::linkMenuRequested, &window,
+                        nullptr); // no modal menu
+    QSignalSpy asked(named<ReportView>(window, "reportView"), &ReportView::linkMenuRequested);
     QTest::keyClick(window.windowHandle(), Qt::Key_Menu); // no link focused yet
     EXPECT_EQ(asked.count(), 0);
     QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
     QTest::keyClick(window.windowHandle(), Qt::Key_Tab); // T01's first link out
-    ASSERT_TRUE(window.reportView()->focusedLink());
-    const QString focused = window.reportView()->focusedLink()->href;
+    ASSERT_TRUE(named<ReportView>(window, "reportView")->focusedLink());
+    const QString focused = named<ReportView>(window, "reportView")->focusedLink()->href;
     QTest::keyClick(window.windowHandle(), Qt::Key_Menu);
     QTest::keyClick(window.windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
     // The keyboard's menu event that X11 and Windows add to the Menu key
     // asks for no second menu.
     QContextMenuEvent fromKeyboard(QContextMenuEvent::Keyboard, QPoint(1, 1));
-    QApplication::sendEvent(window.reportView(), &fromKeyboard);
+    QApplication::sendEvent(named<ReportView>(window, "reportView"), &fromKeyboard);
     ASSERT_EQ(asked.count(), 2);
     for (const QList<QVariant> &request : asked) {
         EXPECT_EQ(request.at(0).toString(), focused);
-        const QRect link = window.reportView()->linkRect(*window.reportView()->focusedLink());
+        const QRect link =
+            named<ReportView>(window, "reportView")->linkRect(*named<ReportView>(window, "reportView")->focusedLink());
         EXPECT_EQ(request.at(1).toPoint(), viewport()->mapToGlobal(link.bottomLeft()));
     }
 }
@@ -258,7 +275,7 @@ TEST_F(NavigationTest, ControlWheelZooms)
     wheel(1, Qt::ControlModifier);
     const int zoomedIn = window.fontPixelsPerInch();
     EXPECT_GT(zoomedIn, atStart);
-    QTest::keyClick(window.reportView(), Qt::Key_Minus, Qt::ControlModifier);
+    QTest::keyClick(named<ReportView>(window, "reportView"), Qt::Key_Minus, Qt::ControlModifier);
     EXPECT_EQ(window.fontPixelsPerInch(), atStart); // a wheel step is a key's step
     wheel(-1, Qt::ControlModifier);
     EXPECT_LT(window.fontPixelsPerInch(), atStart);
@@ -276,8 +293,8 @@ TEST_F(NavigationTest, FindBarCoversNoText)
     writeTopics(project);
     go(project);
     const QRect before = viewport()->geometry();
-    QTest::keyClick(window.reportView(), Qt::Key_F, Qt::ControlModifier);
-    FindBar *bar = window.reportView()->findBar();
+    QTest::keyClick(named<ReportView>(window, "reportView"), Qt::Key_F, Qt::ControlModifier);
+    FindBar *bar = named<ReportView>(window, "reportView")->findBar();
     ASSERT_TRUE(bar->isVisible());
     EXPECT_FALSE(bar->geometry().intersects(viewport()->geometry()));
     EXPECT_GT(viewport()->geometry().top(), before.top());
@@ -297,19 +314,19 @@ TEST_F(NavigationTest, RowLandedOnIsMarkedForAMoment)
     EXPECT_EQ(countPixels(viewport()->grab().toImage(), banded), 0);
 
     jump(QStringLiteral("6"));
-    EXPECT_EQ(window.reportView()->flashedRow(), std::optional<std::size_t>(6));
+    EXPECT_EQ(named<ReportView>(window, "reportView")->flashedRow(), std::optional<std::size_t>(6));
     const QImage marked = viewport()->grab().toImage();
-    const std::optional<QRect> line = window.reportView()->anchorLineRect(QStringLiteral("#6"));
+    const std::optional<QRect> line = named<ReportView>(window, "reportView")->anchorLineRect(QStringLiteral("#6"));
     ASSERT_TRUE(line);
     EXPECT_GT(countPixels(marked.copy(0, line->top(), marked.width(), line->height()), banded), marked.width() / 2);
     // Only that row: the next row's line is not marked.
-    const std::optional<QRect> next = window.reportView()->anchorLineRect(QStringLiteral("#7"));
+    const std::optional<QRect> next = named<ReportView>(window, "reportView")->anchorLineRect(QStringLiteral("#7"));
     ASSERT_TRUE(next);
     EXPECT_EQ(countPixels(marked.copy(0, next->top(), marked.width(), next->height()), banded), 0);
     // Not part of the page, its copy or what is selected.
     EXPECT_EQ(window.shownHtml(), window.reportHtml());
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.reportView()->flashedRow(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !named<ReportView>(window, "reportView")->flashedRow(); }, 5000));
     EXPECT_EQ(countPixels(viewport()->grab().toImage(), banded), 0);
 }
 
@@ -346,12 +363,13 @@ TEST_F(NavigationTest, JumpBoxTakesRowNumbersIdsAndTitles)
         {QStringLiteral("99"), 0, QStringLiteral("Topic 99 does not exist.")},
     };
     for (const auto &c : cases) {
-        window.reportView()->verticalScrollBar()->setValue(0);
+        named<ReportView>(window, "reportView")->verticalScrollBar()->setValue(0);
         messages.clear();
         jump(c.box);
         if (c.row > 0) {
             EXPECT_TRUE(messages.isEmpty()) << c.box.toStdString();
-            EXPECT_EQ(window.reportView()->flashedRow(), std::optional<std::size_t>(c.row)) << c.box.toStdString();
+            EXPECT_EQ(named<ReportView>(window, "reportView")->flashedRow(), std::optional<std::size_t>(c.row))
+                << c.box.toStdString();
             EXPECT_EQ(anchorTop(c.row), 0) << c.box.toStdString();
         } else {
             EXPECT_EQ(messages, QStringList{c.message}) << c.box.toStdString();
@@ -367,11 +385,11 @@ TEST_F(NavigationTest, JumpBoxOffersIdsAndTitlesAsTyped)
     go(project);
     // What the completion offers for the text typed.
     const auto offered = [&](const QString &typed) {
-        window.jumpEdit()->setFocus();
-        window.jumpEdit()->clear();
-        QTest::keyClicks(window.jumpEdit(), typed);
+        named<EntryEdit>(window, "jumpEdit")->setFocus();
+        named<EntryEdit>(window, "jumpEdit")->clear();
+        QTest::keyClicks(named<EntryEdit>(window, "jumpEdit"), typed);
         QStringList names;
-        QCompleter *completer = window.jumpEdit()->completer();
+        QCompleter *completer = named<EntryEdit>(window, "jumpEdit")->completer();
         if (!completer)
             return names;
         for (int row = 0; completer->setCurrentRow(row); ++row)
@@ -382,12 +400,12 @@ TEST_F(NavigationTest, JumpBoxOffersIdsAndTitlesAsTyped)
               (QStringList{"T10", "T11", "T12", "T13", "T14", "T15", "T16", "T17", "T18", "T19"}));
     EXPECT_EQ(offered(QStringLiteral("TOPIC & NUMBER 2")),
               (QStringList{"Topic & number 2 in bold", "Topic & number 20 in bold"}));
-    EXPECT_TRUE(window.jumpEdit()->completer()->popup()->isVisible());
+    EXPECT_TRUE(named<EntryEdit>(window, "jumpEdit")->completer()->popup()->isVisible());
     EXPECT_EQ(offered(QStringLiteral("1")), QStringList{}); // numbers are rows
     // Typing on past the last name offered goes on typing.
     EXPECT_EQ(offered(QStringLiteral("t1x")), QStringList{});
-    QTest::keyClicks(window.jumpEdit(), QStringLiteral("yz"));
-    EXPECT_EQ(window.jumpEdit()->text(), QStringLiteral("t1xyz"));
+    QTest::keyClicks(named<EntryEdit>(window, "jumpEdit"), QStringLiteral("yz"));
+    EXPECT_EQ(named<EntryEdit>(window, "jumpEdit")->text(), QStringLiteral("t1xyz"));
 
     // A new GO gathers the names of its own page.
     project.write_file("Topics/Zulu.xml", tavrel::testing::topic_xml("Last one", {}));
@@ -413,22 +431,22 @@ TEST_F(NavigationTest, CompletedNamesAreFoundBeyondAscii)
     const QString alpha = QString::fromUtf8("\xCE\x86\xCE\xBB\xCF\x86\xCE\xB1");
     const QString goods = QString::fromUtf8("\xD4\xB1\xD5\xBA\xD6\x80\xD5\xA1\xD5\xB6\xD6\x84");
     const auto typeIn = [&](const QString &typed) {
-        window.reportView()->verticalScrollBar()->setValue(0);
+        named<ReportView>(window, "reportView")->verticalScrollBar()->setValue(0);
         messages.clear();
-        window.jumpEdit()->setFocus();
-        window.jumpEdit()->clear();
-        typeText(window.jumpEdit(), typed);
+        named<EntryEdit>(window, "jumpEdit")->setFocus();
+        named<EntryEdit>(window, "jumpEdit")->clear();
+        typeText(named<EntryEdit>(window, "jumpEdit"), typed);
     };
 
     // Typed whole in lower case, then Enter with the completion showing.
     typeIn(QString::fromUtf8("\xCE\xAC\xCE\xBB\xCF\x86\xCE\xB1")); // άλφα
-    QCompleter *completer = window.jumpEdit()->completer();
+    QCompleter *completer = named<EntryEdit>(window, "jumpEdit")->completer();
     ASSERT_NE(completer, nullptr);
     EXPECT_TRUE(completer->popup()->isVisible());
     EXPECT_EQ(completer->currentCompletion(), alpha);
-    QTest::keyClick(window.jumpEdit(), Qt::Key_Return);
+    QTest::keyClick(named<EntryEdit>(window, "jumpEdit"), Qt::Key_Return);
     EXPECT_EQ(messages, QStringList{});
-    EXPECT_EQ(window.reportView()->flashedRow(), std::optional(rowOf("Greek")));
+    EXPECT_EQ(named<ReportView>(window, "reportView")->flashedRow(), std::optional(rowOf("Greek")));
 
     // Begun in capitals and chosen from the list.
     typeIn(QString::fromUtf8("\xD5\xA1\xD5\xBA\xD6\x80")); // ապր
@@ -436,9 +454,9 @@ TEST_F(NavigationTest, CompletedNamesAreFoundBeyondAscii)
     EXPECT_EQ(completer->completionCount(), 1);
     QTest::keyClick(completer->popup(), Qt::Key_Down);
     QTest::keyClick(completer->popup(), Qt::Key_Return);
-    EXPECT_EQ(window.jumpEdit()->text(), goods);
+    EXPECT_EQ(named<EntryEdit>(window, "jumpEdit")->text(), goods);
     EXPECT_EQ(messages, QStringList{});
-    EXPECT_EQ(window.reportView()->flashedRow(), std::optional(rowOf(goods.toStdString())));
+    EXPECT_EQ(named<ReportView>(window, "reportView")->flashedRow(), std::optional(rowOf(goods.toStdString())));
 }
 
 TEST_F(NavigationTest, SaveWritesEachFormatAndNeverIntoTheProject)
@@ -451,7 +469,7 @@ TEST_F(NavigationTest, SaveWritesEachFormatAndNeverIntoTheProject)
     window.chooseSaveFile = [&](const QString &) { return choice; };
     const auto saved = [&](const QString &name, SaveFormat format) {
         choice = {folder.filePath(name), format};
-        QTest::keyClick(window.reportView(), Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(named<ReportView>(window, "reportView"), Qt::Key_S, Qt::ControlModifier);
         QFile file(choice.path);
         return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("(none)");
     };
@@ -469,7 +487,7 @@ TEST_F(NavigationTest, SaveWritesEachFormatAndNeverIntoTheProject)
     // The table is COPY ALL's text behind a UTF-8 byte-order mark, which
     // spreadsheet programs on Windows need to read it as UTF-8.
     const std::string table = saved(QStringLiteral("table.tsv"), SaveFormat::table);
-    QTest::mouseClick(window.copyAllButton(), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(window, "copyAllButton"), Qt::LeftButton);
     ASSERT_EQ(table.rfind("\xEF\xBB\xBF", 0), 0u) << table.substr(0, 20);
     EXPECT_EQ(QString::fromStdString(table.substr(3)), QApplication::clipboard()->mimeData()->text());
     EXPECT_NE(table.find("T20"), std::string::npos) << table.substr(0, 300);
@@ -479,7 +497,7 @@ TEST_F(NavigationTest, SaveWritesEachFormatAndNeverIntoTheProject)
     const QString topicFile = QString::fromStdString((project.root() / "Topics" / "T05.xml").string());
     const QByteArray before = [&] { QFile f(topicFile); f.open(QIODevice::ReadOnly); return f.readAll(); }();
     choice = {topicFile, SaveFormat::htmlPage};
-    QTest::keyClick(window.reportView(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(named<ReportView>(window, "reportView"), Qt::Key_S, Qt::ControlModifier);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.front().startsWith(QStringLiteral("The page was not saved: "))) << messages.front().toStdString();
     QFile after(topicFile);
@@ -529,12 +547,12 @@ TEST_F(NavigationTest, SaveAndPrintToAFileNeverReplaceAFileOfTheProject)
             project.write_file("Topics/Invisible", "a file where the folder belongs");
         const QString folderText = QString::fromStdString(project.folder_text());
         if (c.state == State::beforeGo) {
-            window.folderEdit()->setFocus(Qt::MouseFocusReason);
-            window.folderEdit()->setText(folderText);
+            named<EntryEdit>(window, "folderEdit")->setFocus(Qt::MouseFocusReason);
+            named<EntryEdit>(window, "folderEdit")->setText(folderText);
         } else {
-            window.folderEdit()->setFocus(Qt::MouseFocusReason);
-            window.folderEdit()->setText(folderText);
-            QTest::mouseClick(window.goButton(), Qt::LeftButton);
+            named<EntryEdit>(window, "folderEdit")->setFocus(Qt::MouseFocusReason);
+            named<EntryEdit>(window, "folderEdit")->setText(folderText);
+            QTest::mouseClick(named<QPushButton>(window, "goButton"), Qt::LeftButton);
             waitForGo();
             EXPECT_EQ(window.linkModel() != nullptr, c.state == State::afterGo) << c.name;
         }
@@ -548,7 +566,8 @@ TEST_F(NavigationTest, SaveAndPrintToAFileNeverReplaceAFileOfTheProject)
         };
         const std::string before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll().toStdString(); }();
         messages.clear();
-        QTest::keyClick(window.folderEdit(), c.command == Command::save ? Qt::Key_S : Qt::Key_P, Qt::ControlModifier);
+        QTest::keyClick(named<EntryEdit>(window, "folderEdit"), c.command == Command::save ? Qt::Key_S : Qt::Key_P,
+                        Qt::ControlModifier);
         const std::string after = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll().toStdString(); }();
         if (c.refused) {
             const QString verb = c.command == Command::save ? QStringLiteral("saved") : QStringLiteral("printed");

@@ -47,7 +47,8 @@ std::string topicId(int row)
 // Topics P01 to P60 in rows 1 to 60: P01 links to every other topic but
 // P45, and each links back. Findings: P30's broken link to "Gone" and the
 // table of contents entry "Missing" (errors), P35's empty title and the
-// orphan P45 (warnings), P45 unlinked (a note).
+// orphan P45 (warnings), P45 not in the table of contents (a note), which
+// lists every other topic.
 void writeCheckedProject(const FixtureProject &project)
 {
     std::vector<std::string> fromFirst;
@@ -61,22 +62,28 @@ void writeCheckedProject(const FixtureProject &project)
         const std::string title = row == 35 ? "" : "Topic " + topicId(row);
         project.write_file("Topics/" + topicId(row) + ".xml", tavrel::testing::topic_xml(title, targets));
     }
+    std::string entries;
+    for (int row = 1; row <= 60; ++row)
+        if (row != 45)
+            entries += "<topicref href=\"" + topicId(row) + "\"><caption>" + (row == 35 ? "" : "Topic " + topicId(row))
+                       + "</caption></topicref>\n";
     project.write_file("Maps/table_of_contents.xml",
-                       "<map>\n<topicref type=\"topic\" href=\"Missing\"><caption>M</caption></topicref>\n</map>\n");
+                       "<map>\n<topicref type=\"topic\" href=\"Missing\"><caption>M</caption></topicref>\n" + entries
+                           + "</map>\n");
 }
 
 class ProblemsPanelTest : public ShownWindowTest
 {
 protected:
-    ProblemsPanel &panel() { return *window.problemsPanel(); }
+    ProblemsPanel &panel() { return *named<ProblemsPanel>(window, "problemsPanel"); }
     QTableView &table() { return *panel().table(); }
     ProblemsModel &model() { return *panel().model(); }
 
     void go(const std::string &folder)
     {
-        window.folderEdit()->setFocus(Qt::MouseFocusReason);
-        window.folderEdit()->setText(QString::fromStdString(folder));
-        QTest::mouseClick(window.goButton(), Qt::LeftButton);
+        named<EntryEdit>(window, "folderEdit")->setFocus(Qt::MouseFocusReason);
+        named<EntryEdit>(window, "folderEdit")->setText(QString::fromStdString(folder));
+        QTest::mouseClick(named<QPushButton>(window, "goButton"), Qt::LeftButton);
         waitForGo();
     }
 
@@ -115,11 +122,11 @@ TEST_F(ProblemsPanelTest, GoFillsThePanelWithTheFindings)
     EXPECT_FALSE(panel().isVisible()); // the terms page has the whole place
     QSignalSpy counts(&panel(), &ProblemsPanel::countsChanged);
     // The report shows while the checks run, before the GO ends.
-    QSignalSpy built(window.goRunner(), &GoRunner::reportBuilt);
-    QSignalSpy finished(window.goRunner(), &GoRunner::finished);
-    QObject::connect(window.goRunner(), &GoRunner::reportBuilt, &window, [&] {
+    QSignalSpy built(named<GoRunner>(window, "goRunner"), &GoRunner::reportBuilt);
+    QSignalSpy finished(named<GoRunner>(window, "goRunner"), &GoRunner::finished);
+    QObject::connect(named<GoRunner>(window, "goRunner"), &GoRunner::reportBuilt, &window, [&] {
         EXPECT_EQ(finished.count(), 0);
-        EXPECT_TRUE(window.reportView()->isVisible());
+        EXPECT_TRUE(named<ReportView>(window, "reportView")->isVisible());
     });
     go(project.folder_text());
     EXPECT_EQ(built.count(), 1);
@@ -127,9 +134,11 @@ TEST_F(ProblemsPanelTest, GoFillsThePanelWithTheFindings)
 
     ASSERT_TRUE(panel().isVisible());
     // In a dock under the report.
-    EXPECT_EQ(window.dockWidgetArea(window.problemsDock()), Qt::BottomDockWidgetArea);
-    EXPECT_LT(window.reportView()->mapTo(&window, QPoint(0, window.reportView()->height())).y(),
-              window.problemsDock()->geometry().top());
+    EXPECT_EQ(window.dockWidgetArea(named<QDockWidget>(window, "problemsDock")), Qt::BottomDockWidgetArea);
+    EXPECT_LT(named<ReportView>(window, "reportView")
+                  ->mapTo(&window, QPoint(0, named<ReportView>(window, "reportView")->height()))
+                  .y(),
+              named<QDockWidget>(window, "problemsDock")->geometry().top());
     // Errors first, then warnings, then notes; each by file and line.
     EXPECT_EQ(column(ProblemsModel::TopicColumn), (QStringList{"", "P30", "P35", "P45", "P45"}));
     EXPECT_EQ(column(ProblemsModel::SeverityColumn), (QStringList{"error", "error", "warning", "warning", "note"}));
@@ -142,7 +151,7 @@ TEST_F(ProblemsPanelTest, GoFillsThePanelWithTheFindings)
     ASSERT_GE(contents, 0);
     EXPECT_EQ(cell(contents, ProblemsModel::FileColumn), "Maps/table_of_contents.xml:2");
     EXPECT_EQ(cell(rowOf("orphan-topic", "P45"), ProblemsModel::SeverityColumn), "warning");
-    EXPECT_EQ(cell(rowOf("unlinked-topic", "P45"), ProblemsModel::SeverityColumn), "note");
+    EXPECT_EQ(cell(rowOf("not-in-toc", "P45"), ProblemsModel::SeverityColumn), "note");
     EXPECT_EQ(cell(rowOf("empty-title", "P35"), ProblemsModel::SeverityColumn), "warning");
 
     ASSERT_FALSE(counts.isEmpty());
@@ -161,8 +170,8 @@ TEST_F(ProblemsPanelTest, GoFillsThePanelWithTheFindings)
     QStringList checks;
     for (int i = 0; i < panel().checkBox()->count(); ++i)
         checks << panel().checkBox()->itemText(i);
-    EXPECT_EQ(checks, (QStringList{"All checks", "broken-link (1)", "empty-title (1)", "orphan-topic (1)",
-                                   "toc-missing-topic (1)", "unlinked-topic (1)"}));
+    EXPECT_EQ(checks, (QStringList{"All checks", "broken-link (1)", "empty-title (1)", "not-in-toc (1)",
+                                   "orphan-topic (1)", "toc-missing-topic (1)"}));
     // The painted table shows the rows.
     EXPECT_TRUE(table().viewport()->isVisible());
     EXPECT_TRUE(table().visualRect(model().index(4, 0)).isValid());
@@ -193,7 +202,7 @@ TEST_F(ProblemsPanelTest, FiltersAndSorting)
              panel().severityButton(tavrel::Severity::error)->click();
              panel().severityButton(tavrel::Severity::note)->click();
          },
-         {"toc-missing-topic", "broken-link", "unlinked-topic"}, "3 of 5 shown"},
+         {"toc-missing-topic", "broken-link", "not-in-toc"}, "3 of 5 shown"},
         {"errors off again",
          [&] {
              panel().severityButton(tavrel::Severity::error)->click();
@@ -251,14 +260,14 @@ TEST_F(ProblemsPanelTest, FiltersAndSorting)
     table().sortByColumn(ProblemsModel::SeverityColumn, Qt::AscendingOrder);
     EXPECT_EQ(column(ProblemsModel::SeverityColumn), (QStringList{"error", "error", "warning", "warning", "note"}));
     table().sortByColumn(ProblemsModel::CheckColumn, Qt::DescendingOrder);
-    EXPECT_EQ(column(ProblemsModel::CheckColumn), (QStringList{"unlinked-topic", "toc-missing-topic", "orphan-topic",
+    EXPECT_EQ(column(ProblemsModel::CheckColumn), (QStringList{"toc-missing-topic", "orphan-topic", "not-in-toc",
                                                                "empty-title", "broken-link"}));
     // A filter keeps the order.
     QTest::keyClicks(panel().filterEdit(), "p");
     EXPECT_EQ(column(ProblemsModel::CheckColumn),
-              (QStringList{"unlinked-topic", "toc-missing-topic", "orphan-topic", "empty-title", "broken-link"}));
+              (QStringList{"toc-missing-topic", "orphan-topic", "not-in-toc", "empty-title", "broken-link"}));
     panel().filterEdit()->setText("p4");
-    EXPECT_EQ(column(ProblemsModel::CheckColumn), (QStringList{"unlinked-topic", "orphan-topic"}));
+    EXPECT_EQ(column(ProblemsModel::CheckColumn), (QStringList{"orphan-topic", "not-in-toc"}));
 
     // The filters and the order stay through the next GO.
     chooseCheck("orphan-topic");
@@ -267,7 +276,7 @@ TEST_F(ProblemsPanelTest, FiltersAndSorting)
     EXPECT_TRUE(panel().checkBox()->currentText().startsWith("orphan-topic"));
     panel().filterEdit()->clear();
     panel().checkBox()->setCurrentIndex(0);
-    EXPECT_EQ(column(ProblemsModel::CheckColumn), (QStringList{"unlinked-topic", "toc-missing-topic", "orphan-topic",
+    EXPECT_EQ(column(ProblemsModel::CheckColumn), (QStringList{"toc-missing-topic", "orphan-topic", "not-in-toc",
                                                                "empty-title", "broken-link"}));
 }
 
@@ -276,19 +285,22 @@ TEST_F(ProblemsPanelTest, ARowLeadsToItsTopicsRowAndToItsFile)
     writeCheckedProject(project);
     go(project.folder_text());
     QList<QUrl> opened;
-    window.openUrl = [&](const QUrl &address) { opened << address; };
-    ASSERT_LT(window.reportView()->topRow(), 30u);
+    window.openUrl = [&](const QUrl &address) {
+        opened << address;
+        return true;
+    };
+    ASSERT_LT(named<ReportView>(window, "reportView")->topRow(), 30u);
 
     // Enter, and a double-click.
     makeCurrent(rowOf("broken-link", "P30"));
     QTest::keyClick(&table(), Qt::Key_Return);
-    EXPECT_EQ(window.reportView()->topRow(), 30u);
+    EXPECT_EQ(named<ReportView>(window, "reportView")->topRow(), 30u);
     EXPECT_TRUE(table().hasFocus()); // the next problem is a key away
     const int orphan = rowOf("orphan-topic", "P45");
     const QRect orphanRect = table().visualRect(model().index(orphan, ProblemsModel::MessageColumn));
     QTest::mouseClick(table().viewport(), Qt::LeftButton, {}, orphanRect.center());
     QTest::mouseDClick(table().viewport(), Qt::LeftButton, {}, orphanRect.center());
-    EXPECT_EQ(window.reportView()->topRow(), 45u);
+    EXPECT_EQ(named<ReportView>(window, "reportView")->topRow(), 45u);
     EXPECT_TRUE(panel().showTopicAction()->isEnabled());
 
     // Ctrl+Enter opens the finding's file, as the link menu opens a topic's.
@@ -296,14 +308,14 @@ TEST_F(ProblemsPanelTest, ARowLeadsToItsTopicsRowAndToItsFile)
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.last(), QUrl::fromLocalFile(QString::fromStdString(tavrel::testing::native(
                                  project.folder_text() + "/Topics/P45.xml"))));
-    EXPECT_EQ(window.reportView()->topRow(), 45u);
+    EXPECT_EQ(named<ReportView>(window, "reportView")->topRow(), 45u);
 
     // The table of contents has no row: Enter leaves the report where it is
     // and opens its file, as "Open file" does.
     makeCurrent(rowOf("toc-missing-topic", ""));
     EXPECT_FALSE(panel().showTopicAction()->isEnabled());
     QTest::keyClick(&table(), Qt::Key_Return);
-    EXPECT_EQ(window.reportView()->topRow(), 45u);
+    EXPECT_EQ(named<ReportView>(window, "reportView")->topRow(), 45u);
     const QUrl contentsFile = QUrl::fromLocalFile(
         QString::fromStdString(tavrel::testing::native(project.folder_text() + "/Maps/table_of_contents.xml")));
     ASSERT_EQ(opened.size(), 2);
@@ -333,8 +345,8 @@ TEST_F(ProblemsPanelTest, ANewGoEmptiesThePanelAndAFailedGoShowsNone)
 
     // Held after its scan: meanwhile the panel is empty.
     std::atomic<bool> release = false;
-    window.goRunner()->runGo = [&](std::string_view folderText, const tavrel::GoProgress &progress,
-                                   const tavrel::GoOptions &options) {
+    named<GoRunner>(window, "goRunner")->runGo = [&](std::string_view folderText, const tavrel::GoProgress &progress,
+                                                     const tavrel::GoOptions &options) {
         tavrel::GoProgress held = progress;
         held.scanned = [&](const tavrel::ProjectPaths &paths, std::size_t topicCount) {
             progress.scanned(paths, topicCount);
@@ -343,7 +355,7 @@ TEST_F(ProblemsPanelTest, ANewGoEmptiesThePanelAndAFailedGoShowsNone)
         };
         return tavrel::run_go(folderText, held, options);
     };
-    QTest::mouseClick(window.goButton(), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(window, "goButton"), Qt::LeftButton);
     ASSERT_TRUE(window.goRunning());
     EXPECT_EQ(model().rowCount(), 0);
     ASSERT_FALSE(counts.isEmpty());
@@ -383,27 +395,27 @@ TEST_F(ProblemsPanelTest, TheProblemsActionHidesAndShowsThePanel)
     go(clean.folder_text());
     EXPECT_FALSE(panel().isVisible());
     const QRect whole(12, 100, 1176, 690);
-    EXPECT_EQ(window.reportView()->geometry(), whole);
+    EXPECT_EQ(named<ReportView>(window, "reportView")->geometry(), whole);
 
     writeCheckedProject(project);
     go(project.folder_text());
-    QAction *action = window.problemsAction();
+    QAction *action = named<QAction>(window, "problemsAction");
     EXPECT_EQ(action->text(), "Problems");
     EXPECT_TRUE(action->isChecked());
     ASSERT_TRUE(panel().isVisible());
-    const QRect withPanel = window.reportView()->geometry();
+    const QRect withPanel = named<ReportView>(window, "reportView")->geometry();
     EXPECT_LT(withPanel.height(), whole.height());
 
     // Shown without the focus, the panel takes it; with the focus, it goes.
-    ASSERT_TRUE(window.reportView()->hasFocus());
+    ASSERT_TRUE(named<ReportView>(window, "reportView")->hasFocus());
     QTest::keyClick(&window, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(panel().isVisible());
     EXPECT_TRUE(table().hasFocus());
     QTest::keyClick(&window, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_FALSE(panel().isVisible());
     EXPECT_FALSE(action->isChecked());
-    EXPECT_EQ(window.reportView()->geometry(), whole);
-    EXPECT_TRUE(window.reportView()->hasFocus()); // the focus does not vanish with the panel
+    EXPECT_EQ(named<ReportView>(window, "reportView")->geometry(), whole);
+    EXPECT_TRUE(named<ReportView>(window, "reportView")->hasFocus()); // the focus does not vanish with the panel
 
     // Hidden, it stays hidden through a GO; shown again, it has the findings.
     go(project.folder_text());
@@ -411,7 +423,7 @@ TEST_F(ProblemsPanelTest, TheProblemsActionHidesAndShowsThePanel)
     QTest::keyClick(&window, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(panel().isVisible());
     EXPECT_TRUE(action->isChecked());
-    EXPECT_EQ(window.reportView()->geometry(), withPanel);
+    EXPECT_EQ(named<ReportView>(window, "reportView")->geometry(), withPanel);
     EXPECT_EQ(model().rowCount(), 5);
     EXPECT_TRUE(table().hasFocus());
 }
@@ -493,23 +505,23 @@ TEST_F(ProblemsPanelTest, RemembersItsSortFiltersColumnsAndHeight)
     writeCheckedProject(project);
     go(project.folder_text());
     // At first a quarter of the window at most.
-    EXPECT_LE(window.problemsDock()->height(), window.height() / 4);
+    EXPECT_LE(named<QDockWidget>(window, "problemsDock")->height(), window.height() / 4);
     table().sortByColumn(ProblemsModel::TopicColumn, Qt::DescendingOrder);
     panel().severityButton(tavrel::Severity::warning)->click(); // warnings only
     QTest::keyClicks(panel().filterEdit(), "p");
     table().horizontalHeader()->resizeSection(ProblemsModel::CheckColumn, 222);
-    window.resizeDocks({window.problemsDock()}, {230}, Qt::Vertical);
+    window.resizeDocks({named<QDockWidget>(window, "problemsDock")}, {230}, Qt::Vertical);
     QTest::qWait(20);
-    const int height = window.problemsDock()->height();
+    const int height = named<QDockWidget>(window, "problemsDock")->height();
     window.close();
 
     MainWindow next;
     next.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
-    next.folderEdit()->setText(QString::fromStdString(project.folder_text()));
-    QTest::mouseClick(next.goButton(), Qt::LeftButton);
+    named<EntryEdit>(next, "folderEdit")->setText(QString::fromStdString(project.folder_text()));
+    QTest::mouseClick(named<QPushButton>(next, "goButton"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !next.goRunning(); }, 20000));
-    ProblemsPanel &shown = *next.problemsPanel();
+    ProblemsPanel &shown = *named<ProblemsPanel>(next, "problemsPanel");
     const QHeaderView *header = shown.table()->horizontalHeader();
     EXPECT_EQ(header->sortIndicatorSection(), int(ProblemsModel::TopicColumn));
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
@@ -522,7 +534,7 @@ TEST_F(ProblemsPanelTest, RemembersItsSortFiltersColumnsAndHeight)
     for (int row = 0; row < shown.model()->rowCount(); ++row)
         topics << shown.model()->index(row, ProblemsModel::TopicColumn).data().toString();
     EXPECT_EQ(topics, (QStringList{"P45", "P35"}));
-    EXPECT_EQ(next.problemsDock()->height(), height);
+    EXPECT_EQ(named<QDockWidget>(next, "problemsDock")->height(), height);
 }
 
 // Notes alone leave the report its whole height; the panel holds them.
@@ -556,14 +568,15 @@ TEST_F(ProblemsPanelTest, FirstRowsAndStatusTextsStayInSightInASmallWindow)
     ASSERT_TRUE(panel().isVisible());
     // Row 1 (P01, linking to every other topic) is taller than the view:
     // it shows from its top.
-    const std::optional<QRect> first = window.reportView()->anchorLineRect(QStringLiteral("#1"));
+    const std::optional<QRect> first = named<ReportView>(window, "reportView")->anchorLineRect(QStringLiteral("#1"));
     ASSERT_TRUE(first);
-    EXPECT_TRUE(window.reportView()->viewport()->rect().contains(*first)) << first->y();
-    EXPECT_GT(window.reportView()->verticalScrollBar()->value(), 0); // past the introduction
+    EXPECT_TRUE(named<ReportView>(window, "reportView")->viewport()->rect().contains(*first)) << first->y();
+    EXPECT_GT(named<ReportView>(window, "reportView")->verticalScrollBar()->value(), 0); // past the introduction
     window.resize(window.minimumSizeHint());
     QTest::qWait(20);
-    WindowStatusBar *bar = window.windowStatusBar();
-    for (QLabel *label : {bar->topicsLabel(), bar->linksLabel(), bar->problemsLabel(), bar->lastGoLabel()}) {
+    WindowStatusBar *bar = named<WindowStatusBar>(window, "windowStatusBar");
+    for (QLabel *label : {named<QLabel>(*bar, "topicsLabel"), named<QLabel>(*bar, "linksLabel"),
+                          named<QLabel>(*bar, "problemsLabel"), named<QLabel>(*bar, "lastGoLabel")}) {
         EXPECT_TRUE(label->isVisible()) << label->text().toStdString();
         EXPECT_GE(label->width(), label->minimumSizeHint().width()) << label->text().toStdString();
         EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))

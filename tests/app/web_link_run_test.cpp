@@ -11,7 +11,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
-#include <QMenuBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QToolButton>
 
@@ -51,21 +51,22 @@ protected:
                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<topic><title>A</title><body><para>"
                            "<link type=\"weblink\" href=\""
                                + server.origin() + path + "\">w</link></para></body></topic>\n");
-        window.folderEdit()->setText(QString::fromStdString(project.folder_text()));
-        QTest::mouseClick(window.goButton(), Qt::LeftButton);
+        named<EntryEdit>(window, "folderEdit")->setText(QString::fromStdString(project.folder_text()));
+        QTest::mouseClick(named<QPushButton>(window, "goButton"), Qt::LeftButton);
         waitForGo();
     }
 
     QStringList checksShown()
     {
         QStringList checks;
-        ProblemsModel &model = *window.problemsPanel()->model();
+        ProblemsModel &model = *named<ProblemsPanel>(window, "problemsPanel")->model();
         for (int row = 0; row < model.rowCount(); ++row)
             checks << model.index(row, ProblemsModel::CheckColumn).data().toString();
         return checks;
     }
 
-    QAction &action() { return *window.webLinkRun()->action(); }
+    QAction &action() { return *named<QAction>(window, "checkWebLinksAction"); }
+    WebLinkRun &run() { return *named<WebLinkRun>(window, "webLinkRun"); }
     QLabel &progress() { return *window.statusBar()->findChild<QLabel *>(QStringLiteral("webLinkProgress")); }
     QToolButton &stop()
     {
@@ -81,7 +82,7 @@ protected:
 
 TEST_F(WebLinkRunTest, RunsOnlyWhenAskedAndAddsItsFindingsToTheProblems)
 {
-    const QMenu *edit = window.menuBar()->findChild<QMenu *>(QStringLiteral("editMenu"));
+    const QMenu *edit = named<QMenu>(window, "editMenu");
     ASSERT_TRUE(edit->actions().contains(&action()));
     EXPECT_FALSE(action().isEnabled()); // no GO yet
     goWithLink("/gone");
@@ -94,7 +95,7 @@ TEST_F(WebLinkRunTest, RunsOnlyWhenAskedAndAddsItsFindingsToTheProblems)
     EXPECT_TRUE(progress().isVisibleTo(&window));
     EXPECT_TRUE(progress().text().startsWith(QStringLiteral("web links: "))) << progress().text().toStdString();
     EXPECT_TRUE(stop().isVisibleTo(&window));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !window.webLinkRun()->running(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !run().running(); }, 10000));
     EXPECT_EQ(server.request_count(), 1u);
     const QStringList checks = checksShown();
     EXPECT_TRUE(checks.contains(QStringLiteral("web-link-broken"))) << checks.join(' ').toStdString();
@@ -111,12 +112,12 @@ TEST_F(WebLinkRunTest, StopAndANewGoEndTheRunWithoutFindings)
         action().trigger();
         ASSERT_TRUE(QTest::qWaitFor([&] { return server.request_count() > asked; }, 5000));
         if (byGo) {
-            QTest::mouseClick(window.goButton(), Qt::LeftButton);
+            QTest::mouseClick(named<QPushButton>(window, "goButton"), Qt::LeftButton);
             waitForGo();
         } else {
             QTest::mouseClick(&stop(), Qt::LeftButton);
         }
-        EXPECT_FALSE(window.webLinkRun()->running());
+        EXPECT_FALSE(run().running());
         EXPECT_FALSE(progress().isVisibleTo(&window));
         QTest::qWait(300);
         EXPECT_FALSE(checksShown().contains(QStringLiteral("web-link-broken")));

@@ -65,9 +65,9 @@ protected:
 
     void startGo(const FixtureProject &project)
     {
-        window.folderEdit()->setFocus(Qt::MouseFocusReason);
-        window.folderEdit()->setText(QString::fromStdString(project.folder_text()));
-        QTest::mouseClick(window.goButton(), Qt::LeftButton);
+        named<EntryEdit>(window, "folderEdit")->setFocus(Qt::MouseFocusReason);
+        named<EntryEdit>(window, "folderEdit")->setText(QString::fromStdString(project.folder_text()));
+        QTest::mouseClick(named<QPushButton>(window, "goButton"), Qt::LeftButton);
     }
 
     // A project of five topics whose runs are held after their scan.
@@ -78,12 +78,28 @@ protected:
         holdRunsOf(project);
     }
 
+    // A project to show and one whose runs are held; gives the report a held
+    // run lists while its checks would still run.
+    tavrel::GoOutcome writeShownAndHeldProjects(const FixtureProject &shown, const FixtureProject &held)
+    {
+        writeProject(shown);
+        writeHeldProject(held);
+        return tavrel::run_go(held.folder_text());
+    }
+
+    void waitForHeldScan()
+    {
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return window.shownHtml().find("topics found") != std::string::npos; }, 20000));
+    }
+
     // The runs of the project are held after their scan until asked to stop.
     void holdRunsOf(const FixtureProject &project)
     {
-        window.goRunner()->runGo = [folder = project.folder_text()](std::string_view folderText,
-                                                                     const tavrel::GoProgress &progress,
-                                                                     const tavrel::GoOptions &options) {
+        named<GoRunner>(window, "goRunner")->runGo = [folder =
+                                                          project.folder_text()](std::string_view folderText,
+                                                                                 const tavrel::GoProgress &progress,
+                                                                                 const tavrel::GoOptions &options) {
             if (folderText != folder)
                 return tavrel::run_go(folderText, progress, options);
             tavrel::GoProgress held = progress;
@@ -96,7 +112,7 @@ protected:
         };
     }
 
-    WindowStatusBar *bar() { return window.windowStatusBar(); }
+    WindowStatusBar *bar() { return named<WindowStatusBar>(window, "windowStatusBar"); }
 
     QStringList menuTexts(QMenu *menu)
     {
@@ -113,65 +129,145 @@ protected:
 TEST_F(WindowChromeTest, StopAfterTheReportIsListedLeavesAllAsItWasBefore)
 {
     FixtureProject shown;
-    writeProject(shown);
     FixtureProject held;
-    writeHeldProject(held);
-    // The report the held run lists while its checks would still run.
-    const tavrel::GoOutcome listed = tavrel::run_go(held.folder_text());
+    const tavrel::GoOutcome listed = writeShownAndHeldProjects(shown, held);
     ASSERT_EQ(listed.status, tavrel::GoStatus::report_built);
 
     for (const bool fromReport : {false, true}) {
         if (fromReport) {
             startGo(shown);
             waitForGo();
-            ASSERT_GT(window.problemsPanel()->model()->rowCount(), 0);
+            ASSERT_GT(named<ProblemsPanel>(window, "problemsPanel")->model()->rowCount(), 0);
         }
         const std::string pageBefore = window.shownHtml();
         const QString captionBefore = window.windowTitle();
         const tavrel::LinkModel *linksBefore = window.linkModel();
         const auto labels = [this] {
             QStringList texts;
-            for (QLabel *label : {bar()->topicsLabel(), bar()->linksLabel(), bar()->problemsLabel(), bar()->lastGoLabel()})
+            for (QLabel *label : {named<QLabel>(*bar(), "topicsLabel"), named<QLabel>(*bar(), "linksLabel"),
+                                  named<QLabel>(*bar(), "problemsLabel"), named<QLabel>(*bar(), "lastGoLabel")})
                 texts << (label->isVisible() ? label->text() : QStringLiteral("(hidden)"));
             return texts;
         };
         const QStringList labelsBefore = labels();
-        const int problemsBefore = window.problemsPanel()->model()->rowCount();
+        const int problemsBefore = named<ProblemsPanel>(window, "problemsPanel")->model()->rowCount();
 
         startGo(held);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.shownHtml().find("topics found") != std::string::npos; },
-                                    20000));
-        emit window.goRunner()->reportBuilt(listed);
+        waitForHeldScan();
+        emit named<GoRunner>(window, "goRunner")->reportBuilt(listed);
         ASSERT_EQ(window.linkModel(), listed.model.get());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         ASSERT_FALSE(window.goRunning());
 
         EXPECT_EQ(window.shownHtml(), pageBefore) << fromReport;
         EXPECT_EQ(window.linkModel(), linksBefore) << fromReport;
-        EXPECT_EQ(window.shownView() == window.reportView(), fromReport);
-        EXPECT_EQ(window.reportView()->page() != nullptr, fromReport);
+        EXPECT_EQ(window.shownView() == named<ReportView>(window, "reportView"), fromReport);
+        EXPECT_EQ(named<ReportView>(window, "reportView")->page() != nullptr, fromReport);
         EXPECT_EQ(window.windowTitle(), captionBefore) << fromReport;
         EXPECT_EQ(labels(), labelsBefore) << fromReport;
-        EXPECT_EQ(window.problemsPanel()->model()->rowCount(), problemsBefore) << fromReport;
-        EXPECT_EQ(window.jumpButton()->isEnabled(), fromReport);
+        EXPECT_EQ(named<ProblemsPanel>(window, "problemsPanel")->model()->rowCount(), problemsBefore) << fromReport;
+        EXPECT_EQ(named<QPushButton>(window, "jumpButton")->isEnabled(), fromReport);
     }
+}
+
+// Each command is enabled by the window's state alone: GO running, its own
+// report listed or not yet, a report shown, the rows gone through. The zoom
+// box goes with the zoom, the number box with the jump, and Esc is Stop's
+// while GO runs.
+TEST_F(WindowChromeTest, EveryCommandIsEnabledAsTheWindowsStateHasIt)
+{
+    const auto enabled = [this] {
+        QStringList names;
+        for (const QAction *action : window.actions())
+            if (action->isEnabled())
+                names << action->objectName();
+        if (named<UpDown>(window, "zoomUpDown")->isEnabled())
+            names << QStringLiteral("zoomUpDown");
+        if (named<EntryEdit>(window, "jumpEdit")->isEnabled())
+            names << QStringLiteral("jumpEdit");
+        if (named<QAction>(window, "stopGoAction")->shortcut() == QKeySequence(Qt::Key_Escape))
+            names << QStringLiteral("Esc");
+        names.sort();
+        return names;
+    };
+    // The docks and the choice of the rows shown, too: a choice made before
+    // a report holds for the next.
+    const QStringList always{"aboutAction",       "cancelAction",   "chooseAction", "copyAllAction",
+                             "findAction",        "goAction",       "helpAction",   "printAction",
+                             "printDialogAction", "problemsAction", "quitAction",   "saveAction",
+                             "contentsAction",    "showAllTopicsAction", "showTopicsWithProblemsAction",
+                             "showTopicsMatchingFindAction"};
+    const QStringList zoom{"zoomInAction", "zoomOutAction", "zoomResetAction", "zoomUpDown"};
+    const QStringList jump{"jumpAction", "jumpEdit", "jumpToTopicAction"};
+    const QStringList stop{"Esc", "stopGoAction"};
+    const QStringList web{"checkWebLinksAction"}; // the project of a GO that ended
+    const auto expect = [&](const char *stage, const QList<QStringList> &parts) {
+        QStringList wanted = always;
+        for (const QStringList &part : parts)
+            wanted += part;
+        wanted.sort();
+        EXPECT_EQ(enabled().join(u' ').toStdString(), wanted.join(u' ').toStdString()) << stage;
+    };
+
+    FixtureProject shown;
+    FixtureProject held;
+    const tavrel::GoOutcome listed = writeShownAndHeldProjects(shown, held);
+    ASSERT_EQ(listed.status, tavrel::GoStatus::report_built);
+
+    expect("the terms page", {zoom});
+    startGo(held);
+    waitForHeldScan();
+    expect("GO running", {stop});
+    emit named<GoRunner>(window, "goRunner")->reportBuilt(listed);
+    expect("GO running, its report listed", {stop, jump});
+    startGo(held);
+    expect("GO again while the report of the one before shows", {stop});
+    waitForHeldScan();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    expect("GO stopped on the terms page", {zoom});
+
+    startGo(shown);
+    waitForGo();
+    expect("a report", {zoom, jump, web});
+    window.showTopicRow(2);
+    expect("a row shown", {zoom, jump, web, {"backAction"}});
+    named<QAction>(window, "backAction")->trigger();
+    expect("back", {zoom, jump, web, {"forwardAction"}});
 }
 
 TEST_F(WindowChromeTest, MenusHoldTheCommandsAndRunThem)
 {
-    const struct { QMenu *menu; QString name; QString title; QStringList actions; } menus[] = {
-        {window.fileMenu(), QStringLiteral("fileMenu"), QStringLiteral("&File"),
+    const struct
+    {
+        QMenu *menu;
+        QString name;
+        QString title;
+        QStringList actions;
+    } menus[] = {
+        {named<QMenu>(window, "fileMenu"),
+         QStringLiteral("fileMenu"),
+         QStringLiteral("&File"),
          {QStringLiteral("CHOOSE ..."), QStringLiteral("GO"), QStringLiteral("Stop"), QStringLiteral("-"),
           QStringLiteral("Save page"), QStringLiteral("-"), QStringLiteral("PRINT"), QStringLiteral("Print ..."),
           QStringLiteral("-"), QStringLiteral("Quit")}},
-        {window.editMenu(), QStringLiteral("editMenu"), QStringLiteral("&Edit"),
+        {named<QMenu>(window, "editMenu"),
+         QStringLiteral("editMenu"),
+         QStringLiteral("&Edit"),
          {QStringLiteral("COPY ALL"), QStringLiteral("Find"), QStringLiteral("-"), QStringLiteral("Check web links")}},
-        {window.viewMenu(), QStringLiteral("viewMenu"), QStringLiteral("&View"),
+        {named<QMenu>(window, "viewMenu"),
+         QStringLiteral("viewMenu"),
+         QStringLiteral("&View"),
          {QStringLiteral("Zoom in"), QStringLiteral("Zoom out"), QStringLiteral("Zoom to 100%"), QStringLiteral("-"),
-          QStringLiteral("Problems")}},
-        {window.goMenu(), QStringLiteral("goMenu"), QStringLiteral("&Go"),
+          QStringLiteral("Problems"), QStringLiteral("Contents"), QStringLiteral("-"),
+          QStringLiteral("Show All Topics"), QStringLiteral("Show Topics with Problems"),
+          QStringLiteral("Show Topics Matching the Find Text")}},
+        {named<QMenu>(window, "goMenu"),
+         QStringLiteral("goMenu"),
+         QStringLiteral("&Go"),
          {QStringLiteral("Back"), QStringLiteral("Forward"), QStringLiteral("-"), QStringLiteral("Jump to topic ...")}},
-        {window.helpMenu(), QStringLiteral("helpMenu"), QStringLiteral("&Help"),
+        {named<QMenu>(window, "helpMenu"),
+         QStringLiteral("helpMenu"),
+         QStringLiteral("&Help"),
          {QStringLiteral("Help"), QStringLiteral("-"), QStringLiteral("About Tavrel")}},
     };
     QList<QAction *> barMenus = window.menuBar()->actions();
@@ -200,66 +296,66 @@ TEST_F(WindowChromeTest, MenusHoldTheCommandsAndRunThem)
         ADD_FAILURE() << "no " << text.toStdString();
         return static_cast<QAction *>(nullptr);
     };
-    item(window.viewMenu(), QStringLiteral("Zoom in"))->trigger();
-    EXPECT_EQ(window.zoomPercentLabel()->text(), QStringLiteral("105%"));
-    item(window.viewMenu(), QStringLiteral("Zoom to 100%"))->trigger();
-    EXPECT_EQ(window.zoomPercentLabel()->text(), QStringLiteral("100%"));
-    item(window.editMenu(), QStringLiteral("COPY ALL"))->trigger();
+    item(named<QMenu>(window, "viewMenu"), QStringLiteral("Zoom in"))->trigger();
+    EXPECT_EQ(named<QLabel>(window, "zoomPercentLabel")->text(), QStringLiteral("105%"));
+    item(named<QMenu>(window, "viewMenu"), QStringLiteral("Zoom to 100%"))->trigger();
+    EXPECT_EQ(named<QLabel>(window, "zoomPercentLabel")->text(), QStringLiteral("100%"));
+    item(named<QMenu>(window, "editMenu"), QStringLiteral("COPY ALL"))->trigger();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.front().startsWith(QStringLiteral("The list contents have been copied.")));
-    EXPECT_FALSE(item(window.fileMenu(), QStringLiteral("Stop"))->isEnabled());
+    EXPECT_FALSE(item(named<QMenu>(window, "fileMenu"), QStringLiteral("Stop"))->isEnabled());
 
     FixtureProject project;
     writeProject(project);
-    window.folderEdit()->setText(QString::fromStdString(project.folder_text()));
-    item(window.fileMenu(), QStringLiteral("GO"))->trigger();
+    named<EntryEdit>(window, "folderEdit")->setText(QString::fromStdString(project.folder_text()));
+    item(named<QMenu>(window, "fileMenu"), QStringLiteral("GO"))->trigger();
     waitForGo();
     ASSERT_NE(window.linkModel(), nullptr);
     // Jump to topic takes the keyboard to the number box, its text selected.
-    QAction *jumpToTopic = item(window.goMenu(), QStringLiteral("Jump to topic ..."));
+    QAction *jumpToTopic = item(named<QMenu>(window, "goMenu"), QStringLiteral("Jump to topic ..."));
     EXPECT_TRUE(jumpToTopic->isEnabled());
-    QTest::keyClick(window.reportView(), Qt::Key_J, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::focusWidget(), window.jumpEdit());
-    EXPECT_EQ(window.jumpEdit()->selectedText(), window.jumpEdit()->text());
+    QTest::keyClick(named<ReportView>(window, "reportView"), Qt::Key_J, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), named<EntryEdit>(window, "jumpEdit"));
+    EXPECT_EQ(named<EntryEdit>(window, "jumpEdit")->selectedText(), named<EntryEdit>(window, "jumpEdit")->text());
 
-    item(window.fileMenu(), QStringLiteral("Quit"))->trigger();
+    item(named<QMenu>(window, "fileMenu"), QStringLiteral("Quit"))->trigger();
     EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(WindowChromeTest, StatusBarShowsTheCountsOfTheLastGo)
 {
-    EXPECT_FALSE(bar()->topicsLabel()->isVisible());
-    EXPECT_FALSE(bar()->problemsLabel()->isVisible());
-    EXPECT_FALSE(bar()->lastGoLabel()->isVisible());
+    EXPECT_FALSE(named<QLabel>(*bar(), "topicsLabel")->isVisible());
+    EXPECT_FALSE(named<QLabel>(*bar(), "problemsLabel")->isVisible());
+    EXPECT_FALSE(named<QLabel>(*bar(), "lastGoLabel")->isVisible());
 
     FixtureProject project;
     writeProject(project);
     startGo(project);
     waitForGo();
     ASSERT_NE(window.linkModel(), nullptr);
-    EXPECT_EQ(bar()->topicsLabel()->text(), QStringLiteral("3 topics"));
-    EXPECT_EQ(bar()->linksLabel()->text(), QStringLiteral("5 links, 1 unmatched"));
-    EXPECT_TRUE(bar()->topicsLabel()->isVisible());
+    EXPECT_EQ(named<QLabel>(*bar(), "topicsLabel")->text(), QStringLiteral("3 topics"));
+    EXPECT_EQ(named<QLabel>(*bar(), "linksLabel")->text(), QStringLiteral("5 links, 1 unmatched"));
+    EXPECT_TRUE(named<QLabel>(*bar(), "topicsLabel")->isVisible());
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^last GO: \\d+\\.\\d\\d s at \\d\\d:\\d\\d:\\d\\d$"))
-                    .match(bar()->lastGoLabel()->text())
+                    .match(named<QLabel>(*bar(), "lastGoLabel")->text())
                     .hasMatch())
-        << bar()->lastGoLabel()->text().toStdString();
+        << named<QLabel>(*bar(), "lastGoLabel")->text().toStdString();
     // The checks that run with GO counted them: the broken link is one error.
-    EXPECT_TRUE(bar()->problemsLabel()->isVisible());
-    EXPECT_TRUE(bar()->problemsLabel()->text().startsWith(QStringLiteral("1 error, ")))
-        << bar()->problemsLabel()->text().toStdString();
+    EXPECT_TRUE(named<QLabel>(*bar(), "problemsLabel")->isVisible());
+    EXPECT_TRUE(named<QLabel>(*bar(), "problemsLabel")->text().startsWith(QStringLiteral("1 error, ")))
+        << named<QLabel>(*bar(), "problemsLabel")->text().toStdString();
 
-    window.setProblemCounts(1, 2, 0);
-    EXPECT_TRUE(bar()->problemsLabel()->isVisible());
-    EXPECT_EQ(bar()->problemsLabel()->text(), QStringLiteral("1 error, 2 warnings, 0 notes"));
+    bar()->setProblemCounts(1, 2, 0);
+    EXPECT_TRUE(named<QLabel>(*bar(), "problemsLabel")->isVisible());
+    EXPECT_EQ(named<QLabel>(*bar(), "problemsLabel")->text(), QStringLiteral("1 error, 2 warnings, 0 notes"));
 
     // A GO that finds no topic leaves no counts.
-    window.folderEdit()->setText(QStringLiteral("/no/such/project"));
-    QTest::mouseClick(window.goButton(), Qt::LeftButton);
+    named<EntryEdit>(window, "folderEdit")->setText(QStringLiteral("/no/such/project"));
+    QTest::mouseClick(named<QPushButton>(window, "goButton"), Qt::LeftButton);
     waitForGo();
-    EXPECT_FALSE(bar()->topicsLabel()->isVisible());
-    EXPECT_FALSE(bar()->linksLabel()->isVisible());
-    EXPECT_FALSE(bar()->problemsLabel()->isVisible());
+    EXPECT_FALSE(named<QLabel>(*bar(), "topicsLabel")->isVisible());
+    EXPECT_FALSE(named<QLabel>(*bar(), "linksLabel")->isVisible());
+    EXPECT_FALSE(named<QLabel>(*bar(), "problemsLabel")->isVisible());
 }
 
 // While GO runs the status bar shows its progress and Stop; Stop (or Esc)
@@ -286,22 +382,25 @@ TEST_F(WindowChromeTest, StopEndsTheRunAndLeavesThePageBeforeIt)
         QSignalSpy finished(&window, &MainWindow::goFinished);
         startGo(held);
         // The please-wait page (the report says "topics found" too).
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.shownView() == window.statusView()
-                                                 && window.shownHtml().find("topics found") != std::string::npos; },
-                                    20000))
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return window.shownView() == named<StatusPageView>(window, "statusView")
+                    && window.shownHtml().find("topics found") != std::string::npos;
+            },
+            20000))
             << label;
-        EXPECT_TRUE(bar()->goProgressBar()->isVisible());
-        EXPECT_TRUE(bar()->stopGoButton()->isVisible());
-        EXPECT_TRUE(bar()->stopGoButton()->isEnabled());
-        EXPECT_EQ(bar()->goProgressBar()->maximum(), 5);
-        EXPECT_EQ(bar()->goProgressBar()->text(), QStringLiteral("0 of 5 topics read"));
+        EXPECT_TRUE(named<QProgressBar>(*bar(), "goProgressBar")->isVisible());
+        EXPECT_TRUE(named<QToolButton>(*bar(), "stopGoButton")->isVisible());
+        EXPECT_TRUE(named<QToolButton>(*bar(), "stopGoButton")->isEnabled());
+        EXPECT_EQ(named<QProgressBar>(*bar(), "goProgressBar")->maximum(), 5);
+        EXPECT_EQ(named<QProgressBar>(*bar(), "goProgressBar")->text(), QStringLiteral("0 of 5 topics read"));
         EXPECT_EQ(window.windowTitle(), QStringLiteral("    Tavrel")) << label; // no result of the last run
-        EXPECT_EQ(window.stopGoAction()->shortcut(), QKeySequence(Qt::Key_Escape));
+        EXPECT_EQ(named<QAction>(window, "stopGoAction")->shortcut(), QKeySequence(Qt::Key_Escape));
 
         if (c.byEscape)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         else
-            QTest::mouseClick(bar()->stopGoButton(), Qt::LeftButton);
+            QTest::mouseClick(named<QToolButton>(*bar(), "stopGoButton"), Qt::LeftButton);
         EXPECT_FALSE(window.goRunning()) << label;
         EXPECT_EQ(finished.count(), 1) << label;
         QTest::qWait(100); // what the stopped run still reports is dropped
@@ -309,20 +408,20 @@ TEST_F(WindowChromeTest, StopEndsTheRunAndLeavesThePageBeforeIt)
         EXPECT_EQ(window.shownView(), viewBefore) << label;
         EXPECT_TRUE(viewBefore->isVisible()) << label;
         EXPECT_EQ(window.windowTitle(), captionBefore) << label;
-        EXPECT_EQ(window.jumpButton()->isEnabled(), c.fromReport) << label;
+        EXPECT_EQ(named<QPushButton>(window, "jumpButton")->isEnabled(), c.fromReport) << label;
         EXPECT_EQ(window.linkModel() != nullptr, c.fromReport) << label;
-        EXPECT_TRUE(window.zoomUpDown()->isEnabled());
-        EXPECT_FALSE(bar()->goProgressBar()->isVisible());
-        EXPECT_FALSE(window.stopGoAction()->isEnabled());
-        EXPECT_TRUE(window.stopGoAction()->shortcut().isEmpty());
+        EXPECT_TRUE(named<UpDown>(window, "zoomUpDown")->isEnabled());
+        EXPECT_FALSE(named<QProgressBar>(*bar(), "goProgressBar")->isVisible());
+        EXPECT_FALSE(named<QAction>(window, "stopGoAction")->isEnabled());
+        EXPECT_TRUE(named<QAction>(window, "stopGoAction")->shortcut().isEmpty());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         EXPECT_TRUE(messages.isEmpty());
     }
     // Escape with no run going on is the find bar's again.
-    QTest::keyClick(window.reportView(), Qt::Key_F, Qt::ControlModifier);
-    ASSERT_TRUE(window.reportView()->findBar()->isOpen());
+    QTest::keyClick(named<ReportView>(window, "reportView"), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(named<ReportView>(window, "reportView")->findBar()->isOpen());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    EXPECT_FALSE(window.reportView()->findBar()->isOpen());
+    EXPECT_FALSE(named<ReportView>(window, "reportView")->findBar()->isOpen());
 }
 
 TEST_F(WindowChromeTest, ProgressCountsTheTopicsReadAndListed)
@@ -331,14 +430,14 @@ TEST_F(WindowChromeTest, ProgressCountsTheTopicsReadAndListed)
     for (int i = 0; i < 40; ++i)
         project.write_file("Topics/t" + std::to_string(i) + ".xml", tavrel::testing::topic_xml("T", {"t0"}));
     QStringList texts;
-    QObject::connect(bar()->goProgressBar(), &QProgressBar::valueChanged,
-                     [&] { texts << bar()->goProgressBar()->text(); });
+    QObject::connect(named<QProgressBar>(*bar(), "goProgressBar"), &QProgressBar::valueChanged,
+                     [&] { texts << named<QProgressBar>(*bar(), "goProgressBar")->text(); });
     startGo(project);
     waitForGo();
     ASSERT_FALSE(texts.isEmpty());
     EXPECT_EQ(texts.back(), QStringLiteral("40 of 40 topics listed"));
     EXPECT_FALSE(texts.filter(QRegularExpression(QStringLiteral("^\\d+ of 40 topics read$"))).isEmpty()) << texts.join(u'|').toStdString();
-    EXPECT_FALSE(bar()->goProgressBar()->isVisible());
+    EXPECT_FALSE(named<QProgressBar>(*bar(), "goProgressBar")->isVisible());
 }
 
 // At its smallest size the window holds every control whole, apart and on
@@ -353,10 +452,13 @@ TEST_F(WindowChromeTest, EveryControlStaysInTheWindowDownToItsMinimumSize)
     EXPECT_LE(smallest.width(), 640);
     EXPECT_LE(smallest.height(), 420);
 
-    const QList<QWidget *> controls{window.chooseButton(), window.goButton(),     window.folderEdit(),
-                                    window.copyAllButton(), window.printButton(), window.cancelButton(),
-                                    window.jumpButton(),    window.jumpEdit(),    window.zoomUpDown(),
-                                    window.zoomPercentLabel(), window.titleLabel()};
+    const QList<QWidget *> controls{
+        named<QPushButton>(window, "chooseButton"), named<QPushButton>(window, "goButton"),
+        named<EntryEdit>(window, "folderEdit"),     named<QPushButton>(window, "copyAllButton"),
+        named<QPushButton>(window, "printButton"),  named<QPushButton>(window, "cancelButton"),
+        named<QPushButton>(window, "jumpButton"),   named<EntryEdit>(window, "jumpEdit"),
+        named<UpDown>(window, "zoomUpDown"),        named<QLabel>(window, "zoomPercentLabel"),
+        named<QLabel>(window, "titleLabel")};
     for (const int width : {smallest.width(), 700, 900, 1199, 1200}) {
         window.resize(width, smallest.height());
         QTest::qWait(20);
@@ -369,13 +471,15 @@ TEST_F(WindowChromeTest, EveryControlStaysInTheWindowDownToItsMinimumSize)
             const QRect at(control->mapTo(window.centralWidget(), QPoint(0, 0)), control->size());
             EXPECT_TRUE(client.contains(at)) << width << ' ' << control->metaObject()->className();
             EXPECT_TRUE(control->isVisible());
-            if (control != window.zoomUpDown() && control != window.zoomPercentLabel()) {
+            if (control != named<UpDown>(window, "zoomUpDown")
+                && control != named<QLabel>(window, "zoomPercentLabel")) {
                 for (const QRect &other : placed)
                     EXPECT_FALSE(other.intersects(at)) << width << ' ' << control->metaObject()->className();
             }
             placed << at;
         }
-        const QRect view(window.statusView()->mapTo(window.centralWidget(), QPoint(0, 0)), window.statusView()->size());
+        const QRect view(named<StatusPageView>(window, "statusView")->mapTo(window.centralWidget(), QPoint(0, 0)),
+                         named<StatusPageView>(window, "statusView")->size());
         EXPECT_TRUE(client.contains(view)) << width;
         EXPECT_GE(view.height(), 100) << width;
         for (const QRect &control : placed)
@@ -386,16 +490,16 @@ TEST_F(WindowChromeTest, EveryControlStaysInTheWindowDownToItsMinimumSize)
 TEST_F(WindowChromeTest, SizePlaceAndZoomAreRememberedForTheNextStart)
 {
     window.setGeometry(QRect(140, 90, 900, 600));
-    QTest::mouseClick(window.zoomUpDown()->downArrow(), Qt::LeftButton);
-    QTest::mouseClick(window.zoomUpDown()->downArrow(), Qt::LeftButton);
-    ASSERT_EQ(window.zoomPercentLabel()->text(), QStringLiteral("110%"));
+    QTest::mouseClick(named<UpDown>(window, "zoomUpDown")->downArrow(), Qt::LeftButton);
+    QTest::mouseClick(named<UpDown>(window, "zoomUpDown")->downArrow(), Qt::LeftButton);
+    ASSERT_EQ(named<QLabel>(window, "zoomPercentLabel")->text(), QStringLiteral("110%"));
     const QRect closedAt = window.normalGeometry();
     window.close();
 
     MainWindow next;
     EXPECT_EQ(next.geometry(), closedAt);
-    EXPECT_EQ(next.zoomPercentLabel()->text(), QStringLiteral("110%"));
-    EXPECT_EQ(next.statusView()->fontPixelsPerInch(), 119);
+    EXPECT_EQ(named<QLabel>(next, "zoomPercentLabel")->text(), QStringLiteral("110%"));
+    EXPECT_EQ(named<StatusPageView>(next, "statusView")->fontPixelsPerInch(), 119);
     next.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
     EXPECT_EQ(next.geometry(), closedAt);
@@ -500,8 +604,8 @@ TEST(UserSettingsFile, OneThatIsNoRegularFileIsNeitherReadNorWritten)
             MainWindow window;
             window.show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&window)) << kind.name;
-            EXPECT_EQ(window.folderEdit()->text(), sampleFolderText()) << kind.name;
-            window.zoomUpDown()->moveTo(window.zoomUpDown()->position() - 10);
+            EXPECT_EQ(named<EntryEdit>(window, "folderEdit")->text(), sampleFolderText()) << kind.name;
+            named<UpDown>(window, "zoomUpDown")->moveTo(named<UpDown>(window, "zoomUpDown")->position() - 10);
             window.close();
         }
         const QFileInfo after(file);
@@ -512,11 +616,11 @@ TEST(UserSettingsFile, OneThatIsNoRegularFileIsNeitherReadNorWritten)
 
 TEST_F(WindowChromeTest, F1OpensTheHelpAndAboutTellsTheVersion)
 {
-    EXPECT_EQ(window.helpDialog(), nullptr);
+    EXPECT_EQ(named<QDialog>(window, "helpDialog"), nullptr);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
-    ASSERT_NE(window.helpDialog(), nullptr);
-    EXPECT_TRUE(window.helpDialog()->isVisible());
-    auto *browser = window.helpDialog()->findChild<QTextBrowser *>();
+    ASSERT_NE(named<QDialog>(window, "helpDialog"), nullptr);
+    EXPECT_TRUE(named<QDialog>(window, "helpDialog")->isVisible());
+    auto *browser = named<QDialog>(window, "helpDialog")->findChild<QTextBrowser *>();
     ASSERT_NE(browser, nullptr);
     const QString help = browser->toPlainText();
     for (const QString &told : {QStringLiteral("The report"), QStringLiteral("COPY ALL\nCtrl+Shift+C"),
@@ -524,19 +628,19 @@ TEST_F(WindowChromeTest, F1OpensTheHelpAndAboutTellsTheVersion)
                                 QStringLiteral("Esc in the find bar")})
         EXPECT_TRUE(help.contains(told)) << told.toStdString() << '\n' << help.toStdString();
     EXPECT_FALSE(browser->openLinks());
-    window.helpDialog()->close();
+    named<QDialog>(window, "helpDialog")->close();
 
-    window.aboutAction()->trigger();
-    ASSERT_NE(window.aboutBox(), nullptr);
-    EXPECT_TRUE(window.aboutBox()->isVisible());
-    EXPECT_EQ(QApplication::activeModalWidget(), window.aboutBox()); // the window's loop goes on
-    const QString about = window.aboutBox()->text();
+    named<QAction>(window, "aboutAction")->trigger();
+    ASSERT_NE(named<QMessageBox>(window, "aboutBox"), nullptr);
+    EXPECT_TRUE(named<QMessageBox>(window, "aboutBox")->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), named<QMessageBox>(window, "aboutBox")); // the window's loop goes on
+    const QString about = named<QMessageBox>(window, "aboutBox")->text();
     EXPECT_TRUE(about.contains(QStringLiteral("Tavrel</b> 1.0.0"))) << about.toStdString();
     EXPECT_TRUE(about.contains(QStringLiteral("Qt ") + QString::fromLatin1(qVersion())));
     EXPECT_TRUE(about.contains(QStringLiteral("MIT License")));
     EXPECT_TRUE(about.contains(QStringLiteral("Lesser General Public License")));
-    window.aboutBox()->accept();
-    EXPECT_FALSE(window.aboutBox()->isVisible());
+    named<QMessageBox>(window, "aboutBox")->accept();
+    EXPECT_FALSE(named<QMessageBox>(window, "aboutBox")->isVisible());
 }
 
 } // namespace

@@ -49,9 +49,9 @@ protected:
 
     void go(const FixtureProject &project)
     {
-        window.folderEdit()->setFocus(Qt::MouseFocusReason);
-        window.folderEdit()->setText(QString::fromStdString(project.folder_text()));
-        QTest::mouseClick(window.goButton(), Qt::LeftButton);
+        named<EntryEdit>(window, "folderEdit")->setFocus(Qt::MouseFocusReason);
+        named<EntryEdit>(window, "folderEdit")->setText(QString::fromStdString(project.folder_text()));
+        QTest::mouseClick(named<QPushButton>(window, "goButton"), Qt::LeftButton);
         waitForGo();
         ASSERT_NE(window.linkModel(), nullptr);
     }
@@ -79,10 +79,12 @@ protected:
             shownWindow = &window;
         QString shown;
         onNextModal([&](QWidget *) {
-            shown = shownWindow->projectFileDialog()->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
-            QMetaObject::invokeMethod(shownWindow->projectFileDialog(), "reject");
+            shown = named<QFileDialog>(*shownWindow, "projectFileDialog")
+                        ->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
+                        ->text();
+            QMetaObject::invokeMethod(named<QFileDialog>(*shownWindow, "projectFileDialog"), "reject");
         });
-        QTest::mouseClick(shownWindow->chooseButton(), Qt::LeftButton);
+        QTest::mouseClick(named<QPushButton>(*shownWindow, "chooseButton"), Qt::LeftButton);
         return shown;
     }
 
@@ -102,26 +104,26 @@ TEST_F(WindowConventionsTest, CtrlTabLeavesTheReportViewWhichTabReachesAfterTheJ
     writeProject(project);
     window.resize(900, 300);
     go(project);
-    ASSERT_EQ(QApplication::focusWidget(), window.reportView());
-    EXPECT_TRUE(window.reportView()->focusPolicy() & Qt::TabFocus);
+    ASSERT_EQ(QApplication::focusWidget(), named<ReportView>(window, "reportView"));
+    EXPECT_TRUE(named<ReportView>(window, "reportView")->focusPolicy() & Qt::TabFocus);
 
     // Ctrl+Tab goes on to the first control, the page stays where it was.
-    QTest::keyClick(window.reportView(), Qt::Key_Tab, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::focusWidget(), window.folderEdit());
-    EXPECT_EQ(window.reportView()->verticalScrollBar()->value(), 0);
+    QTest::keyClick(named<ReportView>(window, "reportView"), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), named<EntryEdit>(window, "folderEdit"));
+    EXPECT_EQ(named<ReportView>(window, "reportView")->verticalScrollBar()->value(), 0);
 
     // Ctrl+Shift+Tab goes back to the last control before it.
-    window.reportView()->setFocus(Qt::MouseFocusReason);
-    QTest::keyClick(window.reportView(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(QApplication::focusWidget(), window.jumpEdit());
+    named<ReportView>(window, "reportView")->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(named<ReportView>(window, "reportView"), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), named<EntryEdit>(window, "jumpEdit"));
 
     // Tab from the jump box enters the view; the status page is passed by.
-    QTest::keyClick(window.jumpEdit(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), window.reportView());
-    QTest::keyClick(window.reportView(), Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClick(named<EntryEdit>(window, "jumpEdit"), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), named<ReportView>(window, "reportView"));
+    QTest::keyClick(named<ReportView>(window, "reportView"), Qt::Key_Tab, Qt::ControlModifier);
     for (int i = 0; i < 12; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_NE(QApplication::focusWidget(), window.statusView());
+        EXPECT_NE(QApplication::focusWidget(), named<StatusPageView>(window, "statusView"));
     }
 }
 
@@ -133,7 +135,8 @@ TEST_F(WindowConventionsTest, ChoosingByTypingLeavesNoCompletionPopup)
     const QString folder = QString::fromStdString(project.folder_text());
     bool popupSeen = false;
     onNextModal([&](QWidget *) {
-        auto *nameBox = window.projectFileDialog()->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        auto *nameBox =
+            named<QFileDialog>(window, "projectFileDialog")->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(nameBox, nullptr);
         nameBox->setFocus();
         QTest::keyClicks(nameBox, folder + QStringLiteral("/Proj.hmxp"));
@@ -146,31 +149,32 @@ TEST_F(WindowConventionsTest, ChoosingByTypingLeavesNoCompletionPopup)
             QTest::keyClick(popup->isVisible() ? popup : static_cast<QWidget *>(nameBox), Qt::Key_Return);
         };
         enter();
-        if (window.projectFileDialog()->isVisible()) // the first Enter may only take the completion
+        if (named<QFileDialog>(window, "projectFileDialog")
+                ->isVisible()) // the first Enter may only take the completion
             enter();
-        if (window.projectFileDialog()->isVisible())
-            QMetaObject::invokeMethod(window.projectFileDialog(), "reject");
+        if (named<QFileDialog>(window, "projectFileDialog")->isVisible())
+            QMetaObject::invokeMethod(named<QFileDialog>(window, "projectFileDialog"), "reject");
     });
-    QTest::mouseClick(window.chooseButton(), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(window, "chooseButton"), Qt::LeftButton);
     EXPECT_TRUE(popupSeen);
-    EXPECT_EQ(window.folderEdit()->text(), QDir::toNativeSeparators(folder + u'/'));
+    EXPECT_EQ(named<EntryEdit>(window, "folderEdit")->text(), QDir::toNativeSeparators(folder + u'/'));
     QTest::qWait(50);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-    for (QCompleter *completer : window.projectFileDialog()->findChildren<QCompleter *>())
+    for (QCompleter *completer : named<QFileDialog>(window, "projectFileDialog")->findChildren<QCompleter *>())
         EXPECT_FALSE(completer->popup()->isVisible());
 }
 
 TEST_F(WindowConventionsTest, DisabledJumpBoxIsNotDrawnInTheEntryBlue)
 {
-    ASSERT_FALSE(window.jumpEdit()->isEnabled());
-    EXPECT_EQ(bluePixels(window.jumpEdit()), 0);
+    ASSERT_FALSE(named<EntryEdit>(window, "jumpEdit")->isEnabled());
+    EXPECT_EQ(bluePixels(named<EntryEdit>(window, "jumpEdit")), 0);
 
     FixtureProject project;
     writeProject(project);
     go(project);
-    ASSERT_TRUE(window.jumpEdit()->isEnabled());
-    window.jumpEdit()->setText(QStringLiteral("12"));
-    EXPECT_GT(bluePixels(window.jumpEdit()), 0);
+    ASSERT_TRUE(named<EntryEdit>(window, "jumpEdit")->isEnabled());
+    named<EntryEdit>(window, "jumpEdit")->setText(QStringLiteral("12"));
+    EXPECT_GT(bluePixels(named<EntryEdit>(window, "jumpEdit")), 0);
 }
 
 TEST_F(WindowConventionsTest, MessageBoxBreaksLinesOnlyWhereTheTextDoes)
@@ -199,7 +203,7 @@ TEST_F(WindowConventionsTest, MessageBoxBreaksLinesOnlyWhereTheTextDoes)
         if (box->isVisible())
             box->close();
     });
-    QTest::mouseClick(window.copyAllButton(), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(window, "copyAllButton"), Qt::LeftButton);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(caption, QStringLiteral("Tavrel"));
     ASSERT_EQ(shownLines.size(), 6);
@@ -216,15 +220,17 @@ TEST_F(WindowConventionsTest, EnterPressesTheFocusedButton)
     window.selectPrinter = [](QPrinter &) { return false; }; // PRINT only reports
     QTimer closeChooseDialog;
     QObject::connect(&closeChooseDialog, &QTimer::timeout, [&] {
-        if (window.projectFileDialog()->isVisible())
-            QMetaObject::invokeMethod(window.projectFileDialog(), "reject");
+        if (named<QFileDialog>(window, "projectFileDialog")->isVisible())
+            QMetaObject::invokeMethod(named<QFileDialog>(window, "projectFileDialog"), "reject");
     });
     closeChooseDialog.start(10);
 
-    for (QPushButton *button : {window.goButton(), window.chooseButton(), window.jumpButton(), window.copyAllButton(),
-                                window.printButton(), window.cancelButton()}) {
+    for (QPushButton *button :
+         {named<QPushButton>(window, "goButton"), named<QPushButton>(window, "chooseButton"),
+          named<QPushButton>(window, "jumpButton"), named<QPushButton>(window, "copyAllButton"),
+          named<QPushButton>(window, "printButton"), named<QPushButton>(window, "cancelButton")}) {
         for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
-            if (button == window.cancelButton() && key == Qt::Key_Enter)
+            if (button == named<QPushButton>(window, "cancelButton") && key == Qt::Key_Enter)
                 continue; // closes the window: once is enough
             window.show();
             QSignalSpy clicked(button, &QPushButton::clicked);
@@ -254,21 +260,21 @@ TEST_F(WindowConventionsTest, EnterInTheBoxesRunsGoAndJumps)
     FixtureProject project;
     writeProject(project);
     window.resize(900, 250);
-    window.folderEdit()->setFocus(Qt::MouseFocusReason);
-    QTest::keyClicks(window.folderEdit(), QString::fromStdString(project.folder_text()));
-    QTest::keyClick(window.folderEdit(), Qt::Key_Return);
+    named<EntryEdit>(window, "folderEdit")->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(named<EntryEdit>(window, "folderEdit"), QString::fromStdString(project.folder_text()));
+    QTest::keyClick(named<EntryEdit>(window, "folderEdit"), Qt::Key_Return);
     waitForGo();
     ASSERT_NE(window.linkModel(), nullptr);
     EXPECT_EQ(window.shownHtml(), window.reportHtml());
 
-    window.jumpEdit()->setFocus(Qt::MouseFocusReason);
-    QTest::keyClicks(window.jumpEdit(), QStringLiteral("3"));
-    QTest::keyClick(window.jumpEdit(), Qt::Key_Enter);
-    EXPECT_GT(window.reportView()->verticalScrollBar()->value(), 0);
-    EXPECT_EQ(QApplication::focusWidget(), window.reportView());
-    window.jumpEdit()->setFocus(Qt::MouseFocusReason);
-    QTest::keyClicks(window.jumpEdit(), QStringLiteral("4"));
-    QTest::keyClick(window.jumpEdit(), Qt::Key_Return);
+    named<EntryEdit>(window, "jumpEdit")->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(named<EntryEdit>(window, "jumpEdit"), QStringLiteral("3"));
+    QTest::keyClick(named<EntryEdit>(window, "jumpEdit"), Qt::Key_Enter);
+    EXPECT_GT(named<ReportView>(window, "reportView")->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), named<ReportView>(window, "reportView"));
+    named<EntryEdit>(window, "jumpEdit")->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(named<EntryEdit>(window, "jumpEdit"), QStringLiteral("4"));
+    QTest::keyClick(named<EntryEdit>(window, "jumpEdit"), Qt::Key_Return);
     EXPECT_EQ(messages, QStringList{QStringLiteral("Topic 4 does not exist.")});
 }
 
@@ -281,8 +287,8 @@ TEST_F(WindowConventionsTest, KeysBesideTheButtons)
     };
 
     // F5 runs GO again on the folder in the box.
-    window.folderEdit()->setFocus(Qt::MouseFocusReason);
-    window.folderEdit()->setText(QString::fromStdString(project.folder_text()));
+    named<EntryEdit>(window, "folderEdit")->setFocus(Qt::MouseFocusReason);
+    named<EntryEdit>(window, "folderEdit")->setText(QString::fromStdString(project.folder_text()));
     press(Qt::Key_F5);
     waitForGo();
     ASSERT_NE(window.linkModel(), nullptr);
@@ -292,7 +298,7 @@ TEST_F(WindowConventionsTest, KeysBesideTheButtons)
     waitForGo();
     ASSERT_NE(window.linkModel(), nullptr);
     EXPECT_EQ(window.linkModel()->size(), 4u);
-    EXPECT_EQ(QApplication::focusWidget(), window.reportView());
+    EXPECT_EQ(QApplication::focusWidget(), named<ReportView>(window, "reportView"));
 
     // Zoom in, out and back to 100%, from the view and from a box.
     const struct { QKeyCombination key; QString percent; } zooms[] = {
@@ -307,44 +313,48 @@ TEST_F(WindowConventionsTest, KeysBesideTheButtons)
     };
     for (const auto &zoom : zooms) {
         press(zoom.key);
-        EXPECT_EQ(window.zoomPercentLabel()->text(), zoom.percent) << zoom.key.toCombined();
-        window.jumpEdit()->setFocus(Qt::MouseFocusReason);
+        EXPECT_EQ(named<QLabel>(window, "zoomPercentLabel")->text(), zoom.percent) << zoom.key.toCombined();
+        named<EntryEdit>(window, "jumpEdit")->setFocus(Qt::MouseFocusReason);
     }
-    EXPECT_EQ(window.reportView()->fontPixelsPerInch(), 108);
+    EXPECT_EQ(named<ReportView>(window, "reportView")->fontPixelsPerInch(), 108);
     EXPECT_EQ(window.shownHtml(), window.reportHtml());
 
     // Ctrl+Shift+C is COPY ALL, from a box and from the view.
     press(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
-    window.reportView()->setFocus(Qt::MouseFocusReason);
+    named<ReportView>(window, "reportView")->setFocus(Qt::MouseFocusReason);
     press(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
     ASSERT_EQ(messages.size(), 2);
     EXPECT_EQ(messages.front(), messages.back());
     EXPECT_TRUE(messages.front().startsWith(QStringLiteral("The list contents have been copied.")));
 
     // The hints keep their texts and name the keys.
-    EXPECT_TRUE(window.goButton()->toolTip().startsWith(QStringLiteral("find comments in all XML files in above folder\n")));
-    EXPECT_TRUE(window.goButton()->toolTip().contains(QStringLiteral("F5")));
-    EXPECT_TRUE(window.goButton()->toolTip().contains(QStringLiteral("Enter in the folder box")));
-    EXPECT_TRUE(window.zoomUpDown()->toolTip().startsWith(QStringLiteral(" change  text  and  print  size \n")));
-    EXPECT_TRUE(window.zoomUpDown()->toolTip().contains(QStringLiteral("Ctrl+0")));
-    EXPECT_TRUE(window.copyAllButton()->toolTip().contains(QStringLiteral("Ctrl+Shift+C")));
-    EXPECT_TRUE(window.copyAllButton()->toolTip().contains(QStringLiteral("Ctrl+S")));
-    EXPECT_TRUE(window.printButton()->toolTip().contains(QStringLiteral("Ctrl+P")));
-    EXPECT_TRUE(window.jumpButton()->toolTip().contains(QStringLiteral("Enter")));
+    EXPECT_TRUE(named<QPushButton>(window, "goButton")
+                    ->toolTip()
+                    .startsWith(QStringLiteral("find comments in all XML files in above folder\n")));
+    EXPECT_TRUE(named<QPushButton>(window, "goButton")->toolTip().contains(QStringLiteral("F5")));
+    EXPECT_TRUE(named<QPushButton>(window, "goButton")->toolTip().contains(QStringLiteral("Enter in the folder box")));
+    EXPECT_TRUE(named<UpDown>(window, "zoomUpDown")
+                    ->toolTip()
+                    .startsWith(QStringLiteral(" change  text  and  print  size \n")));
+    EXPECT_TRUE(named<UpDown>(window, "zoomUpDown")->toolTip().contains(QStringLiteral("Ctrl+0")));
+    EXPECT_TRUE(named<QPushButton>(window, "copyAllButton")->toolTip().contains(QStringLiteral("Ctrl+Shift+C")));
+    EXPECT_TRUE(named<QPushButton>(window, "copyAllButton")->toolTip().contains(QStringLiteral("Ctrl+S")));
+    EXPECT_TRUE(named<QPushButton>(window, "printButton")->toolTip().contains(QStringLiteral("Ctrl+P")));
+    EXPECT_TRUE(named<QPushButton>(window, "jumpButton")->toolTip().contains(QStringLiteral("Enter")));
 }
 
 TEST_F(WindowConventionsTest, ZoomKeysWaitWhileTheZoomIsDisabled)
 {
-    window.zoomUpDown()->setEnabled(false);
+    named<UpDown>(window, "zoomUpDown")->setEnabled(false);
     for (const QKeyCombination key : {Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Minus}) {
         QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
-        EXPECT_EQ(window.zoomPercentLabel()->text(), QStringLiteral("100%"));
+        EXPECT_EQ(named<QLabel>(window, "zoomPercentLabel")->text(), QStringLiteral("100%"));
     }
-    window.zoomUpDown()->setEnabled(true);
+    named<UpDown>(window, "zoomUpDown")->setEnabled(true);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Minus, Qt::ControlModifier);
-    window.zoomUpDown()->setEnabled(false);
+    named<UpDown>(window, "zoomUpDown")->setEnabled(false);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_0, Qt::ControlModifier);
-    EXPECT_EQ(window.zoomPercentLabel()->text(), QStringLiteral("95%"));
+    EXPECT_EQ(named<QLabel>(window, "zoomPercentLabel")->text(), QStringLiteral("95%"));
 }
 
 TEST_F(WindowConventionsTest, RemembersTheFolderAndTheChosenFileBetweenRuns)
@@ -356,32 +366,32 @@ TEST_F(WindowConventionsTest, RemembersTheFolderAndTheChosenFileBetweenRuns)
 
     // GO on the grey sample remembers nothing, and before any choice the
     // dialog's file name is empty.
-    QTest::mouseClick(window.goButton(), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(window, "goButton"), Qt::LeftButton);
     {
         MainWindow next;
-        EXPECT_EQ(next.folderEdit()->text(), sampleFolderText());
+        EXPECT_EQ(named<EntryEdit>(next, "folderEdit")->text(), sampleFolderText());
     }
     EXPECT_EQ(fileNameInDialog(), QString());
 
     QTimer::singleShot(0, [&] {
-        window.projectFileDialog()->setDirectory(folder);
-        window.projectFileDialog()->selectFile(QStringLiteral("Proj.hmxp"));
-        QMetaObject::invokeMethod(window.projectFileDialog(), "accept");
+        named<QFileDialog>(window, "projectFileDialog")->setDirectory(folder);
+        named<QFileDialog>(window, "projectFileDialog")->selectFile(QStringLiteral("Proj.hmxp"));
+        QMetaObject::invokeMethod(named<QFileDialog>(window, "projectFileDialog"), "accept");
     });
-    QTest::mouseClick(window.chooseButton(), Qt::LeftButton);
-    window.folderEdit()->setText(folder); // typed over after choosing
-    QTest::mouseClick(window.goButton(), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(window, "chooseButton"), Qt::LeftButton);
+    named<EntryEdit>(window, "folderEdit")->setText(folder); // typed over after choosing
+    QTest::mouseClick(named<QPushButton>(window, "goButton"), Qt::LeftButton);
 
     MainWindow next;
     next.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
-    EXPECT_EQ(next.folderEdit()->text(), folder);
-    EXPECT_EQ(next.folderEdit()->palette().color(QPalette::Text), QColor(0, 0, 255));
-    EXPECT_EQ(QApplication::focusWidget(), next.folderEdit());
-    next.folderEdit()->setFocus(Qt::MouseFocusReason); // the first entry keeps it
-    EXPECT_EQ(next.folderEdit()->text(), folder);
+    EXPECT_EQ(named<EntryEdit>(next, "folderEdit")->text(), folder);
+    EXPECT_EQ(named<EntryEdit>(next, "folderEdit")->palette().color(QPalette::Text), QColor(0, 0, 255));
+    EXPECT_EQ(QApplication::focusWidget(), named<EntryEdit>(next, "folderEdit"));
+    named<EntryEdit>(next, "folderEdit")->setFocus(Qt::MouseFocusReason); // the first entry keeps it
+    EXPECT_EQ(named<EntryEdit>(next, "folderEdit")->text(), folder);
     EXPECT_EQ(fileNameInDialog(&next), QStringLiteral("Proj.hmxp"));
-    EXPECT_EQ(next.projectFileDialog()->directory(), QDir(folder));
+    EXPECT_EQ(named<QFileDialog>(next, "projectFileDialog")->directory(), QDir(folder));
 }
 
 // Folder names beyond ASCII pass unchanged through CHOOSE ..., a drop, GO and
@@ -397,14 +407,14 @@ TEST_F(WindowConventionsTest, FolderNamesBeyondAsciiPassChooseDropGoAndTheNextSt
     const QString entered = folder + QDir::separator();
 
     QTimer::singleShot(0, [&] {
-        window.projectFileDialog()->setDirectory(folder);
-        window.projectFileDialog()->selectFile(QStringLiteral("Proj.hmxp"));
-        QMetaObject::invokeMethod(window.projectFileDialog(), "accept");
+        named<QFileDialog>(window, "projectFileDialog")->setDirectory(folder);
+        named<QFileDialog>(window, "projectFileDialog")->selectFile(QStringLiteral("Proj.hmxp"));
+        QMetaObject::invokeMethod(named<QFileDialog>(window, "projectFileDialog"), "accept");
     });
-    QTest::mouseClick(window.chooseButton(), Qt::LeftButton);
-    EXPECT_EQ(window.folderEdit()->text(), entered);
+    QTest::mouseClick(named<QPushButton>(window, "chooseButton"), Qt::LeftButton);
+    EXPECT_EQ(named<EntryEdit>(window, "folderEdit")->text(), entered);
 
-    window.folderEdit()->setText(QStringLiteral("typed"));
+    named<EntryEdit>(window, "folderEdit")->setText(QStringLiteral("typed"));
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(folder)});
     const QPoint at = window.rect().center();
@@ -412,13 +422,13 @@ TEST_F(WindowConventionsTest, FolderNamesBeyondAsciiPassChooseDropGoAndTheNextSt
     QApplication::sendEvent(&window, &enter);
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &drop);
-    EXPECT_EQ(window.folderEdit()->text(), entered);
+    EXPECT_EQ(named<EntryEdit>(window, "folderEdit")->text(), entered);
 
-    QTest::mouseClick(window.goButton(), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(window, "goButton"), Qt::LeftButton);
     waitForGo();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("    Tavrel        results  listed  for  2  topics"));
     MainWindow next;
-    EXPECT_EQ(next.folderEdit()->text(), entered);
+    EXPECT_EQ(named<EntryEdit>(next, "folderEdit")->text(), entered);
 }
 
 TEST_F(WindowConventionsTest, CtrlSSavesThePageByteForByte)
@@ -435,7 +445,7 @@ TEST_F(WindowConventionsTest, CtrlSSavesThePageByteForByte)
         return SaveChoice{answer, SaveFormat::exactPage};
     };
 
-    QTest::keyClick(window.reportView(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(named<ReportView>(window, "reportView"), Qt::Key_S, Qt::ControlModifier);
     ASSERT_EQ(suggested.size(), 1);
     EXPECT_EQ(QFileInfo(suggested.front()).fileName(), QDir(QString::fromStdString(project.folder_text())).dirName() + QStringLiteral(".html"));
     QFile saved(answer);
@@ -446,14 +456,14 @@ TEST_F(WindowConventionsTest, CtrlSSavesThePageByteForByte)
 
     // The next save starts in the folder saved to; a cancelled one writes nothing.
     answer.clear();
-    QTest::keyClick(window.reportView(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(named<ReportView>(window, "reportView"), Qt::Key_S, Qt::ControlModifier);
     ASSERT_EQ(suggested.size(), 2);
     EXPECT_EQ(QFileInfo(suggested.back()).absolutePath(), QFileInfo(saveFolder.path()).absoluteFilePath());
     EXPECT_TRUE(messages.isEmpty());
 
     // A file that cannot be written is reported.
     answer = saveFolder.filePath(QStringLiteral("no/such/folder/report.html"));
-    QTest::keyClick(window.reportView(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(named<ReportView>(window, "reportView"), Qt::Key_S, Qt::ControlModifier);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.front().startsWith(QStringLiteral("The page could not be saved as ")));
     EXPECT_FALSE(QFileInfo::exists(answer));
@@ -483,7 +493,7 @@ TEST_F(WindowConventionsTest, CtrlPPrintsThroughThePrintDialog)
     EXPECT_TRUE(printed.readAll().startsWith("%PDF"));
 
     // PRINT keeps to the default printer, without a dialog.
-    QTest::mouseClick(window.printButton(), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(window, "printButton"), Qt::LeftButton);
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(defaultPrinters, 1);
     EXPECT_EQ(messages, QStringList{QStringLiteral("There is no default printer currently selected")});
@@ -516,7 +526,8 @@ TEST_F(WindowConventionsTest, DroppingAProjectFillsTheFolderBox)
         {urls({folder, folder + QStringLiteral("/Proj.hmxp")}), false},
         {{QUrl(QStringLiteral("https://example.com/Proj.hmxp"))}, false},
     };
-    QWidget *viewUnderPointer = window.statusView()->childAt(window.statusView()->rect().center());
+    QWidget *viewUnderPointer = named<StatusPageView>(window, "statusView")
+                                    ->childAt(named<StatusPageView>(window, "statusView")->rect().center());
     ASSERT_NE(viewUnderPointer, nullptr);
     // A drag goes to the innermost widget under the pointer that accepts drops.
     auto dropTarget = [](QWidget *under) {
@@ -524,10 +535,11 @@ TEST_F(WindowConventionsTest, DroppingAProjectFillsTheFolderBox)
             under = under->parentWidget();
         return under;
     };
-    for (QWidget *under : {static_cast<QWidget *>(&window), static_cast<QWidget *>(window.folderEdit()), viewUnderPointer}) {
+    for (QWidget *under : {static_cast<QWidget *>(&window),
+                           static_cast<QWidget *>(named<EntryEdit>(window, "folderEdit")), viewUnderPointer}) {
         QWidget *target = dropTarget(under);
         for (const auto &c : cases) {
-            window.folderEdit()->setText(QStringLiteral("typed"));
+            named<EntryEdit>(window, "folderEdit")->setText(QStringLiteral("typed"));
             QMimeData data;
             data.setUrls(c.dropped);
             const QPoint at = target->rect().center();
@@ -539,8 +551,9 @@ TEST_F(WindowConventionsTest, DroppingAProjectFillsTheFolderBox)
             EXPECT_EQ(enter.dropAction(), Qt::CopyAction); // never a move of the user's files
             QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(target, &drop);
-            EXPECT_EQ(window.folderEdit()->text(), withSeparator) << target->objectName().toStdString();
-            EXPECT_EQ(window.folderEdit()->palette().color(QPalette::Text), QColor(0, 0, 255));
+            EXPECT_EQ(named<EntryEdit>(window, "folderEdit")->text(), withSeparator)
+                << target->objectName().toStdString();
+            EXPECT_EQ(named<EntryEdit>(window, "folderEdit")->palette().color(QPalette::Text), QColor(0, 0, 255));
         }
     }
 }

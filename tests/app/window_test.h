@@ -12,6 +12,14 @@
 
 #include <functional>
 
+// A control, action or part of the window found by its object name; null
+// when there is none (a dialog not made yet).
+template<typename Part>
+Part *named(const QObject &window, const char *name)
+{
+    return window.findChild<Part *>(QLatin1String(name));
+}
+
 // The grey sample the folder box shows until the first entry.
 inline QString sampleFolderText()
 {

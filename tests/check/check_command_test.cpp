@@ -198,8 +198,8 @@ TEST(CheckCommand, EveryFormatParsesBack)
     EXPECT_TRUE(json.at("version").is_string());
     EXPECT_EQ(json.at("project"), project.folder_text());
     EXPECT_EQ(json.at("topics"), 3);
-    // One of the notes: c has no text (empty-topic).
-    EXPECT_EQ(json.at("summary"), nlohmann::json::parse(R"({"errors":2,"warnings":2,"notes":4})"));
+    // The note: c has no text (empty-topic); unlinked-topic is off by default.
+    EXPECT_EQ(json.at("summary"), nlohmann::json::parse(R"({"errors":2,"warnings":2,"notes":1})"));
     const auto &findings = json.at("findings");
     const auto broken = *std::find_if(findings.begin(), findings.end(),
                                       [](const auto &finding) { return finding.at("check") == "broken-link"; });
@@ -298,8 +298,8 @@ TEST(CheckCommand, WritesToAnOutputFile)
     EXPECT_EQ(result.out, "");
     std::ifstream written(file);
     const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(findings_of(text), (Strings{"orphan-topic Topics/a.xml", "unlinked-topic Topics/a.xml",
-                                          "broken-link Topics/a.xml -> gone"}));
+    // unlinked-topic is off by default: orphan-topic tells what matters.
+    EXPECT_EQ(findings_of(text), (Strings{"orphan-topic Topics/a.xml", "broken-link Topics/a.xml -> gone"}));
 }
 
 TEST(CheckCommand, IgnoreGlobsAndFiles)

@@ -176,10 +176,11 @@ TEST(CheckedGo, TheIgnoreFile)
         bool checked;
         std::size_t findings;
     } cases[] = {
-        {"none", {}, std::nullopt, false, true, 3},
-        {"the project's", {{".tavrelignore", "# drafts\ngone\n"}}, std::nullopt, false, true, 2},
+        // b, which the table of contents leaves out, is one of them (not-in-toc).
+        {"none", {}, std::nullopt, false, true, 4},
+        {"the project's", {{".tavrelignore", "# drafts\ngone\n"}}, std::nullopt, false, true, 3},
         {"one given replaces the project's",
-         {{".tavrelignore", "gone\n"}, {"other.ignore", "missing\nnowhere.png\n"}}, "other.ignore", false, true, 1},
+         {{".tavrelignore", "gone\n"}, {"other.ignore", "missing\nnowhere.png\n"}}, "other.ignore", false, true, 2},
         {"one given that is not there", {}, "other.ignore", false, false, 0},
         {"the project's there but not readable", {}, std::nullopt, true, false, 0},
     };

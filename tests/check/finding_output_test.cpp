@@ -32,6 +32,7 @@ CheckResults hostile_results()
     };
     add(Check::broken_link, Severity::error, "Topics/bad\xFF.xml", "\x1B[31mred\x1B[0m");
     add(Check::broken_link, Severity::error, "Topics/bad\xFF.xml", "line\r\nbreak\tand\x7F");
+    results.findings.back().suggestion = Suggestion{"sug\x1B[0m\nline\xFF", SuggestionReason::spelling};
     add(Check::duplicate_topic, Severity::error, "Topics/new\nline.xml", "C1 \xC2\x9B" "2J and \xE2\x80\xA8");
     add(Check::unlinked_topic, Severity::note, "Topics/plain.xml", "\xEF\xBF\xBF noncharacter");
     results.topic_count = 3;
@@ -51,6 +52,7 @@ CheckResults command_breaking_results()
     };
     add(Check::unlinked_topic, Severity::note, "Topics/a:b,c%d.xml", "100% sure\r\nsecond line");
     add(Check::broken_link, Severity::error, "Topics/x.xml", "link to \"a::b,c\" matches no topic \x1B[2J");
+    results.findings.back().suggestion = Suggestion{"50% a:b\r\n (did you mean \"x\"?)", SuggestionReason::title};
     add(Check::empty_title, Severity::warning, "Topics/new\nline.xml", "tab\there");
     add(Check::broken_link, Severity::error, "Topics/y.xml", "::warning file=z::fake");
     results.topic_count = 3;
@@ -73,9 +75,10 @@ TEST(FindingOutput, TextHasOneVisibleLinePerFinding)
     EXPECT_TRUE(is_valid_utf8(text));
     for (const char c : text)
         EXPECT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)) << int(c);
-    for (const std::string_view escaped : {"Topics/bad\\xFF.xml:3:7: error: link to \"\\x1B[31mred\\x1B[0m\"",
-                                           "line\\r\\nbreak\\tand\\x7F", "Topics/new\\nline.xml",
-                                           "C1 \\u009B2J and \\u2028", "\\uFFFF noncharacter"})
+    for (const std::string_view escaped :
+         {"Topics/bad\\xFF.xml:3:7: error: link to \"\\x1B[31mred\\x1B[0m\"", "line\\r\\nbreak\\tand\\x7F",
+          "Topics/new\\nline.xml", "C1 \\u009B2J and \\u2028", "\\uFFFF noncharacter",
+          "[broken-link] (did you mean \"sug\\x1B[0m\\nline\\xFF\"?)\n"})
         EXPECT_NE(text.find(escaped), std::string::npos) << escaped << "\n" << text;
 }
 
@@ -162,7 +165,8 @@ TEST(FindingOutput, GitHubCommandsEscapeAsTheToolkitDoesAndPutErrorsFirst)
 {
     const std::string commands = written("github", command_breaking_results());
     EXPECT_EQ(commands,
-              "::error file=Topics/x.xml,line=3,col=7,title=broken-link::link to \"a::b,c\" matches no topic \\x1B[2J\n"
+              "::error file=Topics/x.xml,line=3,col=7,title=broken-link::link to \"a::b,c\" matches no topic \\x1B[2J"
+              " (did you mean \"50%25 a:b%0D%0A (did you mean \"x\"?)\"?)\n"
               "::error file=Topics/y.xml,line=3,col=7,title=broken-link::::warning file=z::fake\n"
               "::warning file=Topics/new%0Aline.xml,line=3,col=7,title=empty-title::tab\\there\n"
               "::notice file=Topics/a%3Ab%2Cc%25d.xml,line=3,col=7,title=unlinked-topic::100%25 sure%0D%0Asecond line\n"

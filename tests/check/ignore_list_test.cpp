@@ -1,4 +1,4 @@
-#include "check/checks.h"
+#include "check/link_checks.h"
 #include "check/ignore_list.h"
 
 #include <gtest/gtest.h>

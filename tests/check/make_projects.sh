@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # make_projects.sh FOLDER: small projects whose check outputs CI tools must
-# accept. plain: a broken link, a duplicate and a table of contents;
-# hostile: control characters, line breaks and escape sequences in link
-# targets and titles, and a file name that is no UTF-8.
+# accept. plain: a broken link, a misspelt one (with its likely fix), a
+# duplicate and a table of contents; hostile: control characters, line
+# breaks and escape sequences in link targets, likely fixes and titles, and
+# a file name that is no UTF-8.
 set -euo pipefail
 root=$1
 rm -rf "$root"
@@ -18,7 +19,7 @@ topic() { # topic FILE TITLE TARGET...
 }
 
 mkdir -p "$root/plain/Maps"
-topic "$root/plain/Topics/start.xml" "Start" intro gone "other.chm::/x.htm" ""
+topic "$root/plain/Topics/start.xml" "Start" intro gone "other.chm::/x.htm" "" strat
 topic "$root/plain/Topics/intro.xml" "Intro" start
 topic "$root/plain/Topics/Dummy/Intro.xml" "Copy" start
 topic "$root/plain/Topics/Snippets/lonely.xml" ""
@@ -27,7 +28,7 @@ printf '<?xml version="1.0"?>\n<map><topicref href="start"/><topicref href="miss
 
 p="$root/hostile"
 topic "$p/Topics/a.xml" $'Bell\a and \x1b[2J' $'\x1b[31mred\x1b[0m' $'line\nbreak' $'tab\tand\x7f' \
-    $'\xc2\x9b2J' $'\x01\x02\x03' "a&amp;b<c>" "]]>" "\"'"
+    $'\xc2\x9b2J' $'\x01\x02\x03' "a&amp;b<c>" "]]>" "\"'" $'NEW\nLINE'
 topic "$p/Topics/"$'bad\xff\xfename.xml' "Latin-1 name" $'\xe2\x80\xa8sep'
 topic "$p/Topics/"$'new\nline.xml' "" a
 topic "$p/Topics/Invisible/"$'esc\x1b.xml' "x" a

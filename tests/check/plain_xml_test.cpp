@@ -144,6 +144,17 @@ TEST(TableOfContentsText, ScanGivesTheParsersEntries)
     EXPECT_TRUE((entries[1] == TableOfContentsEntry{"No_Type", "", "", {6, 5}}));
     EXPECT_TRUE((entries[2] == TableOfContentsEntry{"Cdata", "", "a&amp;b", {10, 5}}));
     EXPECT_EQ(scanned->variable_uses, std::vector<std::string>{"NAME"});
+    // The web links, asked for over the network on request, at their entries.
+    ASSERT_EQ(scanned->web_links.size(), 1u);
+    EXPECT_TRUE((scanned->web_links[0] == TableOfContentsWebLink{"https://example.com", {7, 5}}));
+    // Every topicref is an item at its depth, the headings and web links too.
+    const std::vector<TableOfContentsItem> expected_items = {
+        {"Chapter & 1", "", "topic", 0, -1}, {"Window <%NAME%>", "Window_1", "topic", 1, 0},
+        {"", "No_Type", "", 1, 1},           {"web", "https://example.com", "weblink", 1, -1},
+        {"heading", "", "topic", 1, -1},     {"", "Empty_Type", "", 1, -1},
+        {"a&amp;b", "Cdata", "topic", 1, 2},
+    };
+    EXPECT_EQ(scanned->items, expected_items);
 
     // A broken one is the parser's, with its reason and place.
     constexpr std::string_view broken = "<map>\n  <topicref href=\"A\">\n</map>";

@@ -168,6 +168,22 @@ TEST(ProjectChecks, EachCheckFoundAndNotFound)
           {"Topics/c.xml", topic("C", "<text>c</text>")}, {"Topics/d.xml", "<topic><title>D</title></topic>"},
           {"Topics/e.xml", "not XML at all"}},
          {"empty-topic Topics/a.xml", "empty-topic Topics/d.xml"}},
+        {"topics left out of the table of contents: only those of Topics itself", "not-in-toc",
+         {{"Topics/a.xml", topic("A", "x")}, {"Topics/b.xml", topic("B", link("a"))},
+          {"Topics/Snippets/c.xml", topic("C", "x")}, {"Topics/Invisible/d.xml", topic("D", "x")},
+          {"Maps/table_of_contents.xml",
+           contents("<topicref><caption>Heading</caption><topicref href=\"a\" anchor=\"x\"/></topicref>"
+                    "<topicref type=\"weblink\" href=\"b\"/><topicref href=\"gone\"/>")}},
+         {"not-in-toc Topics/b.xml"}},
+        {"no table of contents: nothing left out of it", "not-in-toc", {{"Topics/a.xml", topic("A", "x")}}, {}},
+        {"a topic listed again, with the same anchor or none", "toc-duplicate",
+         {{"Topics/a.xml", topic("A", "<anchor id=\"x\"/>")}, {"Topics/b.xml", topic("B", "x")},
+          {"Maps/table_of_contents.xml",
+           contents("<topicref href=\"a\"/><topicref href=\"b\"/><topicref><topicref href=\"a\"/></topicref>"
+                    "<topicref href=\"a\" anchor=\"x\"/><topicref href=\"a\" anchor=\"x\"/>"
+                    "<topicref href=\"A\"/><topicref href=\"gone\"/><topicref href=\"gone\"/>"
+                    "<topicref type=\"weblink\" href=\"b\"/>")}},
+         {"toc-duplicate Maps/table_of_contents.xml -> a", "toc-duplicate Maps/table_of_contents.xml -> a"}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(findings(c.files, c.check), c.expected) << c.name;

@@ -54,6 +54,8 @@ CheckResults findings_from(std::string_view input)
             finding.target = fields[i + 3];
         if (check == Check::duplicate_topic)
             finding.related = fields[i + 3];
+        if (kind.size() >= 3 && kind[2] % 2 != 0)
+            finding.suggestion = Suggestion{fields[i + 3], SuggestionReason(static_cast<unsigned char>(kind[2]) % 6)};
         ++results.counts[std::size_t(severity)];
         if (files.insert(finding.file).second)
             results.checked_files.push_back(finding.file);

@@ -61,8 +61,19 @@ void check_json(const FindingsToWrite &findings, std::string_view output)
     const auto json = nlohmann::json::parse(output);
     const auto &entries = json.at("findings");
     require(entries.size() == findings.results.findings.size(), "json: not one entry per finding");
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        require(entries[i].at("check") == info(findings.results.findings[i].check).name, "json: another check");
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Finding &finding = findings.results.findings[i];
+        require(entries[i].at("check") == info(finding.check).name, "json: another check");
+        require(entries[i].contains("suggestion") == finding.suggestion.has_value(),
+                "json: a suggestion where the finding has none, or none where it has one");
+        if (finding.suggestion) {
+            const auto &suggestion = entries[i].at("suggestion");
+            require(suggestion_reason_named(suggestion.at("reason").get<std::string>()) == finding.suggestion->reason,
+                    "json: another reason of the suggestion");
+            if (is_valid_utf8(finding.suggestion->text))
+                require(suggestion.at("name") == finding.suggestion->text, "json: another suggestion");
+        }
+    }
 }
 
 void check_sarif(const FindingsToWrite &findings, std::string_view output)
@@ -80,6 +91,9 @@ void check_sarif(const FindingsToWrite &findings, std::string_view output)
                 "sarif: two results with one fingerprint");
         require(result.contains("baselineState") == (findings.baseline != nullptr),
                 "sarif: a baselineState without a baseline, or none with one");
+        if (result.contains("properties"))
+            require(result.at("properties").at("suggestion").at("name").is_string(),
+                    "sarif: a suggestion without its name");
     }
 }
 
@@ -196,8 +210,23 @@ void check_github(const FindingsToWrite &findings, std::string_view output)
                     && properties.count("title"),
                 "github: not the properties file, line, col and title");
         const std::string message = unescaped_command_text(line.substr(end_of_properties + 2), false);
-        const std::string as_text = as_in_text(properties["file"]) + ":" + properties["line"] + ":" + properties["col"]
-            + ": " + std::string(severity->second) + ": " + as_in_text(message) + " [" + properties["title"] + "]";
+        const std::string head = as_in_text(properties["file"]) + ":" + properties["line"] + ":" + properties["col"]
+            + ": " + std::string(severity->second) + ": ";
+        const std::string title = " [" + properties["title"] + "]";
+        // The text line ends with the suggestion after the check's name, the
+        // annotation's message with it: one of the places where the message
+        // could end gives the text line.
+        std::vector<std::size_t> message_ends = {message.size()};
+        if (findings.results.findings[order[i]].suggestion)
+            for (std::size_t at = message.find(" (did you mean \""); at != std::string::npos;
+                 at = message.find(" (did you mean \"", at + 1))
+                message_ends.push_back(at);
+        std::string as_text;
+        for (const std::size_t end : message_ends) {
+            as_text = head + as_in_text(message.substr(0, end)) + title + as_in_text(message.substr(end));
+            if (as_text == text_lines[order[i]])
+                break;
+        }
         require(as_text == text_lines[order[i]], "github: \"" + as_text + "\" is not the text format's \""
                                                      + std::string(text_lines[order[i]]) + "\"");
     }

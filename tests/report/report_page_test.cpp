@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
+#include <streambuf>
 #include <random>
 
 namespace tavrel {
@@ -43,9 +45,10 @@ std::vector<Row> content_rows(const std::string &page, std::string_view anchor)
     for (std::size_t at = page.find(anchor); at != std::string::npos; at = page.find(anchor, at + 1)) {
         Row row;
         std::size_t end = at;
-        row.topic = between(page, end, topic_cell_open_html, outgoing_cell_open_html, &end);
-        row.outgoing = between(page, end, outgoing_cell_open_html, incoming_cell_open_html, &end);
-        row.incoming = between(page, end, incoming_cell_open_html, row_close_html);
+        const ReportTableMarkup &markup = report_table_markup();
+        row.topic = between(page, end, markup.cell_open[1], markup.cell_open[2], &end);
+        row.outgoing = between(page, end, markup.cell_open[2], markup.cell_open[3], &end);
+        row.incoming = between(page, end, markup.cell_open[3], markup.row_close);
         rows.push_back(row);
     }
     return rows;
@@ -145,9 +148,10 @@ TEST(BuildReport, WholePageOfOneTopicWithoutLinks)
     // The row offsets cut the page into its header, the head row, the row
     // pairs and the table end, with nothing lost between them.
     ASSERT_EQ(report.row_begin.size(), 7u);
-    EXPECT_EQ(report.html.substr(report.table_begin, table_start_html.size()), table_start_html);
-    EXPECT_EQ(report.row_begin.front(), report.table_begin + table_start_html.size());
-    EXPECT_EQ(report.row(0).rfind(row_open_html, 0), 0u);
+    const ReportTableMarkup &markup = report_table_markup();
+    EXPECT_EQ(report.html.substr(report.table_begin, markup.table_start.size()), markup.table_start);
+    EXPECT_EQ(report.row_begin.front(), report.table_begin + markup.table_start.size());
+    EXPECT_EQ(report.row(0).rfind(markup.cell_open[0], 0), 0u);
     EXPECT_EQ(report.row(1), rule_row + row(R"(<a name="#1"></a><b>1</b>)", R"(Intro<br><a href="Intro">Welcome</a>)", "", ""));
     EXPECT_EQ(report.html.substr(report.row_begin.back()), table_end_html);
 }
@@ -216,8 +220,8 @@ TEST(BuildReport, RecordsWhereCellsAndEntriesStand)
     ASSERT_EQ(rows, 8u);
     EXPECT_EQ(report.rule_row(0), "");
     EXPECT_EQ(report.cell_tag(0, 0).substr(0, 4), "<TR>");
-    EXPECT_EQ(report.cell_tag(1, 2), outgoing_cell_open_html);
-    EXPECT_EQ(report.cell_tag(1, ReportPage::cells_per_row), row_close_html);
+    EXPECT_EQ(report.cell_tag(1, 2), report_table_markup().cell_open[2]);
+    EXPECT_EQ(report.cell_tag(1, ReportPage::cells_per_row), report_table_markup().row_close);
 
     // Row 1's outgoing cell lists B and four red targets; the unmatched
     // list of the third footer row holds four links.
@@ -447,6 +451,59 @@ TEST(BuildReport, LargePageAgreesWithThePlainRulesAndReportsEveryRow)
     ASSERT_EQ(rows.size(), topics.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
         ASSERT_EQ(rows[i], i + 1);
+}
+
+// Takes the first `room` bytes, then refuses, as standard output on a disk
+// that fills up.
+class FillingBuffer : public std::streambuf
+{
+public:
+    explicit FillingBuffer(std::size_t room)
+        : room(room)
+    {
+    }
+    std::string taken;
+
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char *data, std::streamsize count) override
+    {
+        if (taken.size() + std::size_t(count) > room)
+            return 0;
+        taken.append(data, std::size_t(count));
+        return count;
+    }
+
+private:
+    std::size_t room;
+};
+
+// The page written into a stream as it is made, in pieces, is the built
+// page byte for byte: a title larger than a piece included.
+TEST(WriteReport, StreamsTheBuiltPageAndStopsWhereTheStreamFails)
+{
+    std::mt19937 random(20261231);
+    std::vector<TopicSpec> topics(3'000);
+    for (std::size_t i = 0; i < topics.size(); ++i) {
+        topics[i].id = "t" + std::to_string(i);
+        topics[i].title = i == 1'234 ? std::string(1'500'000, 'x') : "Q&amp;A <b>" + std::to_string(i) + "</b>";
+        topics[i].links.resize(random() % 8);
+        for (auto &target : topics[i].links)
+            target =
+                random() % 8 == 0 ? "gone<" + std::to_string(random() % 3) : "t" + std::to_string(random() % 3'000);
+    }
+    const LinkModel model(make_inventory(topics));
+    const std::string page = build_report(model, "P & Q").html;
+    ASSERT_GT(page.size(), 4'000'000u);
+    std::ostringstream out;
+    EXPECT_TRUE(write_report(model, "P & Q", out));
+    EXPECT_TRUE(out.str() == page) << "the streamed page differs from the built one";
+
+    FillingBuffer filling(2'500'000);
+    std::ostream full(&filling);
+    EXPECT_FALSE(write_report(model, "P & Q", full));
+    EXPECT_LE(filling.taken.size(), 2'500'000u);
+    EXPECT_EQ(filling.taken, page.substr(0, filling.taken.size()));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "report/report_text.h"
 
 #include "links/link_model.h"
+#include "report/report_columns.h"
+#include "report/report_page.h"
 #include "report_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +31,24 @@ TEST(ReportText, OneTabSeparatedLinePerTopicThenTheUnmatchedList)
               "unmatched outgoing links:\r\n"
               "(unmatched) gone\tin\t1 A (Alpha & more)\r\n"
               "(unmatched) (blank)\tin\t2 Snippets/B (Two  lines here)\r\n");
+}
+
+// Both writers head their columns from the one column table, in its order.
+TEST(ReportText, ThePageAndTheTableHeadTheColumnsOfTheColumnTable)
+{
+    const LinkModel model(testing::make_inventory({{"A", "Alpha", "", {}}}));
+    const std::string text = report_text(model, "/p");
+    const std::size_t heading_line = text.find("#\t");
+    const std::string_view headings =
+        std::string_view(text).substr(heading_line, text.find("\r\n", heading_line) - heading_line);
+    const ReportPage page = build_report(model, "/p");
+    std::string expected;
+    for (std::size_t column = 0; column < report_columns.size(); ++column) {
+        expected += (column ? "\t" : "") + std::string(report_columns[column].heading);
+        EXPECT_NE(page.cell_entries(0, column, 0, 1).find(report_columns[column].heading), std::string_view::npos)
+            << column;
+    }
+    EXPECT_EQ(headings, expected);
 }
 
 } // namespace

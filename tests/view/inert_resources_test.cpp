@@ -4,6 +4,7 @@
 #include "app/entry_edit.h"
 #include "app/main_window.h"
 #include "app/up_down.h"
+#include "app/window_test.h"
 #include "fixture_project.h"
 #include "report/html_text.h"
 #include "view/status_page_view.h"
@@ -162,15 +163,15 @@ protected:
     {
         project.write_file("Topics/Marked.xml", tavrel::testing::topic_xml(title, {}));
         project.write_file("Topics/Plain.xml", tavrel::testing::topic_xml("Plain topic", {"Marked"}));
-        window.folderEdit()->setFocus();
-        window.folderEdit()->setText(QString::fromStdString(project.folder_text()));
-        QTest::mouseClick(window.goButton(), Qt::LeftButton);
+        named<EntryEdit>(window, "folderEdit")->setFocus();
+        named<EntryEdit>(window, "folderEdit")->setText(QString::fromStdString(project.folder_text()));
+        QTest::mouseClick(named<QPushButton>(window, "goButton"), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([this] { return !window.goRunning(); }, 20000));
         ASSERT_EQ(window.shownHtml(), window.reportHtml());
         ASSERT_NE(window.reportHtml().find(tavrel::html_text(title)), std::string::npos);
-        window.reportView()->repaint(); // lays out the rows on screen
-        window.reportView()->selectAll();
-        EXPECT_TRUE(window.reportView()->selectedText().contains(QStringLiteral("Plain topic")));
+        named<ReportView>(window, "reportView")->repaint(); // lays out the rows on screen
+        named<ReportView>(window, "reportView")->selectAll();
+        EXPECT_TRUE(named<ReportView>(window, "reportView")->selectedText().contains(QStringLiteral("Plain topic")));
     }
 
     FixtureProject project;
@@ -185,9 +186,9 @@ TEST_F(InertWindowTest, GoZoomCopyAndPrintFinishWithAnImageNamingAFifo)
 #else
     const WatchedFifo fifo(project.root() / "fifo");
     goWithTitle("Piped <img src=\"" + fifo.path() + "\"> title");
-    QTest::mouseClick(window.zoomUpDown()->downArrow(), Qt::LeftButton);
-    QTest::mouseClick(window.printButton(), Qt::LeftButton);
-    QTest::mouseClick(window.copyAllButton(), Qt::LeftButton);
+    QTest::mouseClick(named<UpDown>(window, "zoomUpDown")->downArrow(), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(window, "printButton"), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(window, "copyAllButton"), Qt::LeftButton);
     EXPECT_EQ(messages.size(), 1); // the copy's message only
     EXPECT_GT(std::filesystem::file_size(project.root() / "printed.pdf"), 0u);
     EXPECT_EQ(fifo.opens(), 0);
@@ -206,8 +207,8 @@ TEST_F(InertWindowTest, ImageNamingAReadableFileIsNeitherOpenedNorSized)
 
     // Row 1, Marked with the pictures in its title, keeps the height of its
     // text, less than one picture.
-    const auto first = window.reportView()->anchorLineRect(QStringLiteral("#1"));
-    const auto second = window.reportView()->anchorLineRect(QStringLiteral("#2"));
+    const auto first = named<ReportView>(window, "reportView")->anchorLineRect(QStringLiteral("#1"));
+    const auto second = named<ReportView>(window, "reportView")->anchorLineRect(QStringLiteral("#2"));
     ASSERT_TRUE(first && second);
     EXPECT_LT(second->top() - first->top(), picture.height());
 }

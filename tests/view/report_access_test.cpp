@@ -49,11 +49,11 @@ protected:
 
     void go()
     {
-        window.folderEdit()->setFocus(Qt::MouseFocusReason);
-        window.folderEdit()->setText(QString::fromStdString(project.folder_text()));
-        QTest::mouseClick(window.goButton(), Qt::LeftButton);
+        named<EntryEdit>(window, "folderEdit")->setFocus(Qt::MouseFocusReason);
+        named<EntryEdit>(window, "folderEdit")->setText(QString::fromStdString(project.folder_text()));
+        QTest::mouseClick(named<QPushButton>(window, "goButton"), Qt::LeftButton);
         waitForGo();
-        ASSERT_TRUE(window.reportView()->isVisible());
+        ASSERT_TRUE(named<ReportView>(window, "reportView")->isVisible());
     }
 
     static void tab(bool back = false)
@@ -68,7 +68,7 @@ protected:
         return link ? link->href : QString();
     }
 
-    ReportView *view() const { return window.reportView(); }
+    ReportView *view() const { return named<ReportView>(window, "reportView"); }
 
     FixtureProject project;
 };
@@ -77,7 +77,7 @@ TEST_F(ReportAccessTest, TabGoesFromLinkToLinkThroughTheReportAndOnToTheNextCont
 {
     window.resize(1200, 800);
     goOnThreeTopics();
-    window.goButton()->setFocus(Qt::TabFocusReason); // the last control before the view
+    named<QPushButton>(window, "goButton")->setFocus(Qt::TabFocusReason); // the last control before the view
 
     // Row by row, in each row the topic, its links out, its links in.
     const QStringList pageOrder{"A", "B", "C", "B", "C", "B", "A", "A", "C", "C", "A", "B", "A"};
@@ -94,7 +94,8 @@ TEST_F(ReportAccessTest, TabGoesFromLinkToLinkThroughTheReportAndOnToTheNextCont
     // Past the last link the focus leaves the view; coming back by
     // Shift+Tab lands on the last link, and Shift+Tab goes back link by link.
     tab();
-    EXPECT_EQ(QApplication::focusWidget(), window.copyAllButton()); // the first control of the top row
+    EXPECT_EQ(QApplication::focusWidget(),
+              named<QPushButton>(window, "copyAllButton")); // the first control of the top row
     tab(true);
     EXPECT_EQ(QApplication::focusWidget(), view());
     EXPECT_EQ(focusedHref(), QStringLiteral("A"));
@@ -104,20 +105,20 @@ TEST_F(ReportAccessTest, TabGoesFromLinkToLinkThroughTheReportAndOnToTheNextCont
         EXPECT_EQ(focusedHref(), pageOrder[i]) << i;
     }
     tab(true);
-    EXPECT_EQ(QApplication::focusWidget(), window.goButton());
+    EXPECT_EQ(QApplication::focusWidget(), named<QPushButton>(window, "goButton"));
 
     // Ctrl+Tab leaves at once from any link.
     tab();
     tab();
     QTest::keyClick(view(), Qt::Key_Tab, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::focusWidget(), window.copyAllButton());
+    EXPECT_EQ(QApplication::focusWidget(), named<QPushButton>(window, "copyAllButton"));
 }
 
 TEST_F(ReportAccessTest, TheFocusedLinkScrollsIntoViewAndEnterFollowsItAsAClickDoes)
 {
     window.resize(900, 400);
     goOnManyTopics(40);
-    window.jumpEdit()->setFocus(Qt::TabFocusReason);
+    named<EntryEdit>(window, "jumpEdit")->setFocus(Qt::TabFocusReason);
     tab();
     ASSERT_EQ(view()->topRow(), 0u);
     // Every link Tab reaches is on screen, down past the first screen.
@@ -161,7 +162,7 @@ TEST_F(ReportAccessTest, TheViewShowsItsFocusAndTheFocusedLink)
     };
     const QColor highlight = view()->palette().color(QPalette::Highlight);
 
-    window.goButton()->setFocus(Qt::TabFocusReason); // the last control before the view
+    named<QPushButton>(window, "goButton")->setFocus(Qt::TabFocusReason); // the last control before the view
     QImage unfocused = view()->viewport()->grab().toImage();
     EXPECT_EQ(reds(unfocused), 0);
     EXPECT_NE(unfocused.pixelColor(1, unfocused.height() / 2), highlight);
@@ -178,7 +179,7 @@ TEST_F(ReportAccessTest, TheViewShowsItsFocusAndTheFocusedLink)
     EXPECT_GT(reds(focused.copy(outline.left(), outline.top(), 1, outline.height())), outline.height() / 2);
 
     // Leaving the view takes both marks away.
-    window.jumpEdit()->setFocus(Qt::OtherFocusReason);
+    named<EntryEdit>(window, "jumpEdit")->setFocus(Qt::OtherFocusReason);
     QImage left = view()->viewport()->grab().toImage();
     EXPECT_EQ(reds(left), 0);
     EXPECT_NE(left.pixelColor(1, left.height() / 2), highlight);
@@ -236,7 +237,7 @@ TEST_F(ReportAccessTest, ReadersSeeTheReportAsATableOfCellsWithLinksToFollow)
     // Tab to a link: the link says it has the focus. (The focus event a
     // reader is sent needs a real accessibility bridge: see the AT-SPI check.)
     view()->positionToAnchor(QStringLiteral("#1"));
-    window.goButton()->setFocus(Qt::TabFocusReason); // the last control before the view
+    named<QPushButton>(window, "goButton")->setFocus(Qt::TabFocusReason); // the last control before the view
     tab();
     tab();
     tab();
@@ -250,11 +251,39 @@ TEST_F(ReportAccessTest, ReadersSeeTheReportAsATableOfCellsWithLinksToFollow)
     EXPECT_EQ(table->cellAt(0, 1)->child(0)->text(QAccessible::Name), QStringLiteral("Beta"));
 
     // The status page exposes its text.
-    QAccessibleInterface *status = QAccessible::queryAccessibleInterface(window.statusView());
+    QAccessibleInterface *status = QAccessible::queryAccessibleInterface(named<StatusPageView>(window, "statusView"));
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->text(QAccessible::Name), QStringLiteral("Page"));
     ASSERT_NE(status->textInterface(), nullptr);
 
+}
+
+// Rows that the Show choice hides are no rows for readers either; shown again,
+// they are.
+TEST_F(ReportAccessTest, ReadersGetTheRowsTheViewShows)
+{
+    goOnThreeTopics();
+    QAccessibleTableInterface *table = QAccessible::queryAccessibleInterface(view())->tableInterface();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rowCount(), 7);
+    EXPECT_TRUE(table->cellAt(0, 0)->text(QAccessible::Name).contains(QStringLiteral("Alpha")));
+
+    view()->showRows(ReportView::RowsShown::listed, {false, true, true});
+    // Beta and Gamma, then the totals, notes and unmatched links.
+    ASSERT_EQ(table->rowCount(), 6);
+    QAccessibleInterface *first = table->cellAt(0, 0);
+    EXPECT_TRUE(first->text(QAccessible::Name).contains(QStringLiteral("Beta")))
+        << first->text(QAccessible::Name).toStdString();
+    EXPECT_EQ(table->rowDescription(0), QStringLiteral("2"));
+    QAccessibleInterface *out = table->cellAt(1, 1); // Gamma's links out
+    ASSERT_EQ(out->childCount(), 2);
+    EXPECT_EQ(out->child(1)->text(QAccessible::Name), QStringLiteral("Beta"));
+    EXPECT_EQ(out->child(1)->parent(), out);
+
+    view()->showRows(ReportView::RowsShown::all);
+    ASSERT_EQ(table->rowCount(), 7);
+    EXPECT_TRUE(table->cellAt(0, 0)->text(QAccessible::Name).contains(QStringLiteral("Alpha")));
+    EXPECT_EQ(table->cellAt(2, 1)->child(1)->text(QAccessible::Name), QStringLiteral("Beta"));
 }
 
 TEST_F(ReportAccessTest, ACellOfALongRowCountsEveryLinkAndReadsEachFromItsShare)

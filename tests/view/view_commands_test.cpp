@@ -68,9 +68,9 @@ protected:
 
     void goOn(const tavrel::testing::FixtureProject &project)
     {
-        window.folderEdit()->setFocus();
-        window.folderEdit()->setText(QString::fromStdString(project.folder_text()));
-        QTest::mouseClick(window.goButton(), Qt::LeftButton);
+        named<EntryEdit>(window, "folderEdit")->setFocus();
+        named<EntryEdit>(window, "folderEdit")->setText(QString::fromStdString(project.folder_text()));
+        QTest::mouseClick(named<QPushButton>(window, "goButton"), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([this] { return !window.goRunning(); }, 20000));
     }
 
@@ -118,14 +118,14 @@ TEST_F(ViewCommandsTest, CopyAllPutsTextAndHtmlOnTheClipboard)
     tavrel::testing::FixtureProject project;
     project.write_file("Topics/Intro.xml", tavrel::testing::topic_xml("Welcome", {"Setup", "gone"}));
     project.write_file("Topics/Setup.xml", tavrel::testing::topic_xml("Setting up", {"Intro"}));
-    window.folderEdit()->setFocus();
-    window.folderEdit()->setText(QString::fromStdString(project.folder_text()));
-    QTest::mouseClick(window.goButton(), Qt::LeftButton);
+    named<EntryEdit>(window, "folderEdit")->setFocus();
+    named<EntryEdit>(window, "folderEdit")->setText(QString::fromStdString(project.folder_text()));
+    QTest::mouseClick(named<QPushButton>(window, "goButton"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !window.goRunning(); }, 20000));
 
-    QTest::mouseClick(window.copyAllButton(), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(window, "copyAllButton"), Qt::LeftButton);
     EXPECT_EQ(messages, QStringList{copied_text});
-    EXPECT_TRUE(window.reportView()->allSelected());
+    EXPECT_TRUE(named<ReportView>(window, "reportView")->allSelected());
 
     const QMimeData *data = QApplication::clipboard()->mimeData();
     ASSERT_TRUE(data->hasText());
@@ -155,18 +155,18 @@ TEST_F(ViewCommandsTest, CopyAllPutsTextAndHtmlOnTheClipboard)
 
     // Ctrl+C of the whole page copies the same.
     QApplication::clipboard()->clear();
-    QTest::keyClick(window.reportView(), Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(named<ReportView>(window, "reportView"), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->mimeData()->text(), text);
     EXPECT_EQ(clipboardHtml(QApplication::clipboard()->mimeData()), html);
 
     // A zoom step lays the page out again and drops the selection.
-    QTest::mouseClick(window.zoomUpDown()->downArrow(), Qt::LeftButton);
-    EXPECT_FALSE(window.reportView()->hasSelection());
+    QTest::mouseClick(named<UpDown>(window, "zoomUpDown")->downArrow(), Qt::LeftButton);
+    EXPECT_FALSE(named<ReportView>(window, "reportView")->hasSelection());
 }
 
 TEST_F(ViewCommandsTest, CopyAllOfTheTermsPage)
 {
-    QTest::mouseClick(window.copyAllButton(), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(window, "copyAllButton"), Qt::LeftButton);
     const QByteArray html = clipboardHtml(QApplication::clipboard()->mimeData());
     EXPECT_TRUE(html.contains("</style></head><br><b><!--StartFragment-->TERMS OF USE</b>"));
     EXPECT_TRUE(html.endsWith("Marit.<!--EndFragment-->"));
@@ -259,14 +259,14 @@ TEST_F(ViewCommandsTest, PrintFollowsTheZoomWithinTwoCentimetreMargins)
     printToA4Pdf(output);
     auto printedTerms = [&](const QString &name) {
         output = folder.filePath(name);
-        QTest::mouseClick(window.printButton(), Qt::LeftButton);
+        QTest::mouseClick(named<QPushButton>(window, "printButton"), Qt::LeftButton);
         const QList<Word> words = pdfWords(output);
         EXPECT_FALSE(words.isEmpty()) << name.toStdString();
         return words;
     };
 
     const QList<Word> normal = printedTerms(QStringLiteral("normal.pdf"));
-    zoom(window.zoomUpDown()->downArrow(), 20);
+    zoom(named<UpDown>(window, "zoomUpDown")->downArrow(), 20);
     const QList<Word> doubled = printedTerms(QStringLiteral("doubled.pdf"));
     ASSERT_FALSE(normal.isEmpty());
     ASSERT_FALSE(doubled.isEmpty());
@@ -329,7 +329,7 @@ TEST_F(ViewCommandsTest, PrintOfTheReportKeepsEachRowOnOneSheetAndShowsProgress)
     QStringList captions;
     CaptionRecorder recorder(captions, &window);
     window.installEventFilter(&recorder);
-    QTest::mouseClick(window.printButton(), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(window, "printButton"), Qt::LeftButton);
     window.removeEventFilter(&recorder);
     EXPECT_TRUE(messages.isEmpty());
 
@@ -399,15 +399,17 @@ TEST_F(ViewCommandsTest, PrintingShowsItsProgressAndStopsWhenTheUserSaysSo)
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         if (!window.isPrinting())
             return;
-        seen.push_back({window.windowTitle(), window.printSheetLabel()->text(), window.printProgressBar()->value(),
-                        !window.goButton()->isEnabled() && !window.printButton()->isEnabled()
-                            && !window.zoomUpDown()->isEnabled(),
-                        window.printPanel()->isVisible()});
+        seen.push_back({window.windowTitle(), named<QLabel>(window, "printSheetLabel")->text(),
+                        named<QProgressBar>(window, "printProgressBar")->value(),
+                        !named<QPushButton>(window, "goButton")->isEnabled()
+                            && !named<QPushButton>(window, "printButton")->isEnabled()
+                            && !named<UpDown>(window, "zoomUpDown")->isEnabled(),
+                        named<QWidget>(window, "printPanel")->isVisible()});
         if (seen.size() == 2)
             QTest::keyClick(&window, Qt::Key_Escape);
     });
     watcher.start(0);
-    QTest::mouseClick(window.printButton(), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(window, "printButton"), Qt::LeftButton);
     watcher.stop();
 
     EXPECT_EQ(questions, QStringList{QStringLiteral("Stop printing?")});
@@ -433,7 +435,7 @@ TEST_F(ViewCommandsTest, PrintingShowsItsProgressAndStopsWhenTheUserSaysSo)
         EXPECT_TRUE(printed.contains(QRegularExpression(QStringLiteral("\\bLastOf%1\\b").arg(topic)))) << topic;
 #endif
     EXPECT_FALSE(window.isPrinting());
-    EXPECT_FALSE(window.printPanel()->isVisible());
+    EXPECT_FALSE(named<QWidget>(window, "printPanel")->isVisible());
     const auto bytesOf = [](const QString &path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -448,11 +450,11 @@ TEST_F(ViewCommandsTest, PrintingShowsItsProgressAndStopsWhenTheUserSaysSo)
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         if (window.isPrinting() && seen.empty()) {
             seen.push_back({});
-            QTest::mouseClick(window.stopPrintButton(), Qt::LeftButton);
+            QTest::mouseClick(named<QPushButton>(window, "stopPrintButton"), Qt::LeftButton);
         }
     });
     watcher.start(0);
-    QTest::mouseClick(window.printButton(), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(window, "printButton"), Qt::LeftButton);
     watcher.stop();
 
     EXPECT_EQ(questions.size(), 2);
@@ -461,10 +463,10 @@ TEST_F(ViewCommandsTest, PrintingShowsItsProgressAndStopsWhenTheUserSaysSo)
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(window.windowTitle(), listed);
     EXPECT_FALSE(window.isPrinting());
-    EXPECT_FALSE(window.printPanel()->isVisible());
-    EXPECT_TRUE(window.goButton()->isEnabled());
-    EXPECT_TRUE(window.printButton()->isEnabled());
-    EXPECT_TRUE(window.zoomUpDown()->isEnabled());
+    EXPECT_FALSE(named<QWidget>(window, "printPanel")->isVisible());
+    EXPECT_TRUE(named<QPushButton>(window, "goButton")->isEnabled());
+    EXPECT_TRUE(named<QPushButton>(window, "printButton")->isEnabled());
+    EXPECT_TRUE(named<UpDown>(window, "zoomUpDown")->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     // Closing the window while a page prints ends the job first, asking
@@ -475,7 +477,7 @@ TEST_F(ViewCommandsTest, PrintingShowsItsProgressAndStopsWhenTheUserSaysSo)
             window.close();
     });
     watcher.start(0);
-    QTest::mouseClick(window.printButton(), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(window, "printButton"), Qt::LeftButton);
     watcher.stop();
     EXPECT_EQ(questions.size(), 2);
     EXPECT_EQ(bytesOf(output), firstPrint);
@@ -529,7 +531,7 @@ TEST_F(ViewCommandsTest, PrintJobThatCannotStartSaysSoWithItsPrinter)
         printer.setOutputFileName(output);
         return true;
     };
-    QTest::mouseClick(window.printButton(), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(window, "printButton"), Qt::LeftButton);
     EXPECT_EQ(messages, QStringList{QStringLiteral("Printing failed.\r\r") + output
                                     + QStringLiteral("\r\rNo such file or directory")});
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -539,7 +541,7 @@ TEST_F(ViewCommandsTest, PrintJobThatCannotStartSaysSoWithItsPrinter)
 TEST_F(ViewCommandsTest, PrintWithoutPrinterSaysSo)
 {
     window.selectPrinter = [](QPrinter &) { return false; };
-    QTest::mouseClick(window.printButton(), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(window, "printButton"), Qt::LeftButton);
     EXPECT_EQ(messages, QStringList{QStringLiteral("There is no default printer currently selected")});
     EXPECT_TRUE(window.isVisible());
 }

@@ -1,0 +1,200 @@
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tavrel {
+
+class TopicTable;
+
+// Why a name is offered in place of a broken target. The order is the
+// order in which candidates are tried: the first kind that finds one wins.
+enum class SuggestionReason {
+    letter_case,     // the same name in another letter case
+    decoded,         // the name once percent escapes are decoded or ".htm", ".html", ".xml" dropped
+    title,           // a topic whose title is the target
+    spelling,        // a name a few edits away
+    other_folder,    // an image file of that name in a folder that is no image folder
+    other_extension, // an image file of that name with another extension
+};
+
+// A likely fix of a finding's target, as the finding keeps it.
+struct Suggestion
+{
+    std::string_view text;
+    SuggestionReason reason;
+
+    friend bool operator==(const Suggestion &, const Suggestion &) = default;
+};
+
+// The same, owning its text, as the look-ups give it.
+struct SuggestedName
+{
+    std::string text;
+    SuggestionReason reason;
+
+    Suggestion view() const { return {text, reason}; }
+};
+
+inline std::optional<Suggestion> view_of(const std::optional<SuggestedName> &name)
+{
+    return name ? std::optional(name->view()) : std::nullopt;
+}
+
+// "letter-case", "decoded", ...: how JSON and SARIF spell a reason.
+std::string_view suggestion_reason_name(SuggestionReason reason);
+std::optional<SuggestionReason> suggestion_reason_named(std::string_view name);
+// The reason as a sentence's end for people: "same ID in another letter case".
+std::string_view suggestion_reason_text(SuggestionReason reason);
+
+// The most edits a name of that many characters may be away from a
+// suggestion: none up to 3 characters, one up to 7, two from 8.
+std::size_t spelling_bound(std::size_t characters);
+
+// The optimal string alignment distance (insertions, deletions,
+// substitutions and swaps of neighbours, letter case counting) between two
+// texts of code points, or nothing when it is above bound.
+std::optional<std::size_t> spelling_distance(std::u32string_view a, std::u32string_view b, std::size_t bound);
+
+// The code points of a text folded to one letter case; a byte that starts
+// no well-formed character stands for itself.
+std::u32string folded_code_points(std::string_view text);
+void append_folded_code_points(std::u32string &codes, std::string_view text);
+
+// Names looked up by spelling, letter case ignored. The names are kept
+// sorted, folded: a sorted list is a trie of their prefixes, and a look-up
+// walks only the prefixes that stay within the bound, one row of edit
+// distances per prefix, instead of measuring every name.
+class SpellingIndex
+{
+public:
+    // Names are known by their place in the list given.
+    explicit SpellingIndex(std::span<const std::string_view> names);
+
+    struct Match
+    {
+        std::size_t name; // the place in the list given
+        std::size_t distance;
+    };
+    // The name fewest edits away, within the bound of name's length and more
+    // than zero edits away; of those equally close, the first in the list.
+    std::optional<Match> closest(std::string_view name) const;
+    // The first name in the list that equals name, letter case ignored.
+    std::optional<std::size_t> find_ignoring_case(std::string_view name) const;
+    // Rows of edit distances the last look-up made: what it cost.
+    std::size_t rows_made() const { return rows_counted; }
+
+private:
+    struct Entry
+    {
+        std::uint32_t begin; // of its folded letters
+        std::uint32_t length;
+        std::size_t name;
+    };
+    std::u32string_view folded(const Entry &entry) const
+    {
+        return std::u32string_view(letters).substr(entry.begin, entry.length);
+    }
+    std::size_t group_end(std::size_t begin, std::size_t end, std::size_t depth, char32_t letter) const;
+
+    std::u32string letters;     // every name folded, one after another
+    std::vector<Entry> entries; // by folded name, then place
+    mutable std::size_t rows_counted = 0;
+};
+
+// Likely fixes for link targets that name no topic, tried in this order:
+// the ID in another letter case; the target decoded; a topic whose title
+// (decoded, trimmed, letter case ignored) is the target; an ID a few edits
+// away. Ties go to the first topic in list order. A target asked for again
+// is answered from what the first question found.
+class TopicSuggestions
+{
+public:
+    explicit TopicSuggestions(const TopicTable &topics);
+
+    // A view of what the first question about the target found.
+    std::optional<Suggestion> for_target(std::string_view target);
+
+private:
+    std::optional<SuggestedName> find(std::string_view target) const;
+    std::optional<std::size_t> topic_named(std::string_view name) const;
+    std::optional<std::size_t> topic_named_ignoring_case(std::string_view name) const;
+    std::optional<std::size_t> topic_titled(std::string_view title) const;
+    // A title as a target would spell it: decoded, trimmed; none for a
+    // title with markup.
+    std::optional<std::string_view> plain_title(std::size_t topic, std::string &scratch) const;
+
+    // A hash of the folded text, and a buffer that keeps its folding
+    // from allocating text by text.
+    static std::size_t folded_hash(std::string_view text, std::string &buffer);
+
+    struct HashedTitle
+    {
+        std::size_t hash;
+        std::size_t topic;
+        friend auto operator<=>(const HashedTitle &, const HashedTitle &) = default;
+    };
+
+    const TopicTable &topics;
+    std::vector<std::size_t> first_topics; // the first topic of each ID
+    std::vector<HashedTitle> titles;       // by hash, then topic
+    SpellingIndex spelling;
+    // Looked up by views of the targets, without a copy of each.
+    struct TextHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, std::optional<SuggestedName>, TextHash, std::equal_to<>> answered;
+};
+
+// A likely fix for an anchor that the target topic lacks, among the anchors
+// it has: in another letter case, decoded, or a few edits away; ties go to
+// the first in the list.
+std::optional<SuggestedName> suggest_anchor(std::string_view anchor, std::span<const std::string_view> anchors);
+
+// Likely fixes for an image that no image folder holds: the name decoded in
+// an image folder; an image file of that name (letter case ignored) in
+// another folder of the project, given relative to it; one of that name with
+// another image extension, in an image folder, else elsewhere in the project.
+// Ties go to the first name, then path, in byte order.
+class ImageSuggestions
+{
+public:
+    // image_folder_names: the files of the image folders, by folded name to
+    // the names as they are; project_images: every image file of the
+    // project folder's tree, relative to it with "/".
+    ImageSuggestions(const std::unordered_map<std::string, std::vector<std::string>> &image_folder_names,
+                     std::vector<std::string> project_images);
+
+    std::optional<SuggestedName> for_image(std::string_view src) const;
+
+private:
+    const std::unordered_map<std::string, std::vector<std::string>> &image_folder_names;
+    // Folded name or stem: the first path or name in byte order.
+    std::unordered_map<std::string, std::string> project_image_of_name;
+    std::unordered_map<std::string, std::string> image_folder_image_of_stem;
+    std::unordered_map<std::string, std::string> project_image_of_stem;
+};
+
+// Every image file in the folder's tree, known by its extension, relative
+// to it with "/", sorted. Links to folders are not followed, so that no walk
+// goes in a circle, and topic files (".xml") are passed over by their names.
+// The walk ends after most_entries other entries: a project folder given
+// by mistake may hold a whole disk.
+inline constexpr std::size_t most_entries_walked_for_images = 200'000;
+std::vector<std::string> image_files_under(const std::string &folder,
+                                           std::size_t most_entries = most_entries_walked_for_images);
+
+// Percent escapes ("%20") decoded; nothing when the text holds none.
+std::optional<std::string> percent_decoded(std::string_view text);
+
+} // namespace tavrel

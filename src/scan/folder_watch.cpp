@@ -1,0 +1,307 @@
+#include "scan/folder_watch.h"
+
+#include "scan/file_reading.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+#include <thread>
+#include <utility>
+
+// Platform-specific: how the system tells of changes in a folder (inotify on
+// Linux, ReadDirectoryChangesW on Windows) is all in this file.
+#ifdef _WIN32
+#include "scan/windows_api.h"
+#else
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+#endif
+
+namespace tavrel {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The folder itself, or the nearest folder above it that is there.
+std::string nearest_folder(const std::string &folder)
+{
+    std::filesystem::path path = path_from_utf8(folder);
+    while (!is_folder(utf8_from_path(path)) && path.has_parent_path() && path.parent_path() != path)
+        path = path.parent_path();
+    return utf8_from_path(path);
+}
+
+// How long one look at the system waits, so that a stop is seen soon.
+constexpr std::chrono::milliseconds stop_check{50};
+
+enum class Waited { changed, nothing, failed };
+
+constexpr std::chrono::seconds longest_gathering{10};
+
+} // namespace
+
+#ifdef _WIN32
+
+struct FolderWatch::SystemWatch
+{
+    struct Folder
+    {
+        HANDLE handle = INVALID_HANDLE_VALUE;
+        OVERLAPPED overlapped{};
+        alignas(DWORD) char buffer[16 * 1024];
+    };
+    std::vector<std::unique_ptr<Folder>> folders;
+    std::string error;
+
+    ~SystemWatch()
+    {
+        for (const auto &folder : folders) {
+            if (folder->handle != INVALID_HANDLE_VALUE) {
+                ::CancelIoEx(folder->handle, &folder->overlapped);
+                DWORD ignored;
+                ::GetOverlappedResult(folder->handle, &folder->overlapped, &ignored, TRUE);
+                ::CloseHandle(folder->handle);
+            }
+            if (folder->overlapped.hEvent)
+                ::CloseHandle(folder->overlapped.hEvent);
+        }
+    }
+
+    static std::string last_error() { return "system error " + std::to_string(::GetLastError()); }
+
+    bool arm(Folder &folder)
+    {
+        constexpr DWORD changes = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME | FILE_NOTIFY_CHANGE_SIZE
+            | FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_CREATION | FILE_NOTIFY_CHANGE_ATTRIBUTES;
+        if (::ReadDirectoryChangesW(folder.handle, folder.buffer, sizeof folder.buffer, FALSE, changes, nullptr,
+                                    &folder.overlapped, nullptr))
+            return true;
+        error = last_error();
+        return false;
+    }
+
+    // Nothing, or why the folder cannot be watched.
+    std::optional<std::string> add(const std::string &utf8_folder)
+    {
+        if (folders.size() == MAXIMUM_WAIT_OBJECTS)
+            return "more folders than the system watches at once";
+        auto folder = std::make_unique<Folder>();
+        folder->handle = ::CreateFileW(path_from_utf8(utf8_folder).c_str(), FILE_LIST_DIRECTORY,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+        if (folder->handle == INVALID_HANDLE_VALUE)
+            return last_error();
+        folder->overlapped.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        Folder &added = *folders.emplace_back(std::move(folder));
+        if (!added.overlapped.hEvent)
+            return last_error();
+        if (!arm(added))
+            return error;
+        return std::nullopt;
+    }
+
+    Waited wait(std::chrono::milliseconds timeout)
+    {
+        std::vector<HANDLE> events;
+        for (const auto &folder : folders)
+            events.push_back(folder->overlapped.hEvent);
+        const DWORD waited =
+            ::WaitForMultipleObjects(DWORD(events.size()), events.data(), FALSE, DWORD(timeout.count()));
+        if (waited == WAIT_TIMEOUT)
+            return Waited::nothing;
+        if (waited >= WAIT_OBJECT_0 + events.size()) {
+            error = last_error();
+            return Waited::failed;
+        }
+        // Every folder that has news is read and watched again.
+        for (const auto &folder : folders) {
+            DWORD bytes = 0;
+            if (!::GetOverlappedResult(folder->handle, &folder->overlapped, &bytes, FALSE)) {
+                if (::GetLastError() == ERROR_IO_INCOMPLETE)
+                    continue;
+                error = last_error();
+                return Waited::failed;
+            }
+            ::ResetEvent(folder->overlapped.hEvent);
+            if (!arm(*folder))
+                return Waited::failed;
+        }
+        return Waited::changed;
+    }
+};
+
+#else
+
+struct FolderWatch::SystemWatch
+{
+    int descriptor = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    std::string error = descriptor < 0 ? std::strerror(errno) : "";
+
+    ~SystemWatch()
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+
+    // File systems whose changes made elsewhere send no events here.
+    static bool sends_no_events(const std::string &folder)
+    {
+        struct statfs info;
+        if (::statfs(folder.c_str(), &info) != 0)
+            return false;
+        switch (static_cast<unsigned long>(info.f_type)) {
+        case 0x6969:     // NFS
+        case 0x517B:     // SMB
+        case 0xFF534D42: // CIFS
+        case 0xFE534D42: // SMB2
+        case 0x65735546: // FUSE
+        case 0x01021997: // 9P
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // Nothing, or why the folder cannot be watched.
+    std::optional<std::string> add(const std::string &folder)
+    {
+        if (descriptor < 0)
+            return error;
+        if (sends_no_events(folder))
+            return "a network drive does not tell of changes";
+        constexpr std::uint32_t changes = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM
+            | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+        if (::inotify_add_watch(descriptor, folder.c_str(), changes) >= 0)
+            return std::nullopt;
+        if (errno == ENOSPC)
+            return "the system's limit of watched folders is reached";
+        return std::strerror(errno);
+    }
+
+    Waited wait(std::chrono::milliseconds timeout)
+    {
+        pollfd ready{descriptor, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, int(timeout.count()));
+        if (polled < 0 && errno != EINTR) {
+            error = std::strerror(errno);
+            return Waited::failed;
+        }
+        if (polled <= 0)
+            return Waited::nothing;
+        // Whatever the events say (an overflow of the queue included), something changed.
+        alignas(inotify_event) char buffer[64 * 1024];
+        while (::read(descriptor, buffer, sizeof buffer) > 0) {
+        }
+        return Waited::changed;
+    }
+};
+
+#endif
+
+// Each folder's entries, with the identity of each file among them.
+struct FolderWatch::Snapshot
+{
+    std::map<std::string, std::vector<std::pair<std::string, std::optional<FileIdentity>>>> entries;
+
+    explicit Snapshot(const std::vector<std::string> &folders)
+    {
+        for (const std::string &folder : folders) {
+            auto &listed = entries[folder];
+            list_folder(folder, [&](std::string_view name) { listed.emplace_back(std::string(name), std::nullopt); });
+            std::sort(listed.begin(), listed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+            const std::string prefix = utf8_from_path(path_from_utf8(folder) / "");
+            for (auto &[name, identity] : listed)
+                identity = file_identity(prefix + name);
+        }
+    }
+    friend bool operator==(const Snapshot &, const Snapshot &) = default;
+};
+
+FolderWatch::FolderWatch(const std::vector<std::string> &folders, std::optional<std::chrono::milliseconds> polled_every)
+{
+    std::set<std::string> unique;
+    for (const std::string &folder : folders)
+        unique.insert(nearest_folder(folder));
+    watched.assign(unique.begin(), unique.end());
+    if (polled_every) {
+        polling_interval = *polled_every;
+        poll_instead("asked to compare the folders");
+        return;
+    }
+    system = std::make_unique<SystemWatch>();
+    for (const std::string &folder : watched) {
+        if (const auto failure = system->add(folder)) {
+            poll_instead(*failure);
+            return;
+        }
+    }
+}
+
+FolderWatch::~FolderWatch() = default;
+
+void FolderWatch::poll_instead(std::string why)
+{
+    system.reset();
+    reason = std::move(why);
+    snapshot = std::make_unique<Snapshot>(watched);
+}
+
+bool FolderWatch::polled_change()
+{
+    auto now = std::make_unique<Snapshot>(watched);
+    const bool changed = !(*now == *snapshot);
+    snapshot = std::move(now);
+    return changed;
+}
+
+bool FolderWatch::wait_for_changes(std::chrono::milliseconds quiet, std::stop_token stop)
+{
+    // Waits for a while in short steps; false when the stop came.
+    const auto sleep = [&](Clock::duration length) {
+        for (const auto end = Clock::now() + length; Clock::now() < end;) {
+            if (stop.stop_requested())
+                return false;
+            std::this_thread::sleep_for(std::min<Clock::duration>(stop_check, end - Clock::now()));
+        }
+        return !stop.stop_requested();
+    };
+    for (bool changed = false; !changed;) {
+        if (!system) {
+            if (!sleep(polling_interval))
+                return false;
+            changed = polled_change();
+            continue;
+        }
+        const Waited waited = system->wait(stop_check);
+        if (stop.stop_requested())
+            return false;
+        if (waited == Waited::failed)
+            poll_instead(system->error);
+        changed = waited == Waited::changed;
+    }
+    if (!system)
+        return sleep(quiet);
+    // A burst that never pauses (a slow checkout of thousands of files)
+    // still wakes the caller now and then.
+    const auto latest = Clock::now() + longest_gathering;
+    for (auto last_change = Clock::now(); Clock::now() - last_change < quiet && Clock::now() < latest;) {
+        const Waited waited = system->wait(stop_check);
+        if (stop.stop_requested())
+            return false;
+        if (waited == Waited::changed)
+            last_change = Clock::now();
+        if (waited == Waited::failed) {
+            poll_instead(system->error);
+            return sleep(quiet);
+        }
+    }
+    return true;
+}
+
+} // namespace tavrel
