@@ -1,4 +1,4 @@
-// The build without libcurl (a Windows cross build that found none): no
+// The build without libcurl (other than Windows, which has WinHTTP): no
 // client, so that --web says the build cannot check web links.
 #include "web/http_client.h"
 

@@ -34,11 +34,14 @@ protected:
     void SetUp() override
     {
         if (!tavrel::built_with_web_support())
-            GTEST_SKIP() << "built without libcurl";
+            GTEST_SKIP() << "built without an HTTP client";
         ShownWindowTest::SetUp();
-        // The run keeps its cache in the user's cache folder: the test's own;
-        // and it talks to the test's server, never through a proxy.
-        qputenv("XDG_CACHE_HOME", QByteArray::fromStdString((project.root() / "cache").string()));
+        // The run keeps its cache in the user's cache folder: the test's own
+        // (XDG_CACHE_HOME on Linux, LOCALAPPDATA on Windows); and it talks to
+        // the test's server, never through a proxy.
+        const QByteArray cache = QString::fromStdU16String((project.root() / "cache").u16string()).toLocal8Bit();
+        qputenv("XDG_CACHE_HOME", cache);
+        qputenv("LOCALAPPDATA", cache);
         qputenv("no_proxy", "*");
     }
 

@@ -182,6 +182,12 @@ void LoopbackServer::serve(std::intptr_t connection)
     while (!stopping_) {
         const std::size_t head_end = received.find("\r\n\r\n");
         if (head_end == std::string::npos) {
+#ifdef _WIN32
+            // Winsock's shutdown does not wake a recv on another thread: the
+            // stop is looked for between short waits.
+            if (!readable(connection))
+                continue;
+#endif
             // Blocks until the client sends or the server, stopping, shuts the connection down.
             char buffer[4096];
             const auto count = ::recv(native, buffer, sizeof buffer, 0);
