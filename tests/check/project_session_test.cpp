@@ -6,6 +6,7 @@
 #include "go/go_run.h"
 #include "links/link_model.h"
 #include "report/report_page.h"
+#include "scan/project_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -344,7 +345,8 @@ TEST(ProjectSession, SaysWhichFilesAndTopicsChanged)
     EXPECT_TRUE(changes.over_earlier);
     EXPECT_EQ(changes.files_read, 3u);
     EXPECT_EQ(changes.added, std::vector<std::string>{"d.xml"});
-    EXPECT_EQ(changes.removed, std::vector<std::string>{"Snippets/c.xml"});
+    // Names within the project are written with the system's separator.
+    EXPECT_EQ(changes.removed, std::vector<std::string>{std::string("Snippets") + path_separator + "c.xml"});
     EXPECT_EQ(changes.changed, (std::vector<std::string>{"a.xml", "b.xml"}));
     const LinkModel &model = *run.checked->outcome.model;
     std::vector<std::string> topics;
