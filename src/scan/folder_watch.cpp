@@ -61,11 +61,17 @@ struct FolderWatch::SystemWatch
 
     ~SystemWatch()
     {
-        for (const auto &folder : folders) {
+        for (auto &folder : folders) {
             if (folder->handle != INVALID_HANDLE_VALUE) {
                 ::CancelIoEx(folder->handle, &folder->overlapped);
-                DWORD ignored;
-                ::GetOverlappedResult(folder->handle, &folder->overlapped, &ignored, TRUE);
+                // The cancelled read is waited for a while only: wine does not
+                // always end it. One that has not ended keeps its folder's
+                // buffer, which the system may still write into.
+                if (folder->overlapped.hEvent && ::WaitForSingleObject(folder->overlapped.hEvent, 1000) != WAIT_OBJECT_0) {
+                    ::CloseHandle(folder->handle);
+                    static_cast<void>(folder.release());
+                    continue;
+                }
                 ::CloseHandle(folder->handle);
             }
             if (folder->overlapped.hEvent)

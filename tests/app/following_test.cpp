@@ -267,7 +267,14 @@ TEST_F(FollowingTest, PollingIsSaidOnceAndAProjectFolderGoneEndsTheFollowing)
     EXPECT_EQ(polling.count(), 1);
 
     const tavrel::LinkModel *shown = window.linkModel();
-    std::filesystem::remove_all(project.root());
+    // Windows removes no folder while a file in it is open: tried until it goes.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            std::error_code failed;
+            std::filesystem::remove_all(project.root(), failed);
+            return !failed;
+        },
+        5000));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return following()->text() == "Changes are no longer followed: the project folder is gone"; }, 5000));
     EXPECT_EQ(window.linkModel(), shown);

@@ -227,11 +227,22 @@ TEST(TopicScan, ListsAFolderInNtfsNameOrder)
     std::mt19937 random(34);
     // Names that begin with another whole name, as only a second ".xml" makes them.
     std::set<std::string> unique = {"a.xml", "A.xml.xml", "a.XML.xml.xml", "abcdefgh.xml", "ABCDEFGH.xml.xml"};
+    // Names apart in letter case only are one file on Windows.
+    const auto upper = [](std::string name) {
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; });
+        return name;
+    };
+    std::set<std::string> upper_names;
+    for (const std::string &name : unique)
+        upper_names.insert(upper(name));
     while (unique.size() < 300) {
         std::string name;
         for (std::size_t count = 1 + random() % 6; count > 0; --count)
             name += pieces[random() % std::size(pieces)];
-        unique.insert(name + (random() % 2 ? ".xml" : ".XML"));
+        name += random() % 2 ? ".xml" : ".XML";
+        if (upper_names.insert(upper(name)).second)
+            unique.insert(name);
     }
     testing::FixtureProject project;
     for (const std::string &name : unique)
