@@ -194,7 +194,4 @@ inline constexpr std::size_t most_entries_walked_for_images = 200'000;
 std::vector<std::string> image_files_under(const std::string &folder,
                                            std::size_t most_entries = most_entries_walked_for_images);
 
-// Percent escapes ("%20") decoded; nothing when the text holds none.
-std::optional<std::string> percent_decoded(std::string_view text);
-
 } // namespace tavrel

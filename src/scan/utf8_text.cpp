@@ -130,6 +130,42 @@ bool ends_with_ignoring_ascii_case(std::string_view text, std::string_view endin
 
 namespace {
 
+int hex_digit_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::optional<std::string> percent_decoded(std::string_view text)
+{
+    if (text.find('%') == std::string_view::npos)
+        return std::nullopt;
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const int high = at + 2 < text.size() && text[at] == '%' ? hex_digit_value(text[at + 1]) : -1;
+        const int low = high >= 0 ? hex_digit_value(text[at + 2]) : -1;
+        if (low < 0) {
+            decoded += text[at];
+            continue;
+        }
+        decoded += char(high * 16 + low);
+        at += 2;
+    }
+    if (decoded == text)
+        return std::nullopt;
+    return decoded;
+}
+
+namespace {
+
 // A byte that starts no well-formed character, as a code no character has,
 // so that it equals only the same byte.
 constexpr char32_t stray_byte_base = 0x110000;

@@ -48,6 +48,10 @@ inline char ascii_upper(char c)
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
 bool ends_with_ignoring_ascii_case(std::string_view text, std::string_view ending);
 
+// Percent escapes ("%20") decoded, a "%" without two hex digits kept as it
+// is; nothing when the text holds none.
+std::optional<std::string> percent_decoded(std::string_view text);
+
 // Letter case ignored, one rule everywhere: Unicode's simple case folding
 // (CaseFolding.txt, statuses C and S), which maps each code point to one
 // code point: Ș to ș, Ά to ά, Ա to ա, ẞ to ß, the Kelvin sign to k.
