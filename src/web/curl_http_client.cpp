@@ -28,18 +28,6 @@ std::string_view trimmed(std::string_view text)
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-// "20 s", "0.5 s".
-std::string seconds_text(std::chrono::milliseconds time)
-{
-    std::string text = std::to_string(time.count() / 1000);
-    if (const long long rest = time.count() % 1000; rest != 0) {
-        std::string fraction = std::to_string(rest + 1000).substr(1);
-        fraction.erase(fraction.find_last_not_of('0') + 1);
-        text += '.' + fraction;
-    }
-    return text + " s";
-}
-
 struct Transfer
 {
     std::size_t id = 0;
@@ -105,7 +93,7 @@ std::string failure_text(CURLcode code, const Transfer &transfer, std::chrono::m
         return "could not connect (" + detail + ")";
     }
     case CURLE_OPERATION_TIMEDOUT:
-        return "timed out after " + seconds_text(timeout);
+        return timed_out_text(timeout);
     case CURLE_URL_MALFORMAT:
         return "malformed URL";
     case CURLE_UNSUPPORTED_PROTOCOL:
