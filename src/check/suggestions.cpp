@@ -95,35 +95,6 @@ std::size_t spelling_bound(std::size_t characters)
     return characters <= 3 ? 0 : characters <= 7 ? 1 : 2;
 }
 
-std::u32string folded_code_points(std::string_view text)
-{
-    std::u32string codes;
-    codes.reserve(text.size());
-    append_folded_code_points(codes, text);
-    return codes;
-}
-
-void append_folded_code_points(std::u32string &codes, std::string_view text)
-{
-    while (!text.empty()) {
-        const auto byte = static_cast<unsigned char>(text.front());
-        if (byte < 0x80) {
-            codes.push_back(char32_t(ascii_lower(char(byte))));
-            text.remove_prefix(1);
-            continue;
-        }
-        const Utf8Character character = first_utf8_character(text);
-        if (character.length == 0) {
-            // Above every code point, so that it matches no character.
-            codes.push_back(char32_t(0x110000 + byte));
-            text.remove_prefix(1);
-        } else {
-            codes.push_back(case_folded(character.code));
-            text.remove_prefix(character.length);
-        }
-    }
-}
-
 namespace {
 
 using Row = std::vector<std::size_t>;

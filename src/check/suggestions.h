@@ -64,11 +64,6 @@ std::size_t spelling_bound(std::size_t characters);
 // texts of code points, or nothing when it is above bound.
 std::optional<std::size_t> spelling_distance(std::u32string_view a, std::u32string_view b, std::size_t bound);
 
-// The code points of a text folded to one letter case; a byte that starts
-// no well-formed character stands for itself.
-std::u32string folded_code_points(std::string_view text);
-void append_folded_code_points(std::u32string &codes, std::string_view text);
-
 // Names looked up by spelling, letter case ignored. The names are kept
 // sorted, folded: a sorted list is a trie of their prefixes, and a look-up
 // walks only the prefixes that stay within the bound, one row of edit

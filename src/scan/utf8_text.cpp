@@ -243,6 +243,20 @@ void append_folded(std::string &folded_text, std::string_view text)
     }
 }
 
+std::u32string folded_code_points(std::string_view text)
+{
+    std::u32string codes;
+    codes.reserve(text.size());
+    append_folded_code_points(codes, text);
+    return codes;
+}
+
+void append_folded_code_points(std::u32string &codes, std::string_view text)
+{
+    for (std::size_t at = 0; at < text.size();)
+        codes.push_back(next_folded_character(text, at));
+}
+
 CaseIgnoringSearch::CaseIgnoringSearch(std::string_view needle)
 {
     for (std::size_t at = 0; at < needle.size();)

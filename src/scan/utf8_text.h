@@ -66,6 +66,11 @@ std::string fold_case(std::string_view text);
 // The same, appended to folded: many texts folded into one buffer.
 void append_folded(std::string &folded, std::string_view text);
 
+// The code points of a text folded as above, for measures of its characters
+// (such as how far two names are apart).
+std::u32string folded_code_points(std::string_view text);
+void append_folded_code_points(std::u32string &codes, std::string_view text);
+
 // A text looked for with letter case ignored, folded once for any number of
 // texts searched, none of them folded or copied.
 class CaseIgnoringSearch
