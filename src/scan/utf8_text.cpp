@@ -123,6 +123,11 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b)
                       [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
+bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view start)
+{
+    return text.size() >= start.size() && equal_ignoring_ascii_case(text.substr(0, start.size()), start);
+}
+
 bool ends_with_ignoring_ascii_case(std::string_view text, std::string_view ending)
 {
     return text.size() >= ending.size() && equal_ignoring_ascii_case(text.substr(text.size() - ending.size()), ending);

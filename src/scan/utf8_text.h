@@ -46,6 +46,7 @@ inline char ascii_upper(char c)
 }
 // Letter case of ASCII letters ignored, every other byte compared as it is.
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
+bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view start);
 bool ends_with_ignoring_ascii_case(std::string_view text, std::string_view ending);
 
 // Percent escapes ("%20") decoded, a "%" without two hex digits kept as it

@@ -15,11 +15,6 @@ namespace tavrel {
 
 namespace {
 
-bool starts_with_ignoring_case(std::string_view text, std::string_view start)
-{
-    return text.size() >= start.size() && equal_ignoring_ascii_case(text.substr(0, start.size()), start);
-}
-
 std::string_view trimmed(std::string_view text)
 {
     const std::size_t first = text.find_first_not_of(" \t\r\n");
@@ -44,7 +39,7 @@ std::size_t take_header(char *data, std::size_t size, std::size_t count, void *u
     const std::string_view line(data, size * count);
     HttpResponse &response = transfer.response;
     const auto value_of = [&](std::string_view name) -> std::optional<std::string> {
-        if (!starts_with_ignoring_case(line, name))
+        if (!starts_with_ignoring_ascii_case(line, name))
             return std::nullopt;
         return std::string(trimmed(line.substr(name.size())));
     };
