@@ -18,8 +18,17 @@ extern char **environ;
 
 namespace tavrel::bench {
 
-ChildOutcome run_child(const std::filesystem::path &program, const std::vector<std::string> &arguments,
-                       const std::function<void(std::string_view)> &on_output)
+namespace {
+
+struct SpawnedChild
+{
+    pid_t id = 0;
+    int output_pipe = -1; // the read end of the child's standard output
+};
+
+// Starts program (no shell) with its standard output on a pipe.
+std::optional<SpawnedChild> spawn_with_output_pipe(const std::filesystem::path &program,
+                                                   const std::vector<std::string> &arguments)
 {
     std::vector<char *> argv;
     std::string program_text = program.string();
@@ -30,7 +39,7 @@ ChildOutcome run_child(const std::filesystem::path &program, const std::vector<s
 
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0)
-        return {};
+        return std::nullopt;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
@@ -42,51 +51,47 @@ ChildOutcome run_child(const std::filesystem::path &program, const std::vector<s
     close(pipe_ends[1]);
     if (spawn_error != 0) {
         close(pipe_ends[0]);
-        return {};
+        return std::nullopt;
     }
+    return SpawnedChild{child, pipe_ends[0]};
+}
+
+// Waits for child to end: its exit code, -1 when it did not exit normally.
+int wait_for_exit_code(pid_t child)
+{
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+ChildOutcome run_child(const std::filesystem::path &program, const std::vector<std::string> &arguments,
+                       const std::function<void(std::string_view)> &on_output)
+{
+    const std::optional<SpawnedChild> spawned = spawn_with_output_pipe(program, arguments);
+    if (!spawned)
+        return {};
 
     std::array<char, 1 << 16> chunk;
     for (;;) {
-        const ssize_t count = read(pipe_ends[0], chunk.data(), chunk.size());
+        const ssize_t count = read(spawned->output_pipe, chunk.data(), chunk.size());
         if (count > 0)
             on_output(std::string_view(chunk.data(), std::size_t(count)));
         else if (count == 0 || errno != EINTR)
             break;
     }
-    close(pipe_ends[0]);
-
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return {true, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    close(spawned->output_pipe);
+    return {true, wait_for_exit_code(spawned->id)};
 }
 
 RunningChild::RunningChild(const std::filesystem::path &program, const std::vector<std::string> &arguments)
 {
-    std::vector<char *> argv;
-    std::string program_text = program.string();
-    argv.push_back(program_text.data());
-    for (const std::string &argument : arguments)
-        argv.push_back(const_cast<char *>(argument.c_str()));
-    argv.push_back(nullptr);
-    int pipe_ends[2];
-    if (pipe(pipe_ends) != 0)
-        return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
-    posix_spawn_file_actions_addclose(&actions, pipe_ends[1]);
-    pid_t started_child = 0;
-    const int spawn_error = posix_spawn(&started_child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipe_ends[1]);
-    if (spawn_error != 0) {
-        close(pipe_ends[0]);
-        return;
+    if (const std::optional<SpawnedChild> spawned = spawn_with_output_pipe(program, arguments)) {
+        child = spawned->id;
+        pipe_end = spawned->output_pipe;
     }
-    child = started_child;
-    pipe_end = pipe_ends[0];
 }
 
 RunningChild::~RunningChild()
@@ -122,11 +127,9 @@ int RunningChild::terminate()
     while (read(pipe_end, chunk.data(), chunk.size()) > 0) {
     }
     close(pipe_end);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    const int exit_code = wait_for_exit_code(child);
     child = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return exit_code;
 }
 
 std::size_t heap_in_use()

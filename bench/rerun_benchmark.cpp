@@ -82,28 +82,42 @@ void retarget_first_link(const fs::path &file, const std::string &target)
     std::ofstream(file, std::ios::binary) << text;
 }
 
+// A generated project of that many topics, and a session that has run GO
+// on it once.
+struct SessionOnProject
+{
+    explicit SessionOnProject(std::size_t topics)
+        : project(project_of(topics))
+        , folder(project.string())
+        , files(topic_files(project))
+    {
+        session.run(folder, {}, {}, settings, {});
+    }
+
+    const fs::path project;
+    const std::string folder;
+    const std::vector<fs::path> files;
+    const tavrel::CheckSettings settings;
+    tavrel::ProjectSession session;
+};
+
 // One changed topic file: the re-run and a fresh GO with the checks, as the
 // window runs them, alternately first.
 void one_changed_file(std::size_t topics, int pairs)
 {
-    const fs::path project = project_of(topics);
-    const std::string folder = project.string();
-    const std::vector<fs::path> files = topic_files(project);
-    const tavrel::CheckSettings settings;
-    tavrel::ProjectSession session;
-    session.run(folder, {}, {}, settings, {});
+    SessionOnProject ready(topics);
     std::vector<double> fresh_ms, rerun_ms, ratios, scan_ms;
     std::size_t files_read = 0;
     bool same = true;
     for (int pair = 0; pair < pairs; ++pair) {
-        retarget_first_link(files[std::size_t(pair) * 7919 % files.size()],
+        retarget_first_link(ready.files[std::size_t(pair) * 7919 % ready.files.size()],
                             "changed_" + std::to_string(std::chrono::system_clock::now().time_since_epoch().count()));
         double fresh = 0, rerun = 0;
         std::shared_ptr<const tavrel::CheckedGo> followed;
         tavrel::CheckedGo alone;
         const auto time_fresh = [&] {
             const auto start = Clock::now();
-            alone = tavrel::run_checked_go(folder, {}, {}, settings, {});
+            alone = tavrel::run_checked_go(ready.folder, {}, {}, ready.settings, {});
             fresh = milliseconds_since(start);
         };
         const auto time_rerun = [&] {
@@ -111,7 +125,7 @@ void one_changed_file(std::size_t topics, int pairs)
             Clock::time_point scanned;
             tavrel::GoProgress progress;
             progress.scanned = [&](const tavrel::ProjectPaths &, std::size_t) { scanned = Clock::now(); };
-            followed = session.run(folder, progress, {}, settings, {}).checked;
+            followed = ready.session.run(ready.folder, progress, {}, ready.settings, {}).checked;
             rerun = milliseconds_since(start);
             scan_ms.push_back(std::chrono::duration<double, std::milli>(scanned - start).count());
         };
@@ -131,12 +145,12 @@ void one_changed_file(std::size_t topics, int pairs)
     }
     // Only the table of contents written again: the topics, model and page are kept whole.
     std::vector<double> contents_ms;
-    const fs::path contents = project / "Maps" / "table_of_contents.xml";
+    const fs::path contents = ready.project / "Maps" / "table_of_contents.xml";
     const std::string contents_text = contents_of(contents);
     for (int pair = 0; pair < pairs; ++pair) {
         std::ofstream(contents, std::ios::binary) << contents_text;
         const auto start = Clock::now();
-        session.run(folder, {}, {}, settings, {});
+        ready.session.run(ready.folder, {}, {}, ready.settings, {});
         contents_ms.push_back(milliseconds_since(start));
     }
     std::printf("table of contents written again, %zu topics: re-run %.1f ms\n", topics, median(contents_ms));
@@ -264,21 +278,16 @@ void watch_latency(std::size_t topics, int repetitions, const fs::path &program)
 // The in-process re-run after the same rewrite, next to a fresh GO.
 void many_changed_files(std::size_t topics)
 {
-    const fs::path project = project_of(topics);
-    const std::string folder = project.string();
-    const std::vector<fs::path> files = topic_files(project);
-    const tavrel::CheckSettings settings;
-    tavrel::ProjectSession session;
-    session.run(folder, {}, {}, settings, {});
-    for (std::size_t file = 0; file < 5000 && file < files.size(); ++file) {
-        const std::string text = contents_of(files[file]);
-        std::ofstream(files[file], std::ios::binary) << text << ' ';
+    SessionOnProject ready(topics);
+    for (std::size_t file = 0; file < 5000 && file < ready.files.size(); ++file) {
+        const std::string text = contents_of(ready.files[file]);
+        std::ofstream(ready.files[file], std::ios::binary) << text << ' ';
     }
     auto start = Clock::now();
-    const auto rerun = session.run(folder, {}, {}, settings, {});
+    const auto rerun = ready.session.run(ready.folder, {}, {}, ready.settings, {});
     const double rerun_ms = milliseconds_since(start);
     start = Clock::now();
-    const tavrel::CheckedGo fresh = tavrel::run_checked_go(folder, {}, {}, settings, {});
+    const tavrel::CheckedGo fresh = tavrel::run_checked_go(ready.folder, {}, {}, ready.settings, {});
     const double fresh_ms = milliseconds_since(start);
     std::printf("5,000 files rewritten, %zu topics: re-run %.1f ms (%zu files read), fresh GO %.1f ms\n", topics,
                 rerun_ms, rerun.checked->outcome.changes.files_read, fresh_ms);

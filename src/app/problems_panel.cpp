@@ -70,6 +70,24 @@ const QString filter_key = QStringLiteral("problems/filter");
 const QString columns_key = QStringLiteral("problems/columnWidths");
 const QString grouped_key = QStringLiteral("problems/groupByTarget");
 
+// A read-only list of whole rows, one line each: rows of one height, set by
+// the caller, so that tens of thousands need no measuring.
+void setUpRowList(QTableView *table, const QFont &font, QAbstractItemModel *model,
+                  QAbstractItemView::SelectionMode selection)
+{
+    table->setFont(font);
+    table->setModel(model);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(selection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setTabKeyNavigation(false);
+    table->setWordWrap(false);
+    table->setShowGrid(false);
+    table->setAlternatingRowColors(true);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+}
+
 } // namespace
 
 ProblemsPanel::ProblemsPanel(QWidget *parent)
@@ -129,18 +147,7 @@ ProblemsPanel::ProblemsPanel(QWidget *parent)
     // the rest of the font as theirs.
     QFont regular;
     regular.setBold(false);
-    m_table->setFont(regular);
-    m_table->setModel(m_model);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setTabKeyNavigation(false);
-    m_table->setWordWrap(false);
-    m_table->setShowGrid(false);
-    m_table->setAlternatingRowColors(true);
-    // Rows of one height, so that tens of thousands need no measuring.
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setUpRowList(m_table, regular, m_model, QAbstractItemView::ExtendedSelection);
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     QHeaderView *header = m_table->horizontalHeader();
     header->setSortIndicator(ProblemsModel::defaultSortColumn, Qt::AscendingOrder);
@@ -190,17 +197,7 @@ ProblemsPanel::ProblemsPanel(QWidget *parent)
     connect(m_table->selectionModel(), &QItemSelectionModel::currentChanged, this, &ProblemsPanel::followCurrentRow);
 
     m_wantedTable->setObjectName(QStringLiteral("wantedTopicsTable"));
-    m_wantedTable->setFont(regular);
-    m_wantedTable->setModel(m_wantedModel);
-    m_wantedTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_wantedTable->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_wantedTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_wantedTable->setTabKeyNavigation(false);
-    m_wantedTable->setWordWrap(false);
-    m_wantedTable->setShowGrid(false);
-    m_wantedTable->setAlternatingRowColors(true);
-    m_wantedTable->verticalHeader()->hide();
-    m_wantedTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setUpRowList(m_wantedTable, regular, m_wantedModel, QAbstractItemView::SingleSelection);
     m_wantedTable->verticalHeader()->setDefaultSectionSize(m_table->verticalHeader()->defaultSectionSize());
     m_wantedTable->horizontalHeader()->setSectionResizeMode(WantedTopicsModel::TargetColumn, QHeaderView::Stretch);
     m_wantedTable->setToolTip(QStringLiteral("Enter or a double-click lists the problems of a target"));

@@ -32,17 +32,6 @@ constexpr std::array<ReasonInfo, 6> reason_table = {{
     {SuggestionReason::other_extension, "other-extension", "a file of that name with another extension"},
 }};
 
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The file name endings a target may carry from a page of the built help.
 constexpr std::array<std::string_view, 3> page_endings = {".htm", ".html", ".xml"};
 
@@ -104,56 +93,6 @@ std::string_view suggestion_reason_text(SuggestionReason reason)
 std::size_t spelling_bound(std::size_t characters)
 {
     return characters <= 3 ? 0 : characters <= 7 ? 1 : 2;
-}
-
-std::optional<std::string> percent_decoded(std::string_view text)
-{
-    if (text.find('%') == std::string_view::npos)
-        return std::nullopt;
-    std::string decoded;
-    decoded.reserve(text.size());
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const int high = at + 2 < text.size() && text[at] == '%' ? hex_value(text[at + 1]) : -1;
-        const int low = high >= 0 ? hex_value(text[at + 2]) : -1;
-        if (low < 0) {
-            decoded += text[at];
-            continue;
-        }
-        decoded += char(high * 16 + low);
-        at += 2;
-    }
-    if (decoded == text)
-        return std::nullopt;
-    return decoded;
-}
-
-std::u32string folded_code_points(std::string_view text)
-{
-    std::u32string codes;
-    codes.reserve(text.size());
-    append_folded_code_points(codes, text);
-    return codes;
-}
-
-void append_folded_code_points(std::u32string &codes, std::string_view text)
-{
-    while (!text.empty()) {
-        const auto byte = static_cast<unsigned char>(text.front());
-        if (byte < 0x80) {
-            codes.push_back(char32_t(ascii_lower(char(byte))));
-            text.remove_prefix(1);
-            continue;
-        }
-        const Utf8Character character = first_utf8_character(text);
-        if (character.length == 0) {
-            // Above every code point, so that it matches no character.
-            codes.push_back(char32_t(0x110000 + byte));
-            text.remove_prefix(1);
-        } else {
-            codes.push_back(case_folded(character.code));
-            text.remove_prefix(character.length);
-        }
-    }
 }
 
 namespace {

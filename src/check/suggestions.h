@@ -64,11 +64,6 @@ std::size_t spelling_bound(std::size_t characters);
 // texts of code points, or nothing when it is above bound.
 std::optional<std::size_t> spelling_distance(std::u32string_view a, std::u32string_view b, std::size_t bound);
 
-// The code points of a text folded to one letter case; a byte that starts
-// no well-formed character stands for itself.
-std::u32string folded_code_points(std::string_view text);
-void append_folded_code_points(std::u32string &codes, std::string_view text);
-
 // Names looked up by spelling, letter case ignored. The names are kept
 // sorted, folded: a sorted list is a trie of their prefixes, and a look-up
 // walks only the prefixes that stay within the bound, one row of edit
@@ -193,8 +188,5 @@ private:
 inline constexpr std::size_t most_entries_walked_for_images = 200'000;
 std::vector<std::string> image_files_under(const std::string &folder,
                                            std::size_t most_entries = most_entries_walked_for_images);
-
-// Percent escapes ("%20") decoded; nothing when the text holds none.
-std::optional<std::string> percent_decoded(std::string_view text);
 
 } // namespace tavrel

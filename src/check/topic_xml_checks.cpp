@@ -15,11 +15,6 @@ namespace tavrel {
 
 namespace {
 
-bool starts_with_ignoring_case(std::string_view text, std::string_view start)
-{
-    return text.size() >= start.size() && equal_ignoring_ascii_case(text.substr(0, start.size()), start);
-}
-
 // The host of an absolute URL, or empty.
 std::string_view url_host(std::string_view url)
 {
@@ -177,7 +172,7 @@ void find_plain_http_links(CheckRun &run)
 {
     run.for_each_topic_facts([&](std::size_t topic, const TopicFacts &facts) {
         for (const PlacedText &link : facts.web_links)
-            if (starts_with_ignoring_case(link.text, "http://") && !is_local_host(link.text))
+            if (starts_with_ignoring_ascii_case(link.text, "http://") && !is_local_host(link.text))
                 run.add_at(topic, link.position,
                            run.message("web link ", Quoted{link.text}, " uses http://, not https://"), link.text);
     });

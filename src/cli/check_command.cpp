@@ -384,18 +384,6 @@ int say_run_failure(const CheckedGo &checked, const CheckCommand &command, std::
 // files, or a checkout, gives one run.
 constexpr std::chrono::milliseconds changes_gathered{300};
 
-// Writes text to out whole, so that an end never leaves half a line.
-bool write_whole(const std::string &text, std::ostream &out, std::ostream &err)
-{
-    errno = 0;
-    out << text;
-    out.flush();
-    if (out)
-        return true;
-    err << described_failure("findings", "standard output", error_text(errno));
-    return false;
-}
-
 std::vector<const Finding *> every_finding(const CheckResults &results)
 {
     std::vector<const Finding *> findings;
@@ -438,7 +426,7 @@ int run_watch(const CheckCommand &command, std::ostream &out, std::ostream &err,
         command.format->write_update({findings, {}, results.counts, results.topic_count, 0}, text);
     } else
         command.format->write({results, command.settings, command.folder}, text);
-    if (!write_whole(text.str(), out, err))
+    if (!write_whole(text.str(), "findings", out, err))
         return output_failed;
     say_polling();
 
@@ -463,7 +451,7 @@ int run_watch(const CheckCommand &command, std::ostream &out, std::ostream &err,
         command.format->write_update({findings.added, findings.removed, now.counts, now.topic_count,
                                       changes.added.size() + changes.removed.size() + changes.changed.size()},
                                      update);
-        if (!write_whole(update.str(), out, err))
+        if (!write_whole(update.str(), "findings", out, err))
             return output_failed;
     }
     return report_built;

@@ -30,15 +30,20 @@ int write_page(const GoOutcome &outcome, std::ostream &out, std::ostream &err)
 
 } // namespace
 
-int write_usage(std::ostream &out, std::ostream &err)
+bool write_whole(std::string_view text, std::string_view what, std::ostream &out, std::ostream &err)
 {
     errno = 0;
-    out << report_usage_text;
+    out << text;
     out.flush();
     if (out)
-        return report_built;
-    err << described_failure("usage", "standard output", error_text(errno));
-    return output_failed;
+        return true;
+    err << described_failure(what, "standard output", error_text(errno));
+    return false;
+}
+
+int write_usage(std::ostream &out, std::ostream &err)
+{
+    return write_whole(report_usage_text, "usage", out, err) ? report_built : output_failed;
 }
 
 namespace {

@@ -35,6 +35,10 @@ int run_report_command(std::span<const std::string> arguments, std::ostream &out
 // The usage text of --help, both forms.
 extern const std::string report_usage_text;
 
+// Writes text to standard output (out) whole, so that an end never leaves
+// half a line; false with the reason on err, the text named as what.
+bool write_whole(std::string_view text, std::string_view what, std::ostream &out, std::ostream &err);
+
 // Writes the usage text of --help to out: report_built, or output_failed
 // with the reason on err.
 int write_usage(std::ostream &out, std::ostream &err);

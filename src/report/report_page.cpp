@@ -9,6 +9,7 @@
 #include "scan/large_pages.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <condition_variable>
 #include <cstring>
@@ -107,8 +108,27 @@ TopicEntries::TopicEntries(const LinkModel &model)
     entry_begin.push_back(text.size());
 }
 
+// The marks of where tables, rows and cells begin, for a writer that keeps
+// none of those places.
+struct KeepsNoPlaces
+{
+    void start_table() {}
+    void start_row() {}
+    void start_content_row() {}
+    void start_cell() {}
+    void end_cell() {}
+    void start_entry_after_rule() {}
+};
+
+// The decimal digits of number, written into digits.
+std::string_view decimal_text(std::uint64_t number, std::array<char, 20> &digits)
+{
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+    return std::string_view(digits.data(), std::size_t(end - digits.data()));
+}
+
 // Counts the page's length, so that the page is allocated once.
-struct LengthCounter
+struct LengthCounter : KeepsNoPlaces
 {
     std::size_t size = 0;
     std::string escaped;
@@ -120,12 +140,6 @@ struct LengthCounter
         size += escaped.size();
     }
     void append_number(std::uint64_t number) { size += decimal_digits(number); }
-    void start_table() {}
-    void start_row() {}
-    void start_content_row() {}
-    void start_cell() {}
-    void end_cell() {}
-    void start_entry_after_rule() {}
 };
 
 // The escaped text and the numbers of a writer that appends plain text.
@@ -142,9 +156,8 @@ struct AppendsText
     }
     void append_number(std::uint64_t number)
     {
-        char digits[20];
-        const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-        static_cast<Writer &>(*this).append(std::string_view(digits, std::size_t(end - digits)));
+        std::array<char, 20> digits;
+        static_cast<Writer &>(*this).append(decimal_text(number, digits));
     }
 };
 
@@ -522,7 +535,7 @@ namespace {
 
 // Hands its text on to a stream in pieces of a megabyte: a large page is
 // then never in memory, nor its pages touched for the first time.
-class StreamedText : public AppendsText<StreamedText>
+class StreamedText : public AppendsText<StreamedText>, public KeepsNoPlaces
 {
 public:
     explicit StreamedText(std::ostream &out)
@@ -543,14 +556,6 @@ public:
         std::memcpy(buffer.get() + at, text.data(), text.size());
         at += text.size();
     }
-    // Where rows and cells stand is not kept.
-    void start_table() {}
-    void start_row() {}
-    void start_content_row() {}
-    void start_cell() {}
-    void end_cell() {}
-    void start_entry_after_rule() {}
-
     void flush()
     {
         write(buffer.get(), at);
@@ -575,12 +580,11 @@ private:
     std::ostream &out;
     std::unique_ptr<char[]> buffer;
     std::size_t at = 0;
-    std::string escaped;
 };
 
 // Rows written into memory by the second thread of write_report, for the
 // first to pass on in their place.
-struct BlockText
+struct BlockText : KeepsNoPlaces
 {
     std::string text;
 
@@ -588,16 +592,9 @@ struct BlockText
     void append_text(std::string_view more) { append_html_text(text, more); }
     void append_number(std::uint64_t number)
     {
-        char digits[20];
-        const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-        append(std::string_view(digits, std::size_t(end - digits)));
+        std::array<char, 20> digits;
+        append(decimal_text(number, digits));
     }
-    void start_table() {}
-    void start_row() {}
-    void start_content_row() {}
-    void start_cell() {}
-    void end_cell() {}
-    void start_entry_after_rule() {}
 };
 
 // The streamed page's rows go in blocks of this many, every second block

@@ -123,9 +123,50 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b)
                       [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
+bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view start)
+{
+    return text.size() >= start.size() && equal_ignoring_ascii_case(text.substr(0, start.size()), start);
+}
+
 bool ends_with_ignoring_ascii_case(std::string_view text, std::string_view ending)
 {
     return text.size() >= ending.size() && equal_ignoring_ascii_case(text.substr(text.size() - ending.size()), ending);
+}
+
+namespace {
+
+int hex_digit_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::optional<std::string> percent_decoded(std::string_view text)
+{
+    if (text.find('%') == std::string_view::npos)
+        return std::nullopt;
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const int high = at + 2 < text.size() && text[at] == '%' ? hex_digit_value(text[at + 1]) : -1;
+        const int low = high >= 0 ? hex_digit_value(text[at + 2]) : -1;
+        if (low < 0) {
+            decoded += text[at];
+            continue;
+        }
+        decoded += char(high * 16 + low);
+        at += 2;
+    }
+    if (decoded == text)
+        return std::nullopt;
+    return decoded;
 }
 
 namespace {
@@ -205,6 +246,20 @@ void append_folded(std::string &folded_text, std::string_view text)
         else
             append_utf8(folded_text, case_folded(c));
     }
+}
+
+std::u32string folded_code_points(std::string_view text)
+{
+    std::u32string codes;
+    codes.reserve(text.size());
+    append_folded_code_points(codes, text);
+    return codes;
+}
+
+void append_folded_code_points(std::u32string &codes, std::string_view text)
+{
+    for (std::size_t at = 0; at < text.size();)
+        codes.push_back(next_folded_character(text, at));
 }
 
 CaseIgnoringSearch::CaseIgnoringSearch(std::string_view needle)

@@ -46,7 +46,12 @@ inline char ascii_upper(char c)
 }
 // Letter case of ASCII letters ignored, every other byte compared as it is.
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
+bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view start);
 bool ends_with_ignoring_ascii_case(std::string_view text, std::string_view ending);
+
+// Percent escapes ("%20") decoded, a "%" without two hex digits kept as it
+// is; nothing when the text holds none.
+std::optional<std::string> percent_decoded(std::string_view text);
 
 // Letter case ignored, one rule everywhere: Unicode's simple case folding
 // (CaseFolding.txt, statuses C and S), which maps each code point to one
@@ -61,6 +66,11 @@ bool equal_ignoring_case(std::string_view a, std::string_view b);
 std::string fold_case(std::string_view text);
 // The same, appended to folded: many texts folded into one buffer.
 void append_folded(std::string &folded, std::string_view text);
+
+// The code points of a text folded as above, for measures of its characters
+// (such as how far two names are apart).
+std::u32string folded_code_points(std::string_view text);
+void append_folded_code_points(std::u32string &codes, std::string_view text);
 
 // A text looked for with letter case ignored, folded once for any number of
 // texts searched, none of them folded or copied.

@@ -15,29 +15,12 @@ namespace tavrel {
 
 namespace {
 
-bool starts_with_ignoring_case(std::string_view text, std::string_view start)
-{
-    return text.size() >= start.size() && equal_ignoring_ascii_case(text.substr(0, start.size()), start);
-}
-
 std::string_view trimmed(std::string_view text)
 {
     const std::size_t first = text.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos)
         return {};
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-// "20 s", "0.5 s".
-std::string seconds_text(std::chrono::milliseconds time)
-{
-    std::string text = std::to_string(time.count() / 1000);
-    if (const long long rest = time.count() % 1000; rest != 0) {
-        std::string fraction = std::to_string(rest + 1000).substr(1);
-        fraction.erase(fraction.find_last_not_of('0') + 1);
-        text += '.' + fraction;
-    }
-    return text + " s";
 }
 
 struct Transfer
@@ -56,7 +39,7 @@ std::size_t take_header(char *data, std::size_t size, std::size_t count, void *u
     const std::string_view line(data, size * count);
     HttpResponse &response = transfer.response;
     const auto value_of = [&](std::string_view name) -> std::optional<std::string> {
-        if (!starts_with_ignoring_case(line, name))
+        if (!starts_with_ignoring_ascii_case(line, name))
             return std::nullopt;
         return std::string(trimmed(line.substr(name.size())));
     };
@@ -105,7 +88,7 @@ std::string failure_text(CURLcode code, const Transfer &transfer, std::chrono::m
         return "could not connect (" + detail + ")";
     }
     case CURLE_OPERATION_TIMEDOUT:
-        return "timed out after " + seconds_text(timeout);
+        return timed_out_text(timeout);
     case CURLE_URL_MALFORMAT:
         return "malformed URL";
     case CURLE_UNSUPPORTED_PROTOCOL:

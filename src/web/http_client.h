@@ -48,6 +48,10 @@ struct HttpClientSettings
     std::string user_agent;
 };
 
+// A request's failure for running out of its time: "timed out after 20 s",
+// as every client says it.
+std::string timed_out_text(std::chrono::milliseconds timeout);
+
 // The client of this build: curl's, or nothing in a build without web support.
 std::unique_ptr<HttpClient> make_http_client(const HttpClientSettings &settings);
 bool built_with_web_support();

@@ -15,31 +15,6 @@ std::string lower_case(std::string_view text)
     return lower;
 }
 
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-std::string percent_decoded(std::string_view text)
-{
-    std::string decoded;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-            decoded += char(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-            i += 2;
-        } else {
-            decoded += text[i];
-        }
-    }
-    return decoded;
-}
-
 } // namespace
 
 std::optional<std::string> url_scheme(std::string_view url)
@@ -66,7 +41,8 @@ std::optional<WebUrl> parse_web_url(std::string_view url)
         return std::nullopt;
     rest.remove_prefix(2);
     if (const std::size_t hash = rest.find('#'); hash != std::string_view::npos) {
-        parts.fragment = percent_decoded(rest.substr(hash + 1));
+        const std::string_view fragment = rest.substr(hash + 1);
+        parts.fragment = percent_decoded(fragment).value_or(std::string(fragment));
         rest = rest.substr(0, hash);
     }
     const std::size_t authority_end = std::min(rest.find_first_of("/?"), rest.size());

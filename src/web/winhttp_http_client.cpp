@@ -43,18 +43,6 @@ std::string utf8_from_wide(std::wstring_view text)
     return narrow;
 }
 
-// "20 s", "0.5 s".
-std::string seconds_text(std::chrono::milliseconds time)
-{
-    std::string text = std::to_string(time.count() / 1000);
-    if (const long long rest = time.count() % 1000; rest != 0) {
-        std::string fraction = std::to_string(rest + 1000).substr(1);
-        fraction.erase(fraction.find_last_not_of('0') + 1);
-        text += '.' + fraction;
-    }
-    return text + " s";
-}
-
 // WinHTTP's errors, and the socket's where it passes them on, as curl's
 // client says them.
 std::string failure_text(DWORD error, std::chrono::milliseconds timeout)
@@ -68,7 +56,7 @@ std::string failure_text(DWORD error, std::chrono::milliseconds timeout)
         return "connection refused";
     case ERROR_WINHTTP_TIMEOUT:
     case WSAETIMEDOUT:
-        return "timed out after " + seconds_text(timeout);
+        return timed_out_text(timeout);
     case ERROR_WINHTTP_INVALID_URL:
         return "malformed URL";
     case ERROR_WINHTTP_UNRECOGNIZED_SCHEME:

@@ -38,29 +38,6 @@ namespace {
 using tavrel::testing::FixtureProject;
 using tavrel::testing::topic_xml;
 
-std::string topicId(int number)
-{
-    return (number < 10 ? "P0" : "P") + std::to_string(number);
-}
-
-// Topics P01 to P60: P01 links to every other topic but P45, and each links
-// back. Problems on topics: P30's broken link to "Gone" (an error), P35's
-// empty title (a warning), the orphan P45 (a warning and a note).
-void writeProject(const FixtureProject &project)
-{
-    std::vector<std::string> fromFirst;
-    for (int number = 2; number <= 60; ++number)
-        if (number != 45)
-            fromFirst.push_back(topicId(number));
-    for (int number = 1; number <= 60; ++number) {
-        std::vector<std::string> targets = number == 1 ? fromFirst : std::vector<std::string>{"P01"};
-        if (number == 30)
-            targets.push_back("Gone");
-        const std::string title = number == 35 ? "" : "Topic " + topicId(number);
-        project.write_file("Topics/" + topicId(number) + ".xml", topic_xml(title, targets));
-    }
-}
-
 // "updated 14:02:18: " and what follows.
 const QRegularExpression updated(QStringLiteral("^updated \\d\\d:\\d\\d:\\d\\d: (.*)$"));
 
@@ -126,7 +103,7 @@ protected:
 // status bar.
 TEST_F(FollowingTest, ABurstOfChangesGivesOneReRunThatSaysWhatChanged)
 {
-    writeProject(project);
+    writeSixtyTopics(project);
     go();
     EXPECT_FALSE(following()->isVisible());
     QSignalSpy runs(&window, &MainWindow::goFinished);
@@ -134,7 +111,7 @@ TEST_F(FollowingTest, ABurstOfChangesGivesOneReRunThatSaysWhatChanged)
     project.write_file("Topics/P10.xml", topic_xml("Topic P10", {"P01", "Lost"}));
     for (int number = 20; number < 25; ++number) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        project.write_file("Topics/" + topicId(number) + ".xml", topic_xml("Retitled " + topicId(number), {"P01"}));
+        project.write_file("Topics/" + sixtyTopicsId(number) + ".xml", topic_xml("Retitled " + sixtyTopicsId(number), {"P01"}));
     }
     ASSERT_TRUE(waitForRuns(runs, 1));
     QTest::qWait(int(ProjectWatch::changesGathered.count()) + 100);
@@ -161,7 +138,7 @@ TEST_F(FollowingTest, ABurstOfChangesGivesOneReRunThatSaysWhatChanged)
 // before it, which is said to be out of date.
 TEST_F(FollowingTest, AChangeWhileGoRunsGivesOneReRunAfterIt)
 {
-    writeProject(project);
+    writeSixtyTopics(project);
     go();
     // Shared with the runs, which may outlive the test's body.
     const auto release = std::make_shared<std::atomic<bool>>(false);
@@ -212,7 +189,7 @@ TEST_F(FollowingTest, AChangeWhileGoRunsGivesOneReRunAfterIt)
 // right says it was fixed, and nothing is new.
 TEST_F(FollowingTest, FollowChangesOffTellsOfTheChangeAndIsRemembered)
 {
-    writeProject(project);
+    writeSixtyTopics(project);
     QAction *follow = named<QAction>(window, "followChangesAction");
     ASSERT_TRUE(follow->isCheckable());
     EXPECT_TRUE(follow->isChecked());
@@ -249,7 +226,7 @@ TEST_F(FollowingTest, FollowChangesOffTellsOfTheChangeAndIsRemembered)
 // said once; the project folder deleted is said, and no more is followed.
 TEST_F(FollowingTest, PollingIsSaidOnceAndAProjectFolderGoneEndsTheFollowing)
 {
-    writeProject(project);
+    writeSixtyTopics(project);
     auto *watch = named<ProjectWatch>(window, "projectWatch");
     ASSERT_NE(watch, nullptr);
     watch->pollingInterval = std::chrono::milliseconds(50);
@@ -288,7 +265,7 @@ TEST_F(FollowingTest, PollingIsSaidOnceAndAProjectFolderGoneEndsTheFollowing)
 // the way back stay.
 TEST_F(FollowingTest, AReRunKeepsThePlaceTheProblemTheFindAndTheWayBack)
 {
-    writeProject(project);
+    writeSixtyTopics(project);
     window.resize(1000, 500);
     go();
     named<QAction>(window, "findAction")->trigger();
@@ -330,7 +307,7 @@ TEST_F(FollowingTest, AReRunKeepsThePlaceTheProblemTheFindAndTheWayBack)
 // again; Shift+F8 to the previous one. Each selects its problem.
 TEST_F(FollowingTest, F8AndShiftF8GoThroughTheRowsWithProblems)
 {
-    writeProject(project);
+    writeSixtyTopics(project);
     window.resize(1000, 500);
     go();
     const auto press = [&](Qt::KeyboardModifiers modifiers) {

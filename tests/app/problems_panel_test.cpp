@@ -39,11 +39,6 @@ namespace {
 
 using tavrel::testing::FixtureProject;
 
-std::string topicId(int row)
-{
-    return (row < 10 ? "P0" : "P") + std::to_string(row);
-}
-
 // Topics P01 to P60 in rows 1 to 60: P01 links to every other topic but
 // P45, and each links back. Findings: P30's broken link to "Gone" and the
 // table of contents entry "Missing" (errors), P35's empty title and the
@@ -51,21 +46,11 @@ std::string topicId(int row)
 // lists every other topic.
 void writeCheckedProject(const FixtureProject &project)
 {
-    std::vector<std::string> fromFirst;
-    for (int row = 2; row <= 60; ++row)
-        if (row != 45)
-            fromFirst.push_back(topicId(row));
-    for (int row = 1; row <= 60; ++row) {
-        std::vector<std::string> targets = row == 1 ? fromFirst : std::vector<std::string>{"P01"};
-        if (row == 30)
-            targets.push_back("Gone");
-        const std::string title = row == 35 ? "" : "Topic " + topicId(row);
-        project.write_file("Topics/" + topicId(row) + ".xml", tavrel::testing::topic_xml(title, targets));
-    }
+    writeSixtyTopics(project);
     std::string entries;
     for (int row = 1; row <= 60; ++row)
         if (row != 45)
-            entries += "<topicref href=\"" + topicId(row) + "\"><caption>" + (row == 35 ? "" : "Topic " + topicId(row))
+            entries += "<topicref href=\"" + sixtyTopicsId(row) + "\"><caption>" + (row == 35 ? "" : "Topic " + sixtyTopicsId(row))
                        + "</caption></topicref>\n";
     project.write_file("Maps/table_of_contents.xml",
                        "<map>\n<topicref type=\"topic\" href=\"Missing\"><caption>M</caption></topicref>\n" + entries

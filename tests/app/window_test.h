@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/main_window.h"
+#include "fixture_project.h"
 
 #include <QColor>
 #include <QEvent>
@@ -48,6 +49,30 @@ inline int countPixels(const QImage &image, const std::function<bool(const QColo
         for (int x = 0; x < image.width(); ++x)
             count += picked(image.pixelColor(x, y));
     return count;
+}
+
+// "P01" to "P60": the topic IDs of writeSixtyTopics.
+inline std::string sixtyTopicsId(int number)
+{
+    return (number < 10 ? "P0" : "P") + std::to_string(number);
+}
+
+// Topics P01 to P60: P01 links to every other topic but P45, and each links
+// back. Problems on topics: P30's broken link to "Gone" (an error), P35's
+// empty title (a warning), the orphan P45 (a warning and a note).
+inline void writeSixtyTopics(const tavrel::testing::FixtureProject &project)
+{
+    std::vector<std::string> fromFirst;
+    for (int number = 2; number <= 60; ++number)
+        if (number != 45)
+            fromFirst.push_back(sixtyTopicsId(number));
+    for (int number = 1; number <= 60; ++number) {
+        std::vector<std::string> targets = number == 1 ? fromFirst : std::vector<std::string>{"P01"};
+        if (number == 30)
+            targets.push_back("Gone");
+        const std::string title = number == 35 ? "" : "Topic " + sixtyTopicsId(number);
+        project.write_file("Topics/" + sixtyTopicsId(number) + ".xml", tavrel::testing::topic_xml(title, targets));
+    }
 }
 
 // The real window, shown offscreen and active, with its message boxes
