@@ -81,7 +81,7 @@ void ProjectWatch::watchUntilStopped(std::uint64_t followed, const std::string &
     // while it re-runs wakes the watch again.
     const auto watchAgain = [&] {
         watch = std::make_unique<tavrel::FolderWatch>(tavrel::folders_project_uses(folderText), interval);
-        if (pollingTold || watch->polling_reason().empty() || (platformPolling && interval == platformPolling))
+        if (pollingTold || watch->polling_reason().empty())
             return;
         pollingTold = true;
         report(followed,
@@ -89,6 +89,9 @@ void ProjectWatch::watchUntilStopped(std::uint64_t followed, const std::string &
     };
     watchAgain();
     while (watch->wait_for_changes(changesGathered, end)) {
+        // The watch lets go of the folders first: on Windows a folder
+        // removed is there until the last handle on it is closed.
+        watch.reset();
         if (!tavrel::is_folder(projectFolder))
             return;
         watchAgain();

@@ -36,16 +36,8 @@ public:
     // How long a burst of changes must have been quiet before it is told.
     static constexpr std::chrono::milliseconds changesGathered{300};
     // When set, the folders are compared at this interval and the system is
-    // not asked, as on a drive that sends no events (tests). Platform-specific:
-    // on Windows the window always compares them, every 2 seconds, and says
-    // nothing of it: the system's watch of a project with topic subfolders
-    // never returned under wine.
-#ifdef _WIN32
-    static constexpr std::optional<std::chrono::milliseconds> platformPolling = std::chrono::seconds(2);
-#else
-    static constexpr std::optional<std::chrono::milliseconds> platformPolling = std::nullopt;
-#endif
-    std::optional<std::chrono::milliseconds> pollingInterval = platformPolling;
+    // not asked, as on a drive that sends no events (tests).
+    std::optional<std::chrono::milliseconds> pollingInterval;
 
 signals:
     void changed();

@@ -28,10 +28,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The folder without "." and ".." parts or a separator at its end, so that
+// one folder is named one way.
+std::filesystem::path plain_folder(const std::string &folder)
+{
+    std::filesystem::path path = path_from_utf8(folder).lexically_normal();
+    if (path.has_relative_path() && path.filename().empty())
+        path = path.parent_path();
+    return path;
+}
+
 // The folder itself, or the nearest folder above it that is there.
 std::string nearest_folder(const std::string &folder)
 {
-    std::filesystem::path path = path_from_utf8(folder);
+    std::filesystem::path path = plain_folder(folder);
     while (!is_folder(utf8_from_path(path)) && path.has_parent_path() && path.parent_path() != path)
         path = path.parent_path();
     return utf8_from_path(path);
@@ -48,31 +58,41 @@ constexpr std::chrono::seconds longest_gathering{10};
 
 #ifdef _WIN32
 
+// Each folder that holds the others is watched with its whole tree, and
+// only the changes in the folders asked for count: a handle open on a
+// folder keeps it from going and its parents from being renamed (a folder
+// removed stays, still listed, until the last handle on it closes), so none
+// is kept on the folders below.
 struct FolderWatch::SystemWatch
 {
     struct Folder
     {
+        std::wstring path;
         HANDLE handle = INVALID_HANDLE_VALUE;
         OVERLAPPED overlapped{};
-        alignas(DWORD) char buffer[16 * 1024];
+        alignas(DWORD) char buffer[64 * 1024];
     };
     std::vector<std::unique_ptr<Folder>> folders;
+    std::vector<std::wstring> asked; // the folders whose changes count
     std::string error;
 
+    // Cancels every read at once and waits a moment for them: a read that
+    // has not ended by then keeps its folder's buffer, which the system may
+    // still write into.
     ~SystemWatch()
     {
+        std::vector<HANDLE> reads;
+        for (const auto &folder : folders)
+            if (folder->handle != INVALID_HANDLE_VALUE && ::CancelIoEx(folder->handle, &folder->overlapped))
+                reads.push_back(folder->overlapped.hEvent);
+        const bool ended = reads.empty()
+            || ::WaitForMultipleObjects(DWORD(reads.size()), reads.data(), TRUE, 1000) < WAIT_OBJECT_0 + reads.size();
         for (auto &folder : folders) {
-            if (folder->handle != INVALID_HANDLE_VALUE) {
-                ::CancelIoEx(folder->handle, &folder->overlapped);
-                // The cancelled read is waited for a while only: wine does not
-                // always end it. One that has not ended keeps its folder's
-                // buffer, which the system may still write into.
-                if (folder->overlapped.hEvent && ::WaitForSingleObject(folder->overlapped.hEvent, 1000) != WAIT_OBJECT_0) {
-                    ::CloseHandle(folder->handle);
-                    static_cast<void>(folder.release());
-                    continue;
-                }
+            if (folder->handle != INVALID_HANDLE_VALUE)
                 ::CloseHandle(folder->handle);
+            if (!ended) {
+                static_cast<void>(folder.release());
+                continue;
             }
             if (folder->overlapped.hEvent)
                 ::CloseHandle(folder->overlapped.hEvent);
@@ -81,24 +101,101 @@ struct FolderWatch::SystemWatch
 
     static std::string last_error() { return "system error " + std::to_string(::GetLastError()); }
 
+    static bool same_path(std::wstring_view a, std::wstring_view b)
+    {
+        return a.size() == b.size()
+            && ::CompareStringOrdinal(a.data(), int(a.size()), b.data(), int(b.size()), TRUE) == CSTR_EQUAL;
+    }
+    // Whether the folder holds the path, however deep.
+    static bool holds(std::wstring_view folder, std::wstring_view path)
+    {
+        if (path.size() <= folder.size() || !same_path(folder, path.substr(0, folder.size())))
+            return false;
+        return folder.ends_with(L'\\') || path[folder.size()] == L'\\';
+    }
+
+    // A change of this path matters when it is an entry of a folder asked
+    // for, or a folder asked for or one on its way.
+    bool matters(std::wstring_view path) const
+    {
+        const std::size_t separator = path.rfind(L'\\');
+        const std::wstring_view parent = path.substr(0, separator == std::wstring_view::npos ? 0 : separator);
+        return std::any_of(asked.begin(), asked.end(), [&](std::wstring_view folder) {
+            const std::wstring_view entries = folder.ends_with(L'\\') ? folder.substr(0, folder.size() - 1) : folder;
+            return same_path(entries, parent) || same_path(folder, path) || holds(path, folder);
+        });
+    }
+
+    // Whether what the read of the folder found matters; a read that ran
+    // out of room for all it saw says nothing, so it may.
+    bool read_matters(const Folder &folder, DWORD bytes) const
+    {
+        if (bytes == 0)
+            return true;
+        for (DWORD at = 0;;) {
+            const auto *entry = reinterpret_cast<const FILE_NOTIFY_INFORMATION *>(folder.buffer + at);
+            std::wstring path = folder.path;
+            if (!path.ends_with(L'\\'))
+                path += L'\\';
+            path.append(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+            if (matters(path))
+                return true;
+            if (entry->NextEntryOffset == 0 || at + entry->NextEntryOffset >= bytes)
+                return false;
+            at += entry->NextEntryOffset;
+        }
+    }
+
     bool arm(Folder &folder)
     {
         constexpr DWORD changes = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME | FILE_NOTIFY_CHANGE_SIZE
             | FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_CREATION | FILE_NOTIFY_CHANGE_ATTRIBUTES;
-        if (::ReadDirectoryChangesW(folder.handle, folder.buffer, sizeof folder.buffer, FALSE, changes, nullptr,
+        if (::ReadDirectoryChangesW(folder.handle, folder.buffer, sizeof folder.buffer, TRUE, changes, nullptr,
                                     &folder.overlapped, nullptr))
             return true;
         error = last_error();
         return false;
     }
 
-    // Nothing, or why the folder cannot be watched.
-    std::optional<std::string> add(const std::string &utf8_folder)
+    // Nothing, or why the folders cannot be watched. Each of the folders
+    // there is one asked for or the nearest one above it.
+    std::optional<std::string> watch(const std::vector<std::string> &asked_folders,
+                                     const std::vector<std::string> &there)
     {
-        if (folders.size() == MAXIMUM_WAIT_OBJECTS)
+        for (const std::string &folder : asked_folders)
+            asked.push_back(plain_folder(folder).native());
+        std::vector<std::wstring> tops;
+        for (const std::string &folder : there) {
+            std::wstring path = path_from_utf8(folder).native();
+            if (std::none_of(there.begin(), there.end(),
+                             [&](const std::string &other) { return holds(path_from_utf8(other).native(), path); }))
+                tops.push_back(std::move(path));
+        }
+        if (tops.size() > MAXIMUM_WAIT_OBJECTS)
             return "more folders than the system watches at once";
+        for (const std::wstring &top : tops)
+            if (auto failure = add(top))
+                return failure;
+        // Wine's watch of a tree tells only of the folders in it made or
+        // opened since it began: each folder below a top is opened once.
+        for (const std::string &folder : there) {
+            const std::wstring path = path_from_utf8(folder).native();
+            if (std::find(tops.begin(), tops.end(), path) != tops.end())
+                continue;
+            const HANDLE opened =
+                ::CreateFileW(path.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+            if (opened != INVALID_HANDLE_VALUE)
+                ::CloseHandle(opened);
+        }
+        return std::nullopt;
+    }
+
+    std::optional<std::string> add(const std::wstring &path)
+    {
         auto folder = std::make_unique<Folder>();
-        folder->handle = ::CreateFileW(path_from_utf8(utf8_folder).c_str(), FILE_LIST_DIRECTORY,
+        folder->path = path;
+        folder->handle = ::CreateFileW(folder->path.c_str(), FILE_LIST_DIRECTORY,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
         if (folder->handle == INVALID_HANDLE_VALUE)
@@ -126,11 +223,16 @@ struct FolderWatch::SystemWatch
             return Waited::failed;
         }
         // Every folder that has news is read and watched again.
+        bool changed = false;
         for (const auto &folder : folders) {
             DWORD bytes = 0;
-            if (!::GetOverlappedResult(folder->handle, &folder->overlapped, &bytes, FALSE)) {
-                if (::GetLastError() == ERROR_IO_INCOMPLETE)
-                    continue;
+            if (::GetOverlappedResult(folder->handle, &folder->overlapped, &bytes, FALSE))
+                changed = changed || read_matters(*folder, bytes);
+            else if (::GetLastError() == ERROR_IO_INCOMPLETE)
+                continue;
+            else if (::GetLastError() == ERROR_NOTIFY_ENUM_DIR) // more changes than the buffer holds
+                changed = true;
+            else {
                 error = last_error();
                 return Waited::failed;
             }
@@ -138,7 +240,7 @@ struct FolderWatch::SystemWatch
             if (!arm(*folder))
                 return Waited::failed;
         }
-        return Waited::changed;
+        return changed ? Waited::changed : Waited::nothing;
     }
 };
 
@@ -172,6 +274,16 @@ struct FolderWatch::SystemWatch
         default:
             return false;
         }
+    }
+
+    // Nothing, or why the folders cannot be watched. Each of the folders
+    // there is one asked for or the nearest one above it; each is watched.
+    std::optional<std::string> watch(const std::vector<std::string> &, const std::vector<std::string> &there)
+    {
+        for (const std::string &folder : there)
+            if (auto failure = add(folder))
+                return failure;
+        return std::nullopt;
     }
 
     // Nothing, or why the folder cannot be watched.
@@ -241,12 +353,8 @@ FolderWatch::FolderWatch(const std::vector<std::string> &folders, std::optional<
         return;
     }
     system = std::make_unique<SystemWatch>();
-    for (const std::string &folder : watched) {
-        if (const auto failure = system->add(folder)) {
-            poll_instead(*failure);
-            return;
-        }
-    }
+    if (const auto failure = system->watch(folders, watched))
+        poll_instead(*failure);
 }
 
 FolderWatch::~FolderWatch() = default;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 namespace tavrel {
@@ -67,6 +68,49 @@ TEST(FolderWatch, ABurstOfChangesWakesOnceAndAStopEndsTheWait)
         EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
         std::filesystem::remove_all(project.root() / "Topics" / "Snippets");
     }
+}
+
+// A project's folders, each with a trailing separator as the project's paths
+// give them, watched by the system: a change in any of them wakes the
+// watch, which holds none of them, so that they can be removed and renamed
+// while it watches (on Windows a folder removed is there until the last
+// handle on it is closed).
+TEST(FolderWatch, AChangeInAnyFolderOfAProjectWakesTheWatchThatLetsThemGo)
+{
+    testing::FixtureProject project;
+    const std::vector<std::string> relative = {
+        "Topics", "Topics/Snippets", "Topics/Invisible", "Topics/Invisible/Multitopics", "Topics/Dummy", "Maps"};
+    std::vector<std::string> folders = {utf8_from_path(project.root() / "")};
+    for (const std::string &folder : relative) {
+        project.make_folder(folder);
+        folders.push_back(utf8_from_path(project.root() / path_from_utf8(folder) / ""));
+    }
+    FolderWatch watch(folders);
+    ASSERT_EQ(watch.polling_reason(), "");
+    const auto wakes = [&](const std::function<void()> &change) {
+        std::thread changer([&] {
+            std::this_thread::sleep_for(20ms);
+            change();
+        });
+        StopLater stop(3s);
+        const bool woke = watch.wait_for_changes(50ms, stop.source.get_token());
+        changer.join();
+        return woke;
+    };
+    for (const std::string &folder : relative) {
+        SCOPED_TRACE(folder);
+        EXPECT_TRUE(wakes([&] { project.write_file(folder + "/new.xml", "new"); }));
+    }
+
+    std::error_code failed;
+    EXPECT_TRUE(wakes([&] { std::filesystem::remove_all(project.root() / "Topics" / "Snippets", failed); }));
+    EXPECT_FALSE(failed) << failed.message();
+    EXPECT_FALSE(std::filesystem::exists(project.root() / "Topics" / "Snippets"));
+    EXPECT_TRUE(wakes([&] {
+        std::filesystem::rename(project.root() / "Topics" / "Invisible", project.root() / "Topics" / "Hidden", failed);
+    }));
+    EXPECT_FALSE(failed) << failed.message();
+    EXPECT_TRUE(std::filesystem::exists(project.root() / "Topics" / "Hidden" / "Multitopics"));
 }
 
 } // namespace
