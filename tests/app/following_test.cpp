@@ -259,6 +259,33 @@ TEST_F(FollowingTest, PollingIsSaidOnceAndAProjectFolderGoneEndsTheFollowing)
     EXPECT_TRUE(watch->folderText().empty());
 }
 
+// The system's watch, with topic subfolders: a folder removed while it is
+// followed goes at once (on Windows a folder stays while a handle on it is
+// open) and gives a re-run; the project folder removed ends the following.
+TEST_F(FollowingTest, TheSystemsWatchLetsFoldersGoAndTellsOfTheProjectFolderGone)
+{
+    writeSixtyTopics(project);
+    project.write_file("Topics/Snippets/S.xml", topic_xml("Snippet", {"P01"}));
+    project.write_file("Topics/Invisible/Multitopics/M.xml", topic_xml("Multi", {"Gone"}));
+    QSignalSpy polling(named<ProjectWatch>(window, "projectWatch"), &ProjectWatch::pollingInstead);
+    go();
+    ASSERT_NE(window.linkModel()->topic_index().find("M"), -1);
+    QSignalSpy runs(&window, &MainWindow::goFinished);
+
+    std::error_code failed;
+    std::filesystem::remove_all(project.root() / "Topics" / "Invisible", failed);
+    EXPECT_FALSE(failed) << failed.message();
+    EXPECT_FALSE(std::filesystem::exists(project.root() / "Topics" / "Invisible"));
+    ASSERT_TRUE(waitForRuns(runs, 1));
+    EXPECT_EQ(window.linkModel()->topic_index().find("M"), -1);
+
+    std::filesystem::remove_all(project.root(), failed);
+    EXPECT_FALSE(failed) << failed.message();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return following()->text() == "Changes are no longer followed: the project folder is gone"; }, 5000));
+    EXPECT_EQ(polling.count(), 0);
+}
+
 // After a re-run the same topic is at the top, as far down it as before, by
 // its ID, while rows before it came and went; a topic gone leaves the
 // nearest one. The problem selected, the find text, the panel's filter and
