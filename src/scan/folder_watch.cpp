@@ -28,12 +28,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The folder without "." and ".." parts or a separator at its end, so that
-// one folder is named one way.
+// The folder with the platform's separators and none at its end, so that
+// "Topics" and "Topics/" are one folder.
 std::filesystem::path plain_folder(const std::string &folder)
 {
-    std::filesystem::path path = path_from_utf8(folder).lexically_normal();
-    if (path.has_relative_path() && path.filename().empty())
+    std::filesystem::path path = path_from_utf8(folder);
+    path.make_preferred();
+    while (path.has_relative_path() && path.filename().empty())
         path = path.parent_path();
     return path;
 }
@@ -101,6 +102,12 @@ struct FolderWatch::SystemWatch
 
     static std::string last_error() { return "system error " + std::to_string(::GetLastError()); }
 
+    // The folder as Windows takes it: "." and ".." parts go by their names.
+    static std::wstring windows_form(const std::string &folder)
+    {
+        return plain_folder(utf8_from_path(path_from_utf8(folder).lexically_normal())).native();
+    }
+
     static bool same_path(std::wstring_view a, std::wstring_view b)
     {
         return a.size() == b.size()
@@ -163,12 +170,12 @@ struct FolderWatch::SystemWatch
                                      const std::vector<std::string> &there)
     {
         for (const std::string &folder : asked_folders)
-            asked.push_back(plain_folder(folder).native());
+            asked.push_back(windows_form(folder));
         std::vector<std::wstring> tops;
         for (const std::string &folder : there) {
-            std::wstring path = path_from_utf8(folder).native();
+            std::wstring path = windows_form(folder);
             if (std::none_of(there.begin(), there.end(),
-                             [&](const std::string &other) { return holds(path_from_utf8(other).native(), path); }))
+                             [&](const std::string &other) { return holds(windows_form(other), path); }))
                 tops.push_back(std::move(path));
         }
         if (tops.size() > MAXIMUM_WAIT_OBJECTS)
@@ -179,7 +186,7 @@ struct FolderWatch::SystemWatch
         // Wine's watch of a tree tells only of the folders in it made or
         // opened since it began: each folder below a top is opened once.
         for (const std::string &folder : there) {
-            const std::wstring path = path_from_utf8(folder).native();
+            const std::wstring path = windows_form(folder);
             if (std::find(tops.begin(), tops.end(), path) != tops.end())
                 continue;
             const HANDLE opened =
