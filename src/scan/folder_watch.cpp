@@ -329,16 +329,20 @@ struct FolderWatch::SystemWatch
 
 #endif
 
-// Each folder's entries, with the identity of each file among them.
+// Each folder's entries, with the identity of each file among them, and
+// whether it could be listed: a folder emptied and then removed changes twice.
 struct FolderWatch::Snapshot
 {
     std::map<std::string, std::vector<std::pair<std::string, std::optional<FileIdentity>>>> entries;
+    std::map<std::string, ListingOutcome> outcomes;
 
     explicit Snapshot(const std::vector<std::string> &folders)
     {
         for (const std::string &folder : folders) {
             auto &listed = entries[folder];
-            list_folder(folder, [&](std::string_view name) { listed.emplace_back(std::string(name), std::nullopt); });
+            outcomes[folder] = list_folder(folder, [&](std::string_view name) {
+                                   listed.emplace_back(std::string(name), std::nullopt);
+                               }).outcome;
             std::sort(listed.begin(), listed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
             const std::string prefix = utf8_from_path(path_from_utf8(folder) / "");
             for (auto &[name, identity] : listed)

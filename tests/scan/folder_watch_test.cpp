@@ -113,5 +113,19 @@ TEST(FolderWatch, AChangeInAnyFolderOfAProjectWakesTheWatchThatLetsThemGo)
     EXPECT_TRUE(std::filesystem::exists(project.root() / "Topics" / "Hidden" / "Multitopics"));
 }
 
+// Compared folders: a folder emptied and then removed changes each time.
+TEST(FolderWatch, APolledFolderEmptiedAndThenRemovedWakesTheWatchEachTime)
+{
+    testing::FixtureProject project;
+    project.write_file("Topics/a.xml", "a");
+    FolderWatch watch({utf8_from_path(project.root() / "Topics")}, 50ms);
+    for (const char *removed : {"Topics/a.xml", "Topics"}) {
+        SCOPED_TRACE(removed);
+        std::filesystem::remove(project.root() / path_from_utf8(removed));
+        StopLater stop(3s);
+        EXPECT_TRUE(watch.wait_for_changes(50ms, stop.source.get_token()));
+    }
+}
+
 } // namespace
 } // namespace tavrel
