@@ -253,7 +253,10 @@ class PlainXmlScan
 public:
     // padded: the text, then the padding.
     PlainXmlScan(std::string_view padded, PlainXmlReader &reader)
-        : begin(padded.data()), end(padded.data() + padded.size() - padding), at(begin), reader(reader)
+        : begin(padded.data())
+        , end(padded.data() + padded.size() - padding)
+        , at(begin)
+        , reader(reader)
     {
         // Room for the tags of most files, made once instead of growing.
         tag.raw_attributes.reserve(16);
