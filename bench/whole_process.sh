@@ -70,7 +70,7 @@ ratio() { paste -d ' ' "$work/$1" "$work/$2" | awk '{ printf "%.3f\n", $1 / $3 }
 
 echo "cores $cores, $runs runs each, interleaved; wall times in ms and peak RSS in MB (10^6 bytes), medians"
 header="| project | floor | GO | GO / floor | check --all | check / GO | GO peak RSS | page | RSS / page |"
-[ -n "$before" ] && header+=" GO before | GO before / floor | check before | RSS before |"
+[ -n "$before" ] && header+=" GO before | GO before / floor | check before | check / GO before | RSS before |"
 echo "$header"
 echo "$header" | sed 's/[^|]/-/g; s/-|/:|/g; s/^|-/|-/'
 for size in $sizes; do
@@ -98,6 +98,7 @@ for size in $sizes; do
         row+=" | $(awk -v r="$go_rss" -v b="$page_bytes" 'BEGIN { printf "%.2f", r * 1024 / b }')×"
         if [ -n "$before" ]; then
             row+=" | $(column_of go_before 1 | median | ms) | $(ratio go_before floor)× | $(column_of check_before 1 | median | ms)"
+            row+=" | $(ratio check_before go_before)×"
             row+=" | $(column_of go_before 2 | median | mb) |"
         else
             row+=" |"

@@ -78,31 +78,73 @@ std::uint32_t non_name_bytes(__m128i bytes)
 }
 #endif
 
+// The scan reads a copy of the text followed by this many NUL bytes, and a
+// text with a NUL of its own is not scanned: a block can be loaded anywhere
+// up to the end, and each loop ends at the first NUL, so none of them also
+// tests for the end.
+constexpr std::size_t padding = 16;
+
 // The end of the name characters from at on.
-std::size_t name_end(std::string_view text, std::size_t at)
+const char *name_end(const char *at)
 {
 #if defined(__SSE2__)
-    for (; at + block <= text.size(); at += block)
-        if (const std::uint32_t ends = non_name_bytes(load_block(text.data() + at)))
-            return at + std::size_t(std::countr_zero(ends));
+    for (;; at += block)
+        if (const std::uint32_t ends = non_name_bytes(load_block(at)))
+            return at + std::countr_zero(ends);
+#else
+    while (is_name_character(*at))
+        ++at;
+    return at;
 #endif
-    while (at < text.size() && is_name_character(text[at]))
+}
+
+// The first byte c from at on, or the end of the text.
+const char *byte_or_end(const char *at, char c)
+{
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(c);
+    const __m128i nul = _mm_setzero_si128();
+    for (;; at += block) {
+        const __m128i bytes = load_block(at);
+        if (const auto found = std::uint32_t(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, wanted), _mm_cmpeq_epi8(bytes, nul)))))
+            return at + std::countr_zero(found);
+    }
+#else
+    while (*at != c && *at != '\0')
+        ++at;
+    return at;
+#endif
+}
+
+const char *space_end(const char *at)
+{
+    while (is_xml_space(*at))
         ++at;
     return at;
 }
 
-// The first byte c from at on, or the end of the text.
-std::size_t byte_at(std::string_view text, std::size_t at, char c)
+// Whether a value has bytes that its decoding changes; most have none.
+bool changes_in_decoding(std::string_view value)
 {
 #if defined(__SSE2__)
-    const __m128i bytes = _mm_set1_epi8(c);
-    for (; at + block <= text.size(); at += block)
-        if (const auto found = std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(load_block(text.data() + at), bytes))))
-            return at + std::size_t(std::countr_zero(found));
+    // The value lies in the padded copy, so its last block may reach beyond it.
+    for (std::size_t at = 0; at < value.size(); at += block) {
+        const __m128i bytes = load_block(value.data() + at);
+        const __m128i found = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('&')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+        std::uint32_t mask = std::uint32_t(_mm_movemask_epi8(found));
+        if (value.size() - at < block)
+            mask &= (1u << (value.size() - at)) - 1;
+        if (mask != 0)
+            return true;
+    }
+    return false;
+#else
+    return std::any_of(value.begin(), value.end(),
+                       [](char c) { return character_classes[std::uint8_t(c)] & changed_in_value; });
 #endif
-    while (at < text.size() && text[at] != c)
-        ++at;
-    return at;
 }
 
 // A numeric character reference behind its "&#": the code and the length up
@@ -188,8 +230,7 @@ bool append_decoded(std::string &out, std::string_view raw, bool attribute_value
 std::string_view PlainXmlTag::decoded(std::string_view raw_value) const
 {
     // Most values are their own decoding.
-    if (std::none_of(raw_value.begin(), raw_value.end(),
-                     [](char c) { return character_classes[std::uint8_t(c)] & changed_in_value; }))
+    if (!changes_in_decoding(raw_value))
         return raw_value;
     if (!decoded_values)
         decoded_values.emplace();
@@ -204,41 +245,42 @@ std::string_view PlainXmlTag::decoded(std::string_view raw_value) const
     return value;
 }
 
+// Walks the padded copy of a text with a pointer held in a local while a
+// tag or a text is read, so that it stays in a register: the members are
+// written back only between them.
 class PlainXmlScan
 {
 public:
-    PlainXmlScan(std::string_view text, PlainXmlReader &reader) : text(text), reader(reader)
+    // padded: the text, then the padding.
+    PlainXmlScan(std::string_view padded, PlainXmlReader &reader)
+        : begin(padded.data())
+        , end(padded.data() + padded.size() - padding)
+        , at(begin)
+        , reader(reader)
     {
         // Room for the tags of most files, made once instead of growing.
         tag.raw_attributes.reserve(16);
         open.reserve(16);
     }
 
-    bool scan()
-    {
-        return text.find('\0') == std::string_view::npos && prolog() && element() && content() && epilog();
-    }
+    bool scan() { return prolog() && element() && content() && epilog(); }
 
 private:
-    bool at_end() const { return at >= text.size(); }
-    bool next_is(std::string_view start) const { return text.substr(at).starts_with(start); }
-    bool next_is(char c) const { return at < text.size() && text[at] == c; }
-
-    void skip_space()
+    bool at_end() const { return at == end; }
+    bool next_is(std::string_view start) const
     {
-        std::size_t end = at;
-        while (end < text.size() && is_xml_space(text[end]))
-            ++end;
-        at = end;
+        return std::size_t(end - at) >= start.size() && std::string_view(at, start.size()) == start;
     }
+
+    void skip_space() { at = space_end(at); }
 
     // Moves behind the end mark of a comment or the like; false without one.
     bool skip_past(std::string_view end_mark)
     {
-        const std::size_t end = text.find(end_mark, at);
-        if (end == std::string_view::npos)
+        const std::size_t found = std::string_view(at, std::size_t(end - at)).find(end_mark);
+        if (found == std::string_view::npos)
             return false;
-        at = end + end_mark.size();
+        at += found + end_mark.size();
         return true;
     }
 
@@ -251,12 +293,11 @@ private:
 
     std::string_view name()
     {
-        const std::size_t begin = at;
-        if (at_end() || !is_name_start(text[at]))
+        const char *const name_begin = at;
+        if (!is_name_start(*at))
             return {};
-        const std::size_t end = name_end(text, begin + 1);
-        at = end;
-        return text.substr(begin, end - begin);
+        at = name_end(at + 1);
+        return {name_begin, std::size_t(at - name_begin)};
     }
 
     // Before the document element: white space, the XML declaration and
@@ -293,52 +334,52 @@ private:
     // A start tag at "<", up to its end.
     bool element()
     {
-        tag.offset = at++;
-        tag.name = name();
-        if (tag.name.empty())
+        tag.offset = std::size_t(at - begin);
+        const char *p = at + 1;
+        if (!is_name_start(*p))
             return false;
+        const char *const tag_name = p;
+        p = name_end(p + 1);
+        tag.name = {tag_name, std::size_t(p - tag_name)};
         tag.depth = open.size() + 1;
         tag.raw_attributes.clear();
         bool empty = false;
         for (;;) {
-            if (at_end())
-                return false;
-            const char c = text[at];
-            if (c == '>') {
-                ++at;
+            if (*p == '>') {
+                ++p;
                 break;
             }
-            if (c == '/') {
-                if (at + 1 >= text.size() || text[at + 1] != '>')
+            if (*p == '/') {
+                if (p[1] != '>')
                     return false;
-                at += 2;
+                p += 2;
                 empty = true;
                 break;
             }
-            if (!is_xml_space(c))
-                return false;
-            skip_space();
-            if (at_end() || !is_name_start(text[at]))
+            if (!is_xml_space(*p))
+                return false; // the end of the text too
+            p = space_end(p + 1);
+            if (!is_name_start(*p))
                 continue; // "/" or ">" after the space, or a fault the loop finds
-            PlainXmlTag::RawAttribute attribute;
-            attribute.name = name();
-            skip_space();
-            if (!next_is('='))
+            const char *const attribute_name = p;
+            p = name_end(p + 1);
+            const std::string_view name(attribute_name, std::size_t(p - attribute_name));
+            p = space_end(p);
+            if (*p != '=')
                 return false;
-            ++at;
-            skip_space();
-            if (at_end() || (text[at] != '"' && text[at] != '\''))
+            p = space_end(p + 1);
+            const char quote = *p;
+            if (quote != '"' && quote != '\'')
                 return false;
-            // Values are short: a block finds the quote sooner than a search call.
-            const std::size_t value_end = byte_at(text, at + 1, text[at]);
-            if (value_end == text.size())
+            const char *const value_end = byte_or_end(p + 1, quote);
+            if (value_end == end)
                 return false;
-            attribute.value = text.substr(at + 1, value_end - at - 1);
-            at = value_end + 1;
-            tag.raw_attributes.push_back(attribute);
-            if (!at_end() && !is_xml_space(text[at]) && text[at] != '/' && text[at] != '>')
+            tag.raw_attributes.push_back({name, {p + 1, std::size_t(value_end - p - 1)}});
+            p = value_end + 1;
+            if (!is_xml_space(*p) && *p != '/' && *p != '>')
                 return false;
         }
+        at = p;
         tag.unsure = false;
         tag.decoded_count = 0;
         reader.start(tag);
@@ -351,76 +392,90 @@ private:
         return true;
     }
 
+    // At "</": the end tag of the element open, and no more name behind it.
+    bool end_tag()
+    {
+        const char *p = at + 2;
+        for (const char c : open.back())
+            if (*p++ != c)
+                return false; // at the latest at the first NUL behind the text
+        if (is_name_character(*p))
+            return false;
+        p = space_end(p);
+        if (*p != '>')
+            return false;
+        at = p + 1;
+        reader.end(open.size());
+        open.pop_back();
+        return true;
+    }
+
+    // At "<![CDATA[": moves behind the section, its text to the reader if wanted.
+    bool cdata()
+    {
+        const char *const text_begin = at + 9;
+        at = text_begin;
+        if (!skip_past("]]>"))
+            return false;
+        if (reader.wants_text(open.size())) {
+            // Line breaks become "\n" here too; references stay as they are.
+            decoded.clear();
+            const char *const text_end = at - 3;
+            for (const char *c = text_begin; c < text_end; ++c) {
+                if (*c != '\r') {
+                    decoded += *c;
+                    continue;
+                }
+                decoded += '\n';
+                if (c[1] == '\n')
+                    ++c; // before "]]>", so always there
+            }
+            reader.text(decoded);
+        }
+        return true;
+    }
+
     // Everything inside the document element, up to its end tag.
     bool content()
     {
         while (!open.empty()) {
             // Most texts between tags are a line break and an indent: a block
             // finds the "<" sooner than a search call.
-            const std::size_t next_tag = byte_at(text, at, '<');
-            if (next_tag == text.size())
+            const char *const next_tag = byte_or_end(at, '<');
+            if (next_tag == end)
                 return false;
-            const std::string_view raw = text.substr(at, next_tag - at);
-            if (reader.wants_text(open.size()) && std::find_if_not(raw.begin(), raw.end(), is_xml_space) != raw.end()) {
-                decoded.clear();
-                if (!append_decoded(decoded, raw, false))
-                    return false;
-                reader.text(decoded);
+            if (next_tag != at && reader.wants_text(open.size())) {
+                const std::string_view raw(at, std::size_t(next_tag - at));
+                if (std::find_if_not(raw.begin(), raw.end(), is_xml_space) != raw.end()) {
+                    decoded.clear();
+                    if (!append_decoded(decoded, raw, false))
+                        return false;
+                    reader.text(decoded);
+                }
             }
             at = next_tag;
             // One look at the byte behind "<" tells most tags apart.
-            const char after = next_tag + 1 < text.size() ? text[next_tag + 1] : '\0';
-            if (after != '/' && after != '!' && after != '?') {
-                if (!element())
-                    return false;
-            } else if (after == '/') {
-                at += 2;
-                // The name of the element open, and no more name behind it.
-                const std::string_view open_name = open.back();
-                if (text.substr(at, open_name.size()) != open_name)
-                    return false;
-                at += open_name.size();
-                if (!at_end() && is_name_character(text[at]))
-                    return false;
-                skip_space();
-                if (!next_is('>'))
-                    return false;
-                ++at;
-                reader.end(open.size());
-                open.pop_back();
-            } else if (next_is("<!--")) {
-                if (!skip_comment())
-                    return false;
-            } else if (next_is("<![CDATA[")) {
-                const std::size_t begin = at + 9;
-                at = begin;
-                if (!skip_past("]]>"))
-                    return false;
-                if (reader.wants_text(open.size())) {
-                    // Line breaks become "\n" here too; references stay as they are.
-                    decoded.clear();
-                    const std::size_t end = at - 3;
-                    for (std::size_t i = begin; i < end; ++i) {
-                        if (text[i] != '\r') {
-                            decoded += text[i];
-                            continue;
-                        }
-                        decoded += '\n';
-                        if (text[i + 1] == '\n')
-                            ++i; // before "]]>", so always there
-                    }
-                    reader.text(decoded);
-                }
-            } else {
-                return false; // a document type, a processing instruction, or a fault
-            }
+            const char after = next_tag[1];
+            bool read = false;
+            if (after != '/' && after != '!' && after != '?')
+                read = element();
+            else if (after == '/')
+                read = end_tag();
+            else if (next_is("<!--"))
+                read = skip_comment();
+            else if (next_is("<![CDATA["))
+                read = cdata();
+            // Anything else is a document type, a processing instruction, or a fault.
+            if (!read)
+                return false;
         }
         return true;
     }
 
-    std::string_view text;
+    const char *const begin;
+    const char *const end;
+    const char *at;
     PlainXmlReader &reader;
-    std::size_t at = 0;
     PlainXmlTag tag; // the start tag last read
     std::vector<std::string_view> open; // names of the elements open, the document element first
     std::string decoded;
@@ -428,7 +483,13 @@ private:
 
 bool scan_plain_xml(std::string_view text, PlainXmlReader &reader)
 {
-    return PlainXmlScan(text, reader).scan();
+    if (text.find('\0') != std::string_view::npos)
+        return false;
+    // One copy for each thread, grown to the largest text it scanned.
+    thread_local std::string padded;
+    padded.assign(text);
+    padded.append(padding, '\0');
+    return PlainXmlScan(padded, reader).scan();
 }
 
 } // namespace tavrel

@@ -105,7 +105,11 @@ public:
     TopicFacts finish(std::string_view text)
     {
         facts.well_formed = true;
-        facts.title = displayed_text(title);
+        // Trimmed in place: the title's memory is the facts'.
+        const std::string_view shown = displayed_text(title);
+        const auto shown_begin = std::size_t(shown.data() - title.data());
+        title.erase(shown_begin + shown.size()).erase(0, shown_begin);
+        facts.title = std::move(title);
         collect_variable_uses(text, facts.variable_uses);
         return std::move(facts);
     }

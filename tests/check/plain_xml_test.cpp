@@ -70,6 +70,19 @@ constexpr FactsCase facts_cases[] = {
     {"no element", "<!-- c -->", false},
     {"less-than in text", "<topic><title>a < b</title></topic>", false},
     {"NUL byte", std::string_view("<topic>\0</topic>", 16), false},
+    // Texts that end inside a tag, where the scan's loops meet the end.
+    {"end after the less-than", "<topic><", false},
+    {"end in a name", "<topic><tit", false},
+    {"end after a name", "<topic><title", false},
+    {"end in an attribute name", "<topic st", false},
+    {"end before a value", "<topic status=", false},
+    {"end in a value", "<topic status=\"a", false},
+    {"end after a value", "<topic status=\"a\"", false},
+    {"end after the slash", "<topic/", false},
+    {"end in an end tag", "<topic></top", false},
+    {"end after an end tag's name", "<topic></topic", false},
+    {"end in a text", "<topic>abc", false},
+    {"end in a CDATA section", "<topic><![CDATA[a]]", false},
 };
 
 TEST(TopicFacts, ScanGivesTheParsersFactsOrLeavesTheTextToIt)
