@@ -50,12 +50,16 @@ using GoBuilt = std::function<void(const GoOutcome &outcome)>;
 
 // Runs GO with the locations the findings need, reading the topic files as
 // XML in the same pass when a check that settings turn on needs that, then
-// the table of contents, then the checks. options.build_page is the
-// caller's: the window wants the page, the check command does not. go runs
-// the GO itself: run_go, or one a test replaces. Given an earlier run over
-// the same project that kept what it read, the topic files it read are read
-// again only where they changed (see GoOptions::earlier); the results are
-// those of reading them all.
+// the table of contents, then the checks. Given built, the caller sees the
+// report as soon as a GO alone makes it, and the topic files the GO read
+// are read as XML in a second pass after it; should a file then no longer
+// hold what the GO read, the run starts again in one pass (without built),
+// so that the findings are always those of the files the report shows.
+// options.build_page is the caller's: the window wants the page, the check
+// command does not. go runs the GO itself: run_go, or one a test replaces.
+// Given an earlier run over the same project that kept what it read, the
+// topic files it read are read again only where they changed (see
+// GoOptions::earlier); the results are those of reading them all.
 CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progress, GoOptions options,
                          const CheckSettings &settings, IgnoreList ignored,
                          const std::optional<std::string> &ignore_file = std::nullopt, const GoFunction &go = run_go,
