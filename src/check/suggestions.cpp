@@ -303,6 +303,25 @@ TopicSuggestions::TopicSuggestions(const TopicTable &topics)
     std::sort(titles.begin(), titles.end());
 }
 
+TopicSuggestions::TopicSuggestions(const TopicSuggestions &earlier, const TopicTable &topics)
+    : topics(topics)
+    , first_topics(earlier.first_topics)
+    , titles(earlier.titles)
+    , spelling(earlier.spelling)
+    , answered(earlier.answered)
+{
+}
+
+bool TopicSuggestions::same_names(const TopicTable &a, const TopicTable &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t topic = 0; topic < a.size(); ++topic)
+        if (a.topic_id(topic) != b.topic_id(topic) || a.title(topic) != b.title(topic))
+            return false;
+    return true;
+}
+
 std::size_t TopicSuggestions::folded_hash(std::string_view text, std::string &buffer)
 {
     buffer.clear();

@@ -114,6 +114,13 @@ class TopicSuggestions
 {
 public:
     explicit TopicSuggestions(const TopicTable &topics);
+    // Those of an earlier run over topics of the same IDs and titles in the
+    // same order (see same_names), with what it was asked: a re-run asks
+    // anew only about targets that are new.
+    TopicSuggestions(const TopicSuggestions &earlier, const TopicTable &topics);
+    // Whether two topic tables hold the same IDs and titles in the same order.
+    static bool same_names(const TopicTable &a, const TopicTable &b);
+    const TopicTable &topic_table() const { return topics; }
 
     // A view of what the first question about the target found.
     std::optional<Suggestion> for_target(std::string_view target);

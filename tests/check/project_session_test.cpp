@@ -70,7 +70,7 @@ public:
     void change()
     {
         const std::vector<std::string> files = topic_files();
-        switch (std::uniform_int_distribution<int>(0, 9)(random)) {
+        switch (std::uniform_int_distribution<int>(0, 10)(random)) {
         case 0:
             write_topic(random_folder() + new_name());
             break;
@@ -106,6 +106,9 @@ public:
             stamp(file);
             break;
         }
+        case 7: // every topic ID and title stays: what the last run found for broken links holds
+            retarget_first_link(pick(files));
+            break;
         default:
             write_topic(pick(files));
             break;
@@ -131,6 +134,19 @@ public:
         if (digit == std::string::npos)
             return;
         text[digit] = text[digit] == '9' ? '0' : char(text[digit] + 1);
+        write(file, text);
+    }
+
+    // The file's first topic link leads elsewhere, most often to no topic.
+    void retarget_first_link(const std::string &file)
+    {
+        std::string text = read(file);
+        const std::string pattern = "type=\"topiclink\" href=\"";
+        const std::size_t at = text.find(pattern);
+        if (at == std::string::npos)
+            return;
+        const std::size_t begin = at + pattern.size();
+        text.replace(begin, text.find('"', begin) - begin, random_id() + "x");
         write(file, text);
     }
 
