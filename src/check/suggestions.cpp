@@ -308,8 +308,20 @@ TopicSuggestions::TopicSuggestions(const TopicSuggestions &earlier, const TopicT
     , first_topics(earlier.first_topics)
     , titles(earlier.titles)
     , spelling(earlier.spelling)
-    , answered(earlier.answered)
 {
+    if (!earlier.earlier_answers) {
+        earlier_answers = earlier.answered;
+        return;
+    }
+    // The answers beyond the shared ones join them once they are many.
+    if (earlier.answered->size() <= earlier.earlier_answers->size() / 4) {
+        earlier_answers = earlier.earlier_answers;
+        *answered = *earlier.answered;
+        return;
+    }
+    auto joined = std::make_shared<Answers>(*earlier.earlier_answers);
+    joined->insert(earlier.answered->begin(), earlier.answered->end());
+    earlier_answers = std::move(joined);
 }
 
 bool TopicSuggestions::same_names(const TopicTable &a, const TopicTable &b)
@@ -391,9 +403,12 @@ std::optional<SuggestedName> TopicSuggestions::find(std::string_view target) con
 
 std::optional<Suggestion> TopicSuggestions::for_target(std::string_view target)
 {
-    auto place = answered.find(target);
-    if (place == answered.end())
-        place = answered.emplace(std::string(target), find(target)).first;
+    if (earlier_answers)
+        if (const auto known = earlier_answers->find(target); known != earlier_answers->end())
+            return known->second ? std::optional(known->second->view()) : std::nullopt;
+    auto place = answered->find(target);
+    if (place == answered->end())
+        place = answered->emplace(std::string(target), find(target)).first;
     return place->second ? std::optional(place->second->view()) : std::nullopt;
 }
 

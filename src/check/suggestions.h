@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -155,7 +156,12 @@ private:
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
-    std::unordered_map<std::string, std::optional<SuggestedName>, TextHash, std::equal_to<>> answered;
+    using Answers = std::unordered_map<std::string, std::optional<SuggestedName>, TextHash, std::equal_to<>>;
+    // What earlier runs were answered, shared and no longer changed, and
+    // what was asked since: a re-run copies only the few answers its run
+    // before found beyond the shared ones.
+    std::shared_ptr<const Answers> earlier_answers;
+    std::shared_ptr<Answers> answered = std::make_shared<Answers>();
 };
 
 // A likely fix for an anchor that the target topic lacks, among the anchors
