@@ -206,11 +206,23 @@ CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progres
                 topic_facts->fill(topic, (*earlier->topic_facts)[earlier_topic]);
             };
     }
-    // The table of contents is read while the scan and the topic files take their threads.
+    // The table of contents is read while the scan and the topic files take
+    // their threads; the earlier run's is taken over while the file has the
+    // identity it had then, by the rule of the topic files.
     std::shared_ptr<const TableOfContents> contents;
-    ForkedWork contents_read([&contents, folder_text](const std::stop_token &) {
-        contents = std::make_shared<const TableOfContents>(
-            read_table_of_contents(path_in_project(make_project_paths(folder_text), table_of_contents_path)));
+    std::optional<FileIdentity> contents_identity;
+    ForkedWork contents_read([&contents, &contents_identity, folder_text, earlier,
+                              settling_time = options.settling_time](const std::stop_token &) {
+        const std::string path = path_in_project(make_project_paths(folder_text), table_of_contents_path);
+        const std::int64_t settled_before = file_clock_now() - std::int64_t(settling_time.count());
+        const std::optional<FileIdentity> identity = file_identity(path);
+        if (identity && earlier && earlier->contents && earlier->contents_identity == identity) {
+            contents = earlier->contents;
+        } else {
+            contents = std::make_shared<const TableOfContents>(read_table_of_contents(path));
+        }
+        if (identity && identity->modified < settled_before && identity->changed < settled_before)
+            contents_identity = identity;
     });
     const auto read_contents = [&]() -> const TableOfContents & {
         contents_read.join();
@@ -247,6 +259,7 @@ CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progres
     }
     read_contents();
     checked.contents = contents;
+    checked.contents_identity = contents_identity;
 
     checked.ignore_path = ignore_path;
     checked.ignore_read = ignore_read;

@@ -36,8 +36,12 @@ struct CheckedGo
     // an ignore file that is there but cannot be reached must not pass for
     // one that is not, or its globs would silently stop applying.
     std::shared_ptr<CheckResults> results;
-    // The table of contents, when the GO built its results.
+    // The table of contents, when the GO built its results, and the
+    // identity its file had before it was read, when that was settled (see
+    // GoOptions::settling_time): a later run takes the table over while the
+    // file keeps it.
     std::shared_ptr<const TableOfContents> contents;
+    std::optional<FileIdentity> contents_identity;
     // What the checks read of each topic file as XML, kept with the GO's
     // own (GoOptions::keep_read) when the checks needed it.
     std::shared_ptr<const TopicFactsSlots> topic_facts;
