@@ -64,31 +64,34 @@ private:
 namespace {
 
 // Tells whether a second reading of a topic file found the text the first
-// one did: eight bytes at a time in two lanes, so that the GO's reading
-// threads hardly notice it.
+// one did: eight bytes at a time in four lanes that do not wait for each
+// other, so that the GO's reading threads hardly notice it.
 std::uint64_t text_fingerprint(std::string_view text)
 {
     constexpr std::uint64_t odd = 0x9E3779B97F4A7C15ull;
-    std::uint64_t lanes[2] = {text.size(), odd};
-    std::size_t at = 0;
-    for (; at + 16 <= text.size(); at += 16)
-        for (std::size_t lane = 0; lane < 2; ++lane) {
-            std::uint64_t word;
-            std::memcpy(&word, text.data() + at + 8 * lane, 8);
-            lanes[lane] = (lanes[lane] ^ word) * odd;
-            lanes[lane] ^= lanes[lane] >> 29;
-        }
-    if (at + 8 <= text.size()) {
+    const auto word_at = [&](std::size_t at) {
         std::uint64_t word;
         std::memcpy(&word, text.data() + at, 8);
-        lanes[1] = (lanes[1] ^ word) * odd;
-        at += 8;
+        return word;
+    };
+    const auto mix = [](std::uint64_t lane, std::uint64_t word) {
+        lane = (lane ^ word) * odd;
+        return lane ^ (lane >> 29);
+    };
+    std::uint64_t a = text.size(), b = odd, c = odd * 3, d = odd * 5;
+    std::size_t at = 0;
+    for (; at + 32 <= text.size(); at += 32) {
+        a = mix(a, word_at(at));
+        b = mix(b, word_at(at + 8));
+        c = mix(c, word_at(at + 16));
+        d = mix(d, word_at(at + 24));
     }
+    for (; at + 8 <= text.size(); at += 8)
+        a = mix(a, word_at(at));
     std::uint64_t tail = 0;
-    std::memcpy(&tail, text.data() + at, text.size() - at);
-    std::uint64_t hash = (lanes[0] ^ tail) * odd;
-    hash ^= lanes[1] + (hash >> 31);
-    return hash * odd;
+    if (at < text.size())
+        std::memcpy(&tail, text.data() + at, text.size() - at);
+    return mix(mix(mix(mix(a, tail), b), c), d);
 }
 
 // What the GO read of each topic file when the facts are read after the
