@@ -219,11 +219,10 @@ CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progres
         const std::string path = path_in_project(make_project_paths(folder_text), table_of_contents_path);
         const std::int64_t settled_before = file_clock_now() - std::int64_t(settling_time.count());
         const std::optional<FileIdentity> identity = file_identity(path);
-        if (identity && earlier && earlier->contents && earlier->contents_identity == identity) {
+        if (identity && earlier && earlier->contents && earlier->contents_identity == identity)
             contents = earlier->contents;
-        } else {
+        else
             contents = std::make_shared<const TableOfContents>(read_table_of_contents(path));
-        }
         if (identity && identity->modified < settled_before && identity->changed < settled_before)
             contents_identity = identity;
     });
@@ -252,14 +251,6 @@ CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progres
         built(outcome);
     if (options.stop.stop_requested())
         return checked; // a run that another replaces checks nothing
-    if (facts_after_report
-        && !read_facts_after_report(outcome.model->topic_table(), outcome.paths.topics_root, read_by_go, *topic_facts,
-                                    options.stop)) {
-        if (options.stop.stop_requested())
-            return checked;
-        return run_checked_go(folder_text, {}, *given_options, settings, *given_ignored, ignore_file, go, {},
-                              given_earlier);
-    }
     read_contents();
     checked.contents = contents;
     checked.contents_identity = contents_identity;
@@ -268,6 +259,14 @@ CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progres
     checked.ignore_read = ignore_read;
     if (!ignore_usable)
         return checked;
+    if (facts_after_report
+        && !read_facts_after_report(outcome.model->topic_table(), outcome.paths.topics_root, read_by_go, *topic_facts,
+                                    options.stop)) {
+        if (options.stop.stop_requested())
+            return checked;
+        return run_checked_go(folder_text, {}, *given_options, settings, *given_ignored, ignore_file, go, {},
+                              given_earlier);
+    }
     const LinkModel &model = *outcome.model;
     std::optional<CheckResults> results = checks.finish({model.topic_table(), &model, *outcome.locations, outcome.paths,
                                                          read_contents(), *outcome.project_file, facts()},
