@@ -9,8 +9,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <stop_token>
 
 namespace {
 
@@ -32,6 +35,30 @@ public:
 
 private:
     std::atomic<std::chrono::steady_clock::rep> m_last{0};
+};
+
+// Tells the run's thread that the window has handled the report built.
+class ReportShown
+{
+public:
+    void tell()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_shown = true;
+        }
+        m_told.notify_all();
+    }
+    void wait(std::stop_token stop)
+    {
+        std::unique_lock lock(m_mutex);
+        m_told.wait(lock, stop, [this] { return m_shown; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable_any m_told;
+    bool m_shown = false;
 };
 
 } // namespace
@@ -99,8 +126,20 @@ void GoRunner::start(const std::string &folderText)
             if (readThrottle->pass())
                 report([this, count] { emit topicsRead(count); });
         };
-        const tavrel::GoBuilt built = [this, report](const tavrel::GoOutcome &outcome) {
-            report([this, outcome] { emit reportBuilt(outcome); });
+        // The checks' reading of the files waits until the window has shown
+        // the report, so that it takes none of the cores the showing needs;
+        // a stop (or the runner going) ends the wait.
+        const tavrel::GoBuilt built = [this, run, stop = options.stop](const tavrel::GoOutcome &outcome) {
+            auto shown = std::make_shared<ReportShown>();
+            QMetaObject::invokeMethod(
+                this,
+                [this, run, outcome, shown] {
+                    if (run == m_run)
+                        emit reportBuilt(outcome);
+                    shown->tell();
+                },
+                Qt::QueuedConnection);
+            shown->wait(stop);
         };
         auto outcome = std::make_shared<tavrel::ProjectSession::Run>();
         QString failure;

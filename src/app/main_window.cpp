@@ -802,6 +802,7 @@ void MainWindow::connectGoSession()
     connect(runner, &GoRunner::reportBuilt, this, [this](const tavrel::GoOutcome &outcome) {
         if (!m_rerun)
             showGoOutcome(outcome);
+        m_statusBar->showChecksRunning();
     });
     connect(m_goSession, &GoSession::finished, this, &MainWindow::endGo);
     connect(m_goSession, &GoSession::stopped, this, &MainWindow::endStoppedGo);

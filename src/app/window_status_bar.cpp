@@ -153,6 +153,12 @@ void WindowStatusBar::showRowsListed(std::size_t row)
     m_goProgress->setValue(barValue(row));
 }
 
+// The bar stays full: every row is listed.
+void WindowStatusBar::showChecksRunning()
+{
+    m_goStage->setText(QStringLiteral("GO: running the checks"));
+}
+
 void WindowStatusBar::endGoProgress()
 {
     for (QWidget *part : {static_cast<QWidget *>(m_goStage), static_cast<QWidget *>(m_goProgress),

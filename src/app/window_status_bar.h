@@ -41,11 +41,13 @@ public:
     void showLastGo(const std::optional<LastGo> &lastGo);
 
     // GO's progress: busy until the scan has counted the topic files, then
-    // the files read and the rows listed of those found.
+    // the files read and the rows listed of those found, then that the
+    // checks run while the report shows.
     void startGoProgress();
     void showTopicsFound(std::size_t count);
     void showTopicsRead(std::size_t count);
     void showRowsListed(std::size_t row);
+    void showChecksRunning();
     void endGoProgress();
 
     // What the last re-run changed, that the project changed since, or how

@@ -33,7 +33,8 @@ struct SharedFacts
     std::once_flag image_suggestions_once;
     std::optional<ImageSuggestions> image_suggestions;
     std::once_flag topic_suggestions_once;
-    std::optional<TopicSuggestions> topic_suggestions;
+    std::shared_ptr<const TopicSuggestions> earlier_suggestions; // of an earlier run, when given
+    std::shared_ptr<TopicSuggestions> topic_suggestions;
     std::once_flag unmatched_once;
     std::vector<Check> unmatched_checks;
     // The distinct URLs of the web links and what the network said of each.
@@ -143,7 +144,12 @@ const ImageIndex &CheckRun::image_index()
 
 TopicSuggestions &CheckRun::topic_suggestions()
 {
-    std::call_once(shared.topic_suggestions_once, [&] { shared.topic_suggestions.emplace(topics); });
+    std::call_once(shared.topic_suggestions_once, [&] {
+        const TopicSuggestions *earlier = shared.earlier_suggestions.get();
+        shared.topic_suggestions = earlier && TopicSuggestions::same_names(earlier->topic_table(), topics)
+            ? std::make_shared<TopicSuggestions>(*earlier, topics)
+            : std::make_shared<TopicSuggestions>(topics);
+    });
     return *shared.topic_suggestions;
 }
 
@@ -321,11 +327,13 @@ struct CheckJob::State
     std::vector<const CheckInfo *> following_links;
     std::stop_token stop;
 
-    State(const CheckSettings &settings, const IgnoreList &ignored, std::stop_token stop)
+    State(const CheckSettings &settings, const IgnoreList &ignored, std::stop_token stop,
+          std::shared_ptr<const TopicSuggestions> earlier_suggestions)
         : settings(settings)
         , ignored(ignored)
         , stop(std::move(stop))
     {
+        shared.earlier_suggestions = std::move(earlier_suggestions);
         for (const CheckInfo &check : all_checks())
             if (settings.level(check.check) && (!check.asks_network || settings.web_checker()))
                 (check.follows_links ? following_links : early).push_back(&check);
@@ -354,9 +362,15 @@ struct CheckJob::State
     }
 };
 
-CheckJob::CheckJob(const CheckSettings &settings, const IgnoreList &ignored, std::stop_token stop)
-    : state(std::make_unique<State>(settings, ignored, std::move(stop)))
+CheckJob::CheckJob(const CheckSettings &settings, const IgnoreList &ignored, std::stop_token stop,
+                   std::shared_ptr<const TopicSuggestions> earlier_suggestions)
+    : state(std::make_unique<State>(settings, ignored, std::move(stop), std::move(earlier_suggestions)))
 {
+}
+
+std::shared_ptr<const TopicSuggestions> CheckJob::topic_suggestions() const
+{
+    return state->shared.topic_suggestions;
 }
 
 CheckJob::~CheckJob() = default;

@@ -92,7 +92,10 @@ struct CheckInput
 class CheckJob
 {
 public:
-    CheckJob(const CheckSettings &settings, const IgnoreList &ignored, std::stop_token stop = {});
+    // Given the likely fixes of an earlier run's broken links, they are
+    // taken over where its topics' IDs and titles are these.
+    CheckJob(const CheckSettings &settings, const IgnoreList &ignored, std::stop_token stop = {},
+             std::shared_ptr<const TopicSuggestions> earlier_suggestions = {});
     CheckJob(const CheckJob &) = delete;
     CheckJob &operator=(const CheckJob &) = delete;
     ~CheckJob();
@@ -106,6 +109,9 @@ public:
     // input.topic_facts any more, while the findings are put in order:
     // freeing the facts there keeps that out of the time the caller waits.
     std::optional<CheckResults> finish(const CheckInput &input, const std::function<void()> &facts_done = {});
+    // The likely fixes of broken links the checks made, for a later run;
+    // nothing when no check asked for them. Asked once the job has finished.
+    std::shared_ptr<const TopicSuggestions> topic_suggestions() const;
 
 private:
     struct State;

@@ -20,6 +20,7 @@ inline constexpr std::string_view ignore_file_name = ".tavrelignore";
 FileReadResult add_ignore_file(const std::string &path, IgnoreList &ignored);
 
 class TopicFactsSlots;
+class TopicSuggestions;
 
 // One GO and the checks over what it read.
 struct CheckedGo
@@ -35,11 +36,17 @@ struct CheckedGo
     // an ignore file that is there but cannot be reached must not pass for
     // one that is not, or its globs would silently stop applying.
     std::shared_ptr<CheckResults> results;
-    // The table of contents, when the GO built its results.
+    // The table of contents, when the GO built its results, and the
+    // identity its file had before it was read, when that was settled (see
+    // GoOptions::settling_time): a later run takes the table over while the
+    // file keeps it.
     std::shared_ptr<const TableOfContents> contents;
+    std::optional<FileIdentity> contents_identity;
     // What the checks read of each topic file as XML, kept with the GO's
     // own (GoOptions::keep_read) when the checks needed it.
     std::shared_ptr<const TopicFactsSlots> topic_facts;
+    // The likely fixes of broken links, kept likewise for a later run.
+    std::shared_ptr<const TopicSuggestions> topic_suggestions;
 };
 
 using GoFunction =
@@ -50,12 +57,16 @@ using GoBuilt = std::function<void(const GoOutcome &outcome)>;
 
 // Runs GO with the locations the findings need, reading the topic files as
 // XML in the same pass when a check that settings turn on needs that, then
-// the table of contents, then the checks. options.build_page is the
-// caller's: the window wants the page, the check command does not. go runs
-// the GO itself: run_go, or one a test replaces. Given an earlier run over
-// the same project that kept what it read, the topic files it read are read
-// again only where they changed (see GoOptions::earlier); the results are
-// those of reading them all.
+// the table of contents, then the checks. Given built, the caller sees the
+// report as soon as a GO alone makes it, and the topic files the GO read
+// are read as XML in a second pass after it; should a file then no longer
+// hold what the GO read, the run starts again in one pass (without built),
+// so that the findings are always those of the files the report shows.
+// options.build_page is the caller's: the window wants the page, the check
+// command does not. go runs the GO itself: run_go, or one a test replaces.
+// Given an earlier run over the same project that kept what it read, the
+// topic files it read are read again only where they changed (see
+// GoOptions::earlier); the results are those of reading them all.
 CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progress, GoOptions options,
                          const CheckSettings &settings, IgnoreList ignored,
                          const std::optional<std::string> &ignore_file = std::nullopt, const GoFunction &go = run_go,

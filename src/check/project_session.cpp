@@ -1,8 +1,10 @@
 #include "check/project_session.h"
 
+#include <algorithm>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace tavrel {
@@ -51,37 +53,94 @@ struct KeyCount
     std::size_t taken = 0;     // of the matched ones, passed in before's order
 };
 
-} // namespace
-
-FindingChanges compare_findings(const Findings &before, const Findings &after)
+bool same_key(const Finding &a, const Finding &b)
 {
-    // Findings of one key are matched in their order; those beyond the
-    // other run's count of the key appeared or went.
+    return a.check == b.check && a.severity == b.severity && a.file == b.file && a.message == b.message
+        && (a.target ? *a.target : a.related.value_or("")) == (b.target ? *b.target : b.related.value_or(""));
+}
+
+// Matches the findings of one key in their order, those beyond the other
+// side's count of the key appearing or going: before[begin, before_end)
+// against after[begin, after_end).
+void match_by_key(const Findings &before, std::size_t before_end, const Findings &after, std::size_t after_end,
+                  std::size_t begin, FindingChanges &changes)
+{
     std::unordered_map<FindingKey, KeyCount, FindingKeyHash> counts;
-    counts.reserve(before.size());
+    counts.reserve(before_end - begin);
     std::vector<KeyCount *> count_of_before;
-    count_of_before.reserve(before.size());
-    for (const Finding &finding : before) {
-        KeyCount &count = counts[FindingKey(finding)];
+    count_of_before.reserve(before_end - begin);
+    for (std::size_t at = begin; at < before_end; ++at) {
+        KeyCount &count = counts[FindingKey(before[at])];
         ++count.before;
         ++count.unmatched;
         count_of_before.push_back(&count);
     }
-    FindingChanges changes;
-    for (const Finding &finding : after) {
-        const auto count = counts.find(FindingKey(finding));
+    for (std::size_t at = begin; at < after_end; ++at) {
+        const auto count = counts.find(FindingKey(after[at]));
         if (count == counts.end() || count->second.unmatched == 0)
-            changes.added.push_back(&finding);
+            changes.added.push_back(&after[at]);
         else
             --count->second.unmatched;
     }
-    for (std::size_t at = 0; at < before.size(); ++at) {
-        KeyCount &count = *count_of_before[at];
+    for (std::size_t at = begin; at < before_end; ++at) {
+        KeyCount &count = *count_of_before[at - begin];
         if (count.taken < count.before - count.unmatched)
             ++count.taken;
         else
             changes.removed.push_back(&before[at]);
     }
+}
+
+} // namespace
+
+// A re-run changes few findings: most stand alike at the start and at the
+// end of both runs. Alike at the start, they are the first of their keys on
+// both sides, which the matching pairs anyway. Alike at the end, they are
+// paired too where no finding between names their file (a key names its
+// file): the later ones of their keys could be matched otherwise. Only the
+// findings between are matched by key.
+FindingChanges compare_findings(const Findings &before, const Findings &after)
+{
+    const std::size_t shorter = std::min(before.size(), after.size());
+    std::size_t start = 0;
+    while (start < shorter && same_key(before[start], after[start]))
+        ++start;
+    std::size_t end = 0; // findings alike at the end
+    while (end < shorter - start && same_key(before[before.size() - 1 - end], after[after.size() - 1 - end]))
+        ++end;
+    // The findings between grow by those at the end in a file they name,
+    // until none is left there; after a few rounds, by all of them.
+    std::unordered_set<std::string_view> files_between;
+    std::size_t files_added_up_to[2] = {start, start};
+    for (int round = 0; end > 0; ++round) {
+        if (round == 3) {
+            end = 0;
+            break;
+        }
+        for (std::size_t at = files_added_up_to[0]; at < before.size() - end; ++at)
+            files_between.insert(before[at].file);
+        for (std::size_t at = files_added_up_to[1]; at < after.size() - end; ++at)
+            files_between.insert(after[at].file);
+        files_added_up_to[0] = before.size() - end;
+        files_added_up_to[1] = after.size() - end;
+        std::size_t kept_end = end;
+        std::string_view file_looked_up; // a file's findings stand together: looked up once
+        for (std::size_t from_end = 0; from_end < end; ++from_end) {
+            const std::string_view file = after[after.size() - 1 - from_end].file;
+            if (file.data() == file_looked_up.data() && file.size() == file_looked_up.size())
+                continue;
+            file_looked_up = file;
+            if (files_between.contains(file)) {
+                kept_end = from_end;
+                break;
+            }
+        }
+        if (kept_end == end)
+            break;
+        end = kept_end;
+    }
+    FindingChanges changes;
+    match_by_key(before, before.size() - end, after, after.size() - end, start, changes);
     return changes;
 }
 

@@ -303,6 +303,37 @@ TopicSuggestions::TopicSuggestions(const TopicTable &topics)
     std::sort(titles.begin(), titles.end());
 }
 
+TopicSuggestions::TopicSuggestions(const TopicSuggestions &earlier, const TopicTable &topics)
+    : topics(topics)
+    , first_topics(earlier.first_topics)
+    , titles(earlier.titles)
+    , spelling(earlier.spelling)
+{
+    if (!earlier.earlier_answers) {
+        earlier_answers = earlier.answered;
+        return;
+    }
+    // The answers beyond the shared ones join them once they are many.
+    if (earlier.answered->size() <= earlier.earlier_answers->size() / 4) {
+        earlier_answers = earlier.earlier_answers;
+        *answered = *earlier.answered;
+        return;
+    }
+    auto joined = std::make_shared<Answers>(*earlier.earlier_answers);
+    joined->insert(earlier.answered->begin(), earlier.answered->end());
+    earlier_answers = std::move(joined);
+}
+
+bool TopicSuggestions::same_names(const TopicTable &a, const TopicTable &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t topic = 0; topic < a.size(); ++topic)
+        if (a.topic_id(topic) != b.topic_id(topic) || a.title(topic) != b.title(topic))
+            return false;
+    return true;
+}
+
 std::size_t TopicSuggestions::folded_hash(std::string_view text, std::string &buffer)
 {
     buffer.clear();
@@ -372,9 +403,12 @@ std::optional<SuggestedName> TopicSuggestions::find(std::string_view target) con
 
 std::optional<Suggestion> TopicSuggestions::for_target(std::string_view target)
 {
-    auto place = answered.find(target);
-    if (place == answered.end())
-        place = answered.emplace(std::string(target), find(target)).first;
+    if (earlier_answers)
+        if (const auto known = earlier_answers->find(target); known != earlier_answers->end())
+            return known->second ? std::optional(known->second->view()) : std::nullopt;
+    auto place = answered->find(target);
+    if (place == answered->end())
+        place = answered->emplace(std::string(target), find(target)).first;
     return place->second ? std::optional(place->second->view()) : std::nullopt;
 }
 

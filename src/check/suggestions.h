@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -114,6 +115,13 @@ class TopicSuggestions
 {
 public:
     explicit TopicSuggestions(const TopicTable &topics);
+    // Those of an earlier run over topics of the same IDs and titles in the
+    // same order (see same_names), with what it was asked: a re-run asks
+    // anew only about targets that are new.
+    TopicSuggestions(const TopicSuggestions &earlier, const TopicTable &topics);
+    // Whether two topic tables hold the same IDs and titles in the same order.
+    static bool same_names(const TopicTable &a, const TopicTable &b);
+    const TopicTable &topic_table() const { return topics; }
 
     // A view of what the first question about the target found.
     std::optional<Suggestion> for_target(std::string_view target);
@@ -148,7 +156,12 @@ private:
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
-    std::unordered_map<std::string, std::optional<SuggestedName>, TextHash, std::equal_to<>> answered;
+    using Answers = std::unordered_map<std::string, std::optional<SuggestedName>, TextHash, std::equal_to<>>;
+    // What earlier runs were answered, shared and no longer changed, and
+    // what was asked since: a re-run copies only the few answers its run
+    // before found beyond the shared ones.
+    std::shared_ptr<const Answers> earlier_answers;
+    std::shared_ptr<Answers> answered = std::make_shared<Answers>();
 };
 
 // A likely fix for an anchor that the target topic lacks, among the anchors

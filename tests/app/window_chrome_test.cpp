@@ -437,8 +437,13 @@ TEST_F(WindowChromeTest, ProgressCountsTheTopicsReadAndListed)
     QStringList texts;
     QObject::connect(named<QProgressBar>(*bar(), "goProgressBar"), &QProgressBar::valueChanged,
                      [&] { texts << named<QProgressBar>(*bar(), "goProgressBar")->text(); });
+    // Once the report shows, the status bar says that the checks still run.
+    QString stageWithReport;
+    QObject::connect(named<GoRunner>(window, "goRunner"), &GoRunner::reportBuilt, &window,
+                     [&] { stageWithReport = named<QLabel>(*bar(), "goStageLabel")->text(); });
     startGo(project);
     waitForGo();
+    EXPECT_EQ(stageWithReport, QStringLiteral("GO: running the checks"));
     ASSERT_FALSE(texts.isEmpty());
     EXPECT_EQ(texts.back(), QStringLiteral("40 of 40 topics listed"));
     EXPECT_FALSE(texts.filter(QRegularExpression(QStringLiteral("^\\d+ of 40 topics read$"))).isEmpty()) << texts.join(u'|').toStdString();

@@ -9,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 #include <stop_token>
 
 namespace tavrel {
@@ -99,6 +104,72 @@ TEST(CheckedGo, TheReportComesFirstAndAStopLeavesTheChecksOut)
         EXPECT_EQ(built_calls, 1);
         EXPECT_EQ(checked.results == nullptr, stop);
         EXPECT_EQ(checked.ignore_path.empty(), stop);
+    }
+}
+
+// With the report shown first, the topic files are read as XML after it:
+// the findings are those of one reading, also over an earlier run. A file
+// that changes or goes between the two readings makes the run start again
+// in one reading, so that page and findings both show the files as they
+// are then, never facts of another state of a topic.
+TEST(CheckedGo, AReportShownFirstGivesTheFindingsOfTheFilesItShows)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(const testing::FixtureProject &)> between_readings;
+        bool over_earlier;
+        bool changes = true;
+    };
+    const std::vector<Case> cases = {
+        {"nothing changes", [](const testing::FixtureProject &) {}, false, false},
+        {"nothing changes, over an earlier run", [](const testing::FixtureProject &) {}, true, false},
+        {"a file gets an image and a broken link",
+         [](const testing::FixtureProject &project) {
+             std::string text = testing::topic_xml("B", {"a", "lost", "gone"});
+             text.insert(text.find("</para>"), "<image src=\"other.png\"/>");
+             project.write_file("Topics/b.xml", text);
+         },
+         false},
+        {"the file the earlier run did not have changes again",
+         [](const testing::FixtureProject &project) {
+             project.write_file("Topics/c.xml", testing::topic_xml("C", {"a", "away"}));
+         },
+         true},
+        {"a file goes",
+         [](const testing::FixtureProject &project) {
+             std::filesystem::remove(project.root() / "Topics" / "Snippets" / "a.xml");
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        testing::FixtureProject project;
+        write_checked_project(project);
+        GoOptions options;
+        options.keep_read = true;
+        std::optional<CheckedGo> earlier;
+        if (c.over_earlier) {
+            earlier = run_checked_go(project.folder_text(), {}, options, CheckSettings(), {});
+            project.write_file("Topics/c.xml", testing::topic_xml("C", {"b", "missing"}));
+        }
+        std::string shown_first;
+        const GoBuilt built = [&](const GoOutcome &outcome) {
+            shown_first = outcome.page->html;
+            c.between_readings(project);
+        };
+        const CheckedGo checked = run_checked_go(project.folder_text(), {}, options, CheckSettings(), {},
+                                                 std::nullopt, run_go, built, earlier ? &*earlier : nullptr);
+
+        const CheckedGo one_reading = run_checked_go(project.folder_text(), {}, options, CheckSettings(), {});
+        ASSERT_NE(checked.results, nullptr) << c.name;
+        ASSERT_NE(checked.outcome.page, nullptr) << c.name;
+        EXPECT_EQ(checked.outcome.page->html, one_reading.outcome.page->html) << c.name;
+        EXPECT_EQ(text_output(*checked.results, project.folder_text()),
+                  text_output(*one_reading.results, project.folder_text()))
+            << c.name;
+        // A change shows as the report of the files as they are now.
+        EXPECT_EQ(shown_first != checked.outcome.page->html, c.changes) << c.name;
+        EXPECT_NE(checked.topic_facts, nullptr) << c.name; // kept for a later run
     }
 }
 

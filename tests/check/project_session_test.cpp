@@ -70,7 +70,7 @@ public:
     void change()
     {
         const std::vector<std::string> files = topic_files();
-        switch (std::uniform_int_distribution<int>(0, 9)(random)) {
+        switch (std::uniform_int_distribution<int>(0, 10)(random)) {
         case 0:
             write_topic(random_folder() + new_name());
             break;
@@ -106,6 +106,9 @@ public:
             stamp(file);
             break;
         }
+        case 7: // every topic ID and title stays: what the last run found for broken links holds
+            retarget_first_link(pick(files));
+            break;
         default:
             write_topic(pick(files));
             break;
@@ -131,6 +134,19 @@ public:
         if (digit == std::string::npos)
             return;
         text[digit] = text[digit] == '9' ? '0' : char(text[digit] + 1);
+        write(file, text);
+    }
+
+    // The file's first topic link leads elsewhere, most often to no topic.
+    void retarget_first_link(const std::string &file)
+    {
+        std::string text = read(file);
+        const std::string pattern = "type=\"topiclink\" href=\"";
+        const std::size_t at = text.find(pattern);
+        if (at == std::string::npos)
+            return;
+        const std::size_t begin = at + pattern.size();
+        text.replace(begin, text.find('"', begin) - begin, random_id() + "x");
         write(file, text);
     }
 
@@ -362,6 +378,69 @@ TEST(ProjectSession, SaysWhichFilesAndTopicsChanged)
     };
     EXPECT_EQ(named(run.findings->added), (std::vector<std::string>{"orphan-topic d", "broken-link d"}));
     EXPECT_EQ(named(run.findings->removed), (std::vector<std::string>{"empty-topic c"}));
+}
+
+// Findings of one key are matched in their order, wherever they stand: the
+// later ones of a key appeared or went, also where the runs are alike
+// before and after them.
+TEST(ProjectSession, FindingsOfOneKeyAreMatchedInTheirOrder)
+{
+    // A finding written as its file and message ("a" in "f1"), at a line.
+    struct Written
+    {
+        const char *file;
+        const char *message;
+        std::uint32_t line;
+    };
+    const auto findings = [](const std::vector<Written> &written) {
+        Findings made;
+        for (const Written &finding : written)
+            made.push_back({Check::broken_link, Severity::error, 0, {finding.line, 1}, "t", finding.file, "x",
+                            std::nullopt, finding.message});
+        return made;
+    };
+    struct Case
+    {
+        const char *name;
+        std::vector<Written> before, after;
+        std::vector<std::size_t> added, removed; // places in after, before
+    };
+    const std::vector<Case> cases = {
+        {"alike", {{"f1", "a", 1}, {"f2", "b", 1}}, {{"f1", "a", 1}, {"f2", "b", 1}}, {}, {}},
+        {"a later one of a key appears before one alike at the end",
+         {{"f1", "a", 1}, {"f2", "k", 5}},
+         {{"f1", "x", 1}, {"f2", "k", 2}, {"f2", "k", 5}},
+         {0, 2},
+         {0}},
+        {"the later one of a key goes",
+         {{"f1", "a", 1}, {"f2", "k", 2}, {"f2", "k", 5}},
+         {{"f1", "x", 1}, {"f2", "k", 5}},
+         {0},
+         {0, 2}},
+        {"changes far apart",
+         {{"f1", "a", 1}, {"f2", "b", 1}, {"f3", "c", 1}, {"f4", "d", 1}},
+         {{"f1", "a", 1}, {"f2", "x", 1}, {"f3", "c", 1}, {"f4", "y", 1}},
+         {1, 3},
+         {1, 3}},
+        {"a key moves to another line", {{"f1", "k", 1}, {"f2", "b", 1}}, {{"f1", "k", 9}, {"f2", "b", 1}}, {}, {}},
+        {"nothing before", {}, {{"f1", "a", 1}, {"f1", "a", 2}}, {0, 1}, {}},
+        {"nothing after", {{"f1", "a", 1}}, {}, {}, {0}},
+    };
+    for (const Case &c : cases) {
+        const Findings before = findings(c.before);
+        const Findings after = findings(c.after);
+        const FindingChanges changes = compare_findings(before, after);
+        const auto places = [](const std::vector<const Finding *> &found, const Findings &in) {
+            std::vector<std::size_t> at;
+            for (const Finding *finding : found)
+                for (std::size_t place = 0; place < in.size(); ++place)
+                    if (&in[place] == finding)
+                        at.push_back(place);
+            return at;
+        };
+        EXPECT_EQ(places(changes.added, after), c.added) << c.name;
+        EXPECT_EQ(places(changes.removed, before), c.removed) << c.name;
+    }
 }
 
 } // namespace
