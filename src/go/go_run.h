@@ -65,9 +65,14 @@ struct KeptRead
     // a later change might leave its times as they are; such a file is
     // always read again.
     std::vector<std::uint8_t> settled;
-    // The topic of each file, by folder prefix and file name.
-    std::unordered_map<std::string_view, std::uint32_t> topic_of_file;
-    TextStore keys;
+    // The topic of each file, by folder prefix and file name; shared by the
+    // runs that found the same files.
+    struct FileTopics
+    {
+        std::unordered_map<std::string_view, std::uint32_t> topic_of_file;
+        TextStore keys;
+    };
+    std::shared_ptr<const FileTopics> file_topics;
 };
 
 // How the topic files stood against those of the earlier GO a run took

@@ -161,27 +161,20 @@ struct AppendsText
     }
 };
 
-// Writes its share of the page into the page's buffer, sized beforehand,
-// from a given place on; the rows' places are recorded as in ReportPage.
-struct PageText : AppendsText<PageText>
+// Records the rows' places as in ReportPage, for a writer whose member at
+// is where its next text goes.
+template<typename Writer>
+struct RecordsPlaces
 {
-    PageText(char *buffer, std::size_t at) : buffer(buffer), at(at) {}
-
-    char *buffer;
-    std::size_t at; // where the next text goes
     std::size_t table_begin = 0;
     std::vector<std::size_t> row_begin;
     std::vector<std::uint32_t> row_parts;
     std::vector<std::uint32_t> entry_rules;
     std::vector<std::uint32_t> cell_first_rule;
 
-    void append(std::string_view text)
-    {
-        std::memcpy(buffer + at, text.data(), text.size());
-        at += text.size();
-    }
-    void start_table() { table_begin = at; }
-    void start_row() { row_begin.push_back(at); }
+    std::size_t next_place() const { return static_cast<const Writer &>(*this).at; }
+    void start_table() { table_begin = next_place(); }
+    void start_row() { row_begin.push_back(next_place()); }
     void start_content_row() { row_parts.push_back(offset_in_row()); }
     void start_cell()
     {
@@ -193,10 +186,63 @@ struct PageText : AppendsText<PageText>
 
     std::uint32_t offset_in_row() const
     {
-        const std::size_t offset = at - row_begin.back();
+        const std::size_t offset = next_place() - row_begin.back();
         if (offset > std::numeric_limits<std::uint32_t>::max())
             throw std::length_error("a report row is too long");
         return std::uint32_t(offset);
+    }
+};
+
+// Writes its share of the page into the page's buffer, sized beforehand,
+// from a given place on.
+struct PageText : AppendsText<PageText>, RecordsPlaces<PageText>
+{
+    PageText(char *buffer, std::size_t at) : buffer(buffer), at(at) {}
+
+    char *buffer;
+    std::size_t at; // where the next text goes
+
+    void append(std::string_view text)
+    {
+        std::memcpy(buffer + at, text.data(), text.size());
+        at += text.size();
+    }
+};
+
+// Writes a page that grows as it goes, most of it rows taken over whole
+// from an earlier page of the same topics.
+struct GrowingPageText : AppendsText<GrowingPageText>, RecordsPlaces<GrowingPageText>
+{
+    explicit GrowingPageText(std::string &html) : html(html) {}
+
+    std::string &html;
+    std::size_t at = 0;
+
+    void append(std::string_view text)
+    {
+        html.append(text);
+        at = html.size();
+    }
+    // Rows [first, last) of the earlier page, with their places.
+    void take_rows(const ReportPage &earlier, std::size_t first, std::size_t last)
+    {
+        if (first == last)
+            return;
+        const std::size_t begin = earlier.row_begin[first];
+        const auto shift = std::ptrdiff_t(html.size()) - std::ptrdiff_t(begin);
+        append(std::string_view(earlier.html).substr(begin, earlier.row_begin[last] - begin));
+        for (std::size_t row = first; row < last; ++row)
+            row_begin.push_back(std::size_t(std::ptrdiff_t(earlier.row_begin[row]) + shift));
+        const auto parts = earlier.row_parts.begin();
+        row_parts.insert(row_parts.end(), parts + std::ptrdiff_t(first * ReportPage::parts_per_row),
+                         parts + std::ptrdiff_t(last * ReportPage::parts_per_row));
+        const std::uint32_t first_rule = earlier.cell_first_rule[first * ReportPage::cells_per_row];
+        const std::uint32_t end_rule = earlier.cell_first_rule[last * ReportPage::cells_per_row];
+        const auto rule_shift = std::int64_t(entry_rules.size()) - std::int64_t(first_rule);
+        for (std::size_t cell = first * ReportPage::cells_per_row; cell < last * ReportPage::cells_per_row; ++cell)
+            cell_first_rule.push_back(std::uint32_t(std::int64_t(earlier.cell_first_rule[cell]) + rule_shift));
+        entry_rules.insert(entry_rules.end(), earlier.entry_rules.begin() + first_rule,
+                           earlier.entry_rules.begin() + end_rule);
     }
 };
 
@@ -493,6 +539,105 @@ ReportPage build_report(const LinkModel &model, std::string_view project_path_te
     report.cell_first_rule = std::move(first_text.cell_first_rule);
     for (const std::uint32_t rule : second_text.cell_first_rule)
         report.cell_first_rule.push_back(first_rules + rule);
+    report.cell_first_rule.push_back(std::uint32_t(report.entry_rules.size()));
+    return report;
+}
+
+namespace {
+
+// Whether a topic's entry (folder, ID, title) reads otherwise in model than
+// in earlier, per topic; nothing when none does.
+std::vector<std::uint8_t> changed_entries(const LinkModel &earlier, const LinkModel &model)
+{
+    std::vector<std::uint8_t> changed(model.size(), 0);
+    bool any = false;
+    for (std::size_t topic = 0; topic < model.size(); ++topic)
+        if (model.title(topic) != earlier.title(topic) || model.topic_id(topic) != earlier.topic_id(topic)
+            || model.folder_prefix(topic) != earlier.folder_prefix(topic)) {
+            changed[topic] = 1;
+            any = true;
+        }
+    if (!any)
+        changed.clear();
+    return changed;
+}
+
+// Whether a topic's row reads otherwise in model than in earlier: its row
+// is made of its own entry, the entries of the topics it lists, and the
+// texts of its unmatched targets.
+bool row_changed(const LinkModel &earlier, const LinkModel &model, std::size_t topic,
+                 const std::vector<std::uint8_t> &changed_entries)
+{
+    const auto outgoing = model.outgoing(topic);
+    const auto outgoing_before = earlier.outgoing(topic);
+    const auto incoming = model.incoming(topic);
+    const auto incoming_before = earlier.incoming(topic);
+    if (outgoing.size() != outgoing_before.size()
+        || !std::equal(incoming.begin(), incoming.end(), incoming_before.begin(), incoming_before.end()))
+        return true;
+    for (std::size_t at = 0; at < outgoing.size(); ++at) {
+        const OutgoingEntry &entry = outgoing[at];
+        const OutgoingEntry &before = outgoing_before[at];
+        if (entry.topic != before.topic)
+            return true;
+        if (entry.topic == no_topic
+            && model.links(topic)[entry.link] != earlier.links(topic)[before.link])
+            return true;
+    }
+    if (changed_entries.empty())
+        return false;
+    if (changed_entries[topic])
+        return true;
+    for (const OutgoingEntry &entry : outgoing)
+        if (entry.topic != no_topic && changed_entries[std::size_t(entry.topic)])
+            return true;
+    for (const std::int32_t source : incoming)
+        if (changed_entries[std::size_t(source)])
+            return true;
+    return false;
+}
+
+} // namespace
+
+ReportPage updated_report(const ReportPage &earlier_page, const LinkModel &earlier_model, const LinkModel &model,
+                          std::string_view project_path_text, const TopicProgress &on_topic)
+{
+    const std::size_t topic_count = model.size();
+    // The head row, the topic rows, four rows after them and the table end.
+    if (topic_count == 0 || topic_count != earlier_model.size() || earlier_page.row_begin.size() != topic_count + 6)
+        return build_report(model, project_path_text, on_topic);
+    const std::vector<std::uint8_t> entries_changed = changed_entries(earlier_model, model);
+    const TopicEntries entries(model);
+
+    ReportPage report;
+    report.html.reserve(earlier_page.html.size() + earlier_page.html.size() / 64);
+    advise_large_pages(report.html.data(), report.html.capacity());
+    GrowingPageText text(report.html);
+    text.row_begin.reserve(earlier_page.row_begin.size());
+    text.row_parts.reserve(earlier_page.row_parts.size());
+    text.entry_rules.reserve(earlier_page.entry_rules.size());
+    text.cell_first_rule.reserve(earlier_page.cell_first_rule.size());
+    ReportWriter<GrowingPageText> writer(model, entries, text);
+    writer.write_start(project_path_text);
+    // Runs of rows that read as before are taken over whole.
+    std::size_t taken_from = 0; // the first topic of the run not yet taken
+    for (std::size_t topic = 0; topic < topic_count; ++topic) {
+        if (on_topic)
+            on_topic(topic + 1);
+        if (!row_changed(earlier_model, model, topic, entries_changed))
+            continue;
+        text.take_rows(earlier_page, taken_from + 1, topic + 1);
+        writer.write_topic_rows(topic, topic + 1, {});
+        taken_from = topic + 1;
+    }
+    text.take_rows(earlier_page, taken_from + 1, topic_count + 1);
+    writer.write_end();
+
+    report.table_begin = text.table_begin;
+    report.row_begin = std::move(text.row_begin);
+    report.row_parts = std::move(text.row_parts);
+    report.entry_rules = std::move(text.entry_rules);
+    report.cell_first_rule = std::move(text.cell_first_rule);
     report.cell_first_rule.push_back(std::uint32_t(report.entry_rules.size()));
     return report;
 }
