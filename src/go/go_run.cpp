@@ -81,6 +81,40 @@ bool same_topic_files(const TopicInventory &inventory, const TopicInventory &bef
     return inventory.file_list == before.file_list && inventory.folder_list == before.folder_list;
 }
 
+// Every topic folder the scan lists, in its order.
+std::vector<std::string> listed_folders(const ProjectPaths &paths)
+{
+    std::vector<std::string> folders;
+    for (const TopicFolder &folder : paths.topic_folders)
+        folders.push_back(folder.folder);
+    for (const TopicFolder &folder : paths.declared_topic_folders)
+        folders.push_back(folder.folder);
+    return folders;
+}
+
+// The identities of the topic folders' entries, taken before they are
+// listed; none where a folder has none to give.
+std::vector<FileIdentity> folder_identities_of(const std::vector<std::string> &folders)
+{
+    std::vector<FileIdentity> identities;
+    for (const std::string &folder : folders) {
+        const auto identity = folder_entries_identity(folder);
+        if (!identity)
+            return {};
+        identities.push_back(*identity);
+    }
+    return identities;
+}
+
+// The topic files of an earlier GO's listing, as the scan lists them.
+TopicInventory listing_of(const TopicInventory &before)
+{
+    TopicInventory inventory;
+    for (std::size_t topic = 0; topic < before.size(); ++topic)
+        inventory.add_topic_file(before.file_list[topic], before.folder_list[topic]);
+    return inventory;
+}
+
 // Whether a topic read again says what the earlier GO's topic said.
 bool same_read(const TopicInventory &inventory, const TopicLocations *locations, std::size_t topic,
                const KeptRead &earlier, std::size_t earlier_topic)
@@ -284,8 +318,24 @@ GoOutcome run_go(std::string_view folder_text, const GoProgress &progress, const
     outcome.project_file = std::move(project_file);
     // Before the listing: a file changed after this moment is never settled.
     const std::int64_t listed_at = options.keep_read || options.earlier ? file_clock_now() : 0;
+    std::vector<std::string> folders;
+    std::vector<FileIdentity> folder_identities;
+    if (options.keep_read || options.earlier) {
+        folders = listed_folders(outcome.paths);
+        folder_identities = folder_identities_of(folders);
+    }
+    // Folders whose entries kept their identity list as they did: the
+    // earlier listing is taken over.
+    const KeptRead *listed_before = options.earlier.get();
+    const bool listing_as_before = listed_before && listed_before->topics_root == outcome.paths.topics_root
+        && !folder_identities.empty() && listed_before->listed_folders == folders
+        && listed_before->folder_identities == folder_identities;
     TopicInventory inventory;
-    if (auto failure = scan_project(inventory, outcome.paths, options.stop)) {
+    if (listing_as_before) {
+        inventory = listing_of(listed_before->topics->inventory());
+        outcome.changes.listing_taken_over = true;
+    }
+    else if (auto failure = scan_project(inventory, outcome.paths, options.stop)) {
         outcome.status = GoStatus::folder_unreadable;
         outcome.failure = ReadFailure{inventory.size(), std::move(failure->path), std::move(failure->reason)};
         return outcome;
@@ -395,6 +445,15 @@ GoOutcome run_go(std::string_view folder_text, const GoProgress &progress, const
         kept->model = model;
         kept->page = page;
         kept->project_path_text = outcome.paths.project_path_text;
+        // A folder changed within a tick of the file clock keeps its times, so
+        // its times must lie a fifth of a second back at least, whatever the files' rule.
+        const auto folder_settling = std::max<std::chrono::nanoseconds>(options.settling_time, std::chrono::milliseconds(200));
+        const std::int64_t settled_before = listed_at - std::int64_t(folder_settling.count());
+        if (std::all_of(folder_identities.begin(), folder_identities.end(),
+                        [&](const FileIdentity &identity) { return settled(identity, settled_before); })) {
+            kept->listed_folders = std::move(folders);
+            kept->folder_identities = std::move(folder_identities);
+        }
         outcome.kept = std::move(kept);
     }
     outcome.page = std::move(page);

@@ -65,6 +65,12 @@ struct KeptRead
     // a later change might leave its times as they are; such a file is
     // always read again.
     std::vector<std::uint8_t> settled;
+    // The topic folders the scan listed, in its order, and the identities
+    // of their entries from before the listing when each had one that was
+    // settled (else none): a later GO that finds each folder with the same
+    // takes the listing over rather than listing the folders again.
+    std::vector<std::string> listed_folders;
+    std::vector<FileIdentity> folder_identities;
     // The topic of each file, by folder prefix and file name; shared by the
     // runs that found the same files.
     struct FileTopics
@@ -80,6 +86,9 @@ struct KeptRead
 struct ReadChanges
 {
     bool over_earlier = false; // false: every file was read
+    // The topic folders' entries had the identities they had, and the
+    // earlier GO's listing was taken over.
+    bool listing_taken_over = false;
     std::vector<std::string> added;
     std::vector<std::string> removed;
     std::vector<std::string> changed; // read again and found changed

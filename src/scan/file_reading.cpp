@@ -404,6 +404,11 @@ std::optional<FileIdentity> file_identity(const std::string &utf8_path)
     return identity;
 }
 
+std::optional<FileIdentity> folder_entries_identity(const std::string &)
+{
+    return std::nullopt;
+}
+
 FolderOfFiles::FolderOfFiles(std::string utf8_folder) : folder(std::move(utf8_folder)) {}
 
 FolderOfFiles::~FolderOfFiles() = default;
@@ -482,6 +487,21 @@ std::optional<FileIdentity> file_identity(const std::string &utf8_path)
     if (::stat(utf8_path.c_str(), &info) != 0)
         return std::nullopt;
     return identity_in(info);
+}
+
+std::optional<FileIdentity> folder_entries_identity(const std::string &utf8_path)
+{
+    struct stat info;
+    if (::stat(utf8_path.c_str(), &info) != 0)
+        return errno == ENOENT ? std::optional<FileIdentity>(FileIdentity{}) : std::nullopt;
+    if (!S_ISDIR(info.st_mode))
+        return std::nullopt;
+    FileIdentity identity;
+    identity.modified = nanoseconds_since_1970(info.st_mtim);
+    identity.changed = nanoseconds_since_1970(info.st_ctim);
+    identity.device = std::uint64_t(info.st_dev);
+    identity.file_id = std::uint64_t(info.st_ino);
+    return identity;
 }
 
 FolderOfFiles::FolderOfFiles(std::string utf8_folder)

@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <mutex>
 #include <numeric>
 #include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tavrel {
@@ -123,6 +127,57 @@ TEST(GoRun, AStopEndsTheScanAndTheReadingPartWay)
     EXPECT_EQ(unread.topic_count, topic_count);
     // The first file, and on each reading thread at most the one it was reading.
     EXPECT_LE(files_read, 3u);
+}
+
+// A re-run takes the earlier listing over while every topic folder's
+// entries keep their identity, and lists again once a file is added,
+// removed or renamed; either way it gives the page of a fresh GO.
+TEST(GoRun, RerunTakesTheListingOverOnlyWhileTheFoldersStayAsTheyWere)
+{
+    namespace fs = std::filesystem;
+    FixtureProject project;
+    project.write_file("Topics/a.xml", topic_xml("A", {"b", "d"}));
+    project.write_file("Topics/b.xml", topic_xml("B", {"a"}));
+    project.write_file("Topics/Snippets/c.xml", topic_xml("C", {"a"}));
+    GoOptions options;
+    options.keep_read = true;
+    options.settling_time = std::chrono::nanoseconds(0);
+    // The folders' times must lie a moment back to count as settled.
+    const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(250)); };
+    settle();
+    options.earlier = run_go(project.folder_text(), {}, options).kept;
+    ASSERT_TRUE(options.earlier);
+
+    const auto rerun_as_fresh = [&](bool listing_taken_over) {
+        const GoOutcome rerun = run_go(project.folder_text(), {}, options);
+        const GoOutcome fresh = run_go(project.folder_text());
+        ASSERT_EQ(rerun.status, GoStatus::report_built);
+        EXPECT_EQ(rerun.changes.listing_taken_over, listing_taken_over);
+        EXPECT_EQ(rerun.topic_count, fresh.topic_count);
+        EXPECT_EQ(rerun.page->html, fresh.page->html);
+        options.earlier = rerun.kept;
+    };
+    project.write_file("Topics/a.xml", topic_xml("A2", {"b", "c"})); // in place: the folder keeps its entries
+    rerun_as_fresh(true);
+    project.write_file("Topics/d.xml", topic_xml("D", {}));
+    rerun_as_fresh(false);
+    // A listing made while its folders had just changed is made again once
+    // they have settled, and taken over after that.
+    settle();
+    rerun_as_fresh(false);
+    rerun_as_fresh(true);
+    const auto listed_again_after = [&](const std::function<void()> &change) {
+        change();
+        rerun_as_fresh(false);
+        settle();
+        rerun_as_fresh(false);
+    };
+    listed_again_after(
+        [&] { fs::rename(project.root() / "Topics/Snippets/c.xml", project.root() / "Topics/Snippets/e.xml"); });
+    listed_again_after([&] { fs::remove(project.root() / "Topics/b.xml"); });
+    // A topic folder that was not there.
+    listed_again_after([&] { project.write_file("Topics/Dummy/c.xml", topic_xml("C", {"a"})); });
+    rerun_as_fresh(true);
 }
 
 } // namespace
