@@ -52,7 +52,9 @@ void append_decimal(std::string &text, std::uint64_t number)
 class TopicEntries
 {
 public:
-    explicit TopicEntries(const LinkModel &model);
+    // With wanted, only the entries of the topics it marks are made; the
+    // others are empty.
+    explicit TopicEntries(const LinkModel &model, const std::vector<std::uint8_t> *wanted = nullptr);
     std::string_view numbered_entry(std::size_t topic) const
     {
         return std::string_view(text).substr(entry_begin[topic], entry_begin[topic + 1] - entry_begin[topic]);
@@ -75,14 +77,15 @@ private:
     std::vector<std::size_t> link_begin;
 };
 
-TopicEntries::TopicEntries(const LinkModel &model)
+TopicEntries::TopicEntries(const LinkModel &model, const std::vector<std::uint8_t> *wanted)
 {
     const TopicInventory &inventory = model.inventory();
     const std::size_t count = inventory.size();
     constexpr std::size_t markup_size = std::string_view("<b></b>  <br><a href=\"\"></a>").size();
+    const auto made = [&](std::size_t topic) { return !wanted || (*wanted)[topic]; };
     std::size_t size = 0;
     for (std::size_t topic = 0; topic < count; ++topic)
-        size += markup_size + decimal_digits(topic + 1) + inventory.folder_list[topic].size()
+        size += !made(topic) ? 0 : markup_size + decimal_digits(topic + 1) + inventory.folder_list[topic].size()
             + 2 * inventory.topic_list[topic].size() + inventory.title_list[topic].size();
     text.reserve(size); // exact unless the texts need references
     entry_begin.reserve(count + 1);
@@ -90,6 +93,11 @@ TopicEntries::TopicEntries(const LinkModel &model)
     link_begin.reserve(count);
     for (std::size_t topic = 0; topic < count; ++topic) {
         entry_begin.push_back(text.size());
+        if (!made(topic)) {
+            reference_begin.push_back(text.size());
+            link_begin.push_back(text.size());
+            continue;
+        }
         text.append("<b>");
         append_decimal(text, topic + 1);
         text.append("</b>  ");
@@ -348,6 +356,12 @@ public:
     void write_start(std::string_view project_path_text);
     void write_topic_rows(std::size_t first, std::size_t last, const TopicProgress &on_topic);
     void write_end();
+    // write_end with the unmatched links' cell written by write_unmatched.
+    template<typename UnmatchedWriter>
+    void write_end(UnmatchedWriter &&write_unmatched);
+    PageRows<Sink> &row_writer() { return rows; }
+    // An entry of the unmatched links' cell.
+    void write_unmatched_link(const UnmatchedLink &link);
 
 private:
     void append_header(std::string_view project_path_text);
@@ -362,15 +376,19 @@ private:
 template<typename Sink>
 void ReportWriter<Sink>::write_unmatched_links()
 {
-    write_entries(rows, model.unmatched_links(), [&](const UnmatchedLink &link) {
-        const auto topic = std::size_t(link.topic);
-        page.append("link to: &nbsp;<i>");
-        page.append_text(LinkModel::target_text(model.target_of(link)));
-        page.append("</i> &nbsp;in<br><b>");
-        page.append_number(topic + 1);
-        page.append("</b>  ");
-        page.append(entries.title_link(topic));
-    });
+    write_entries(rows, model.unmatched_links(), [&](const UnmatchedLink &link) { write_unmatched_link(link); });
+}
+
+template<typename Sink>
+void ReportWriter<Sink>::write_unmatched_link(const UnmatchedLink &link)
+{
+    const auto topic = std::size_t(link.topic);
+    page.append("link to: &nbsp;<i>");
+    page.append_text(LinkModel::target_text(model.target_of(link)));
+    page.append("</i> &nbsp;in<br><b>");
+    page.append_number(topic + 1);
+    page.append("</b>  ");
+    page.append(entries.title_link(topic));
 }
 
 template<typename Sink>
@@ -420,6 +438,13 @@ void ReportWriter<Sink>::write_topic_rows(std::size_t first, std::size_t last, c
 template<typename Sink>
 void ReportWriter<Sink>::write_end()
 {
+    write_end([&] { write_unmatched_links(); });
+}
+
+template<typename Sink>
+template<typename UnmatchedWriter>
+void ReportWriter<Sink>::write_end(UnmatchedWriter &&write_unmatched)
+{
     using Content = ReportColumn::Content;
     write_totals_row(model, rows);
     write_footer_row(rows, [&](const ReportColumn &column) {
@@ -439,7 +464,7 @@ void ReportWriter<Sink>::write_end()
                         "topic, broken links<br><br>These make up the difference in number between outgoing and "
                         "incoming links.");
         } else if (column.content == Content::outgoing) {
-            write_unmatched_links();
+            write_unmatched();
         } else {
             rows.blank();
         }
@@ -597,6 +622,67 @@ bool row_changed(const LinkModel &earlier, const LinkModel &model, std::size_t t
     return false;
 }
 
+// The column that lists the unmatched links after the topics.
+std::size_t unmatched_links_column()
+{
+    for (std::size_t column = 0; column < report_columns.size(); ++column)
+        if (report_columns[column].content == ReportColumn::Content::outgoing)
+            return column;
+    return 0;
+}
+
+// Which of a model's unmatched links read as in an earlier model of the
+// same topics: those of a topic whose entry reads as before and whose
+// unmatched targets are the same, in the same order.
+class TopicUnmatchedRuns
+{
+public:
+    TopicUnmatchedRuns(const LinkModel &earlier, const LinkModel &model,
+                       const std::vector<std::uint8_t> &changed_entries)
+        : taken(model.size(), 0)
+        , earlier_at(model.unmatched_links().size(), -1)
+    {
+        const auto links = model.unmatched_links();
+        const auto before = earlier.unmatched_links();
+        std::size_t b = 0;
+        for (std::size_t at = 0; at < links.size();) {
+            const std::int32_t topic = links[at].topic;
+            std::size_t end = at;
+            while (end < links.size() && links[end].topic == topic)
+                ++end;
+            while (b < before.size() && before[b].topic < topic)
+                ++b;
+            std::size_t b_end = b;
+            while (b_end < before.size() && before[b_end].topic == topic)
+                ++b_end;
+            bool same = end - at == b_end - b && (changed_entries.empty() || !changed_entries[std::size_t(topic)]);
+            for (std::size_t k = 0; same && k < end - at; ++k)
+                same = LinkModel::target_text(model.target_of(links[at + k]))
+                    == LinkModel::target_text(earlier.target_of(before[b + k]));
+            if (same) {
+                taken[std::size_t(topic)] = 1;
+                for (std::size_t k = 0; k < end - at; ++k)
+                    earlier_at[at + k] = std::int64_t(b + k);
+            }
+            at = end;
+            b = b_end;
+        }
+    }
+
+    bool taken_over(std::size_t topic) const { return taken[topic] != 0; }
+    // The earlier entry of a model's unmatched link, when it reads the same.
+    std::optional<std::size_t> earlier_entry(std::size_t link) const
+    {
+        if (earlier_at[link] < 0)
+            return std::nullopt;
+        return std::size_t(earlier_at[link]);
+    }
+
+private:
+    std::vector<std::uint8_t> taken;
+    std::vector<std::int64_t> earlier_at;
+};
+
 } // namespace
 
 ReportPage updated_report(const ReportPage &earlier_page, const LinkModel &earlier_model, const LinkModel &model,
@@ -607,7 +693,27 @@ ReportPage updated_report(const ReportPage &earlier_page, const LinkModel &earli
     if (topic_count == 0 || topic_count != earlier_model.size() || earlier_page.row_begin.size() != topic_count + 6)
         return build_report(model, project_path_text, on_topic);
     const std::vector<std::uint8_t> entries_changed = changed_entries(earlier_model, model);
-    const TopicEntries entries(model);
+    std::vector<std::uint8_t> rows_changed(topic_count, 0);
+    for (std::size_t topic = 0; topic < topic_count; ++topic)
+        rows_changed[topic] = row_changed(earlier_model, model, topic, entries_changed) ? 1 : 0;
+    const TopicUnmatchedRuns unmatched(earlier_model, model, entries_changed);
+    // Only the entries of the topics that rows and unmatched links written
+    // anew list are needed.
+    std::vector<std::uint8_t> wanted(topic_count, 0);
+    for (std::size_t topic = 0; topic < topic_count; ++topic) {
+        if (!rows_changed[topic])
+            continue;
+        wanted[topic] = 1;
+        for (const OutgoingEntry &entry : model.outgoing(topic))
+            if (entry.topic != no_topic)
+                wanted[std::size_t(entry.topic)] = 1;
+        for (const std::int32_t source : model.incoming(topic))
+            wanted[std::size_t(source)] = 1;
+    }
+    for (const UnmatchedLink &link : model.unmatched_links())
+        if (!unmatched.taken_over(std::size_t(link.topic)))
+            wanted[std::size_t(link.topic)] = 1;
+    const TopicEntries entries(model, &wanted);
 
     ReportPage report;
     report.html.reserve(earlier_page.html.size() + earlier_page.html.size() / 64);
@@ -624,14 +730,33 @@ ReportPage updated_report(const ReportPage &earlier_page, const LinkModel &earli
     for (std::size_t topic = 0; topic < topic_count; ++topic) {
         if (on_topic)
             on_topic(topic + 1);
-        if (!row_changed(earlier_model, model, topic, entries_changed))
+        if (!rows_changed[topic])
             continue;
         text.take_rows(earlier_page, taken_from + 1, topic + 1);
         writer.write_topic_rows(topic, topic + 1, {});
         taken_from = topic + 1;
     }
     text.take_rows(earlier_page, taken_from + 1, topic_count + 1);
-    writer.write_end();
+    // The unmatched links of a topic whose entry and targets read as
+    // before are taken over from the earlier cell.
+    writer.write_end([&] {
+        const std::size_t row = topic_count + 3;
+        const std::size_t cell = unmatched_links_column();
+        const auto links = model.unmatched_links();
+        for (std::size_t at = 0; at < links.size(); ++at) {
+            if (at > 0)
+                writer.row_writer().entry_divider();
+            const auto earlier_entry = unmatched.earlier_entry(at);
+            if (!earlier_entry) {
+                writer.write_unmatched_link(links[at]);
+                continue;
+            }
+            std::string_view entry = earlier_page.cell_entries(row, cell, *earlier_entry, *earlier_entry + 1);
+            if (*earlier_entry > 0)
+                entry.remove_prefix(rule_html.size());
+            text.append(entry);
+        }
+    });
 
     report.table_begin = text.table_begin;
     report.row_begin = std::move(text.row_begin);
