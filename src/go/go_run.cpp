@@ -106,12 +106,17 @@ std::vector<FileIdentity> folder_identities_of(const std::vector<std::string> &f
     return identities;
 }
 
-// The topic files of an earlier GO's listing, as the scan lists them.
-TopicInventory listing_of(const TopicInventory &before)
+// The topics an earlier GO read, their link targets shared: what reading
+// its files again gives where none of them changed.
+TopicInventory taken_over(const TopicInventory &before)
 {
     TopicInventory inventory;
-    for (std::size_t topic = 0; topic < before.size(); ++topic)
-        inventory.add_topic_file(before.file_list[topic], before.folder_list[topic]);
+    inventory.topic_list = before.topic_list;
+    inventory.file_list = before.file_list;
+    inventory.link_lists = LinkLists::sharing(before.link_lists);
+    inventory.title_list = before.title_list;
+    inventory.folder_list = before.folder_list;
+    inventory.links_found = before.links_found;
     return inventory;
 }
 
@@ -147,7 +152,7 @@ std::optional<ReadFailure> read_changed_topic_files(TopicInventory &inventory, s
     changes.over_earlier = true;
     changes.earlier_topic.assign(count, -1);
     const TopicInventory &inventory_before = earlier.topics->inventory();
-    same_files = same_topic_files(inventory, inventory_before);
+    same_files = changes.listing_taken_over || same_topic_files(inventory, inventory_before);
     std::vector<std::int32_t> matched(count, -1); // the earlier topic of the same file
     std::vector<std::uint8_t> still_there(earlier.topics->size(), 0);
     TopicInventory to_read;
@@ -190,14 +195,10 @@ std::optional<ReadFailure> read_changed_topic_files(TopicInventory &inventory, s
         *locations = {};
         locations->first_link.push_back(0);
     }
-    // The same files: the earlier topics taken over at once, the targets
-    // shared, and those read again put in their places.
-    if (same_files) {
-        inventory.topic_list = inventory_before.topic_list;
-        inventory.title_list = inventory_before.title_list;
-        inventory.link_lists = LinkLists::sharing(inventory_before.link_lists);
-        inventory.links_found = inventory_before.links_found;
-    }
+    // The same files: the earlier topics taken over at once (with the
+    // listing, already), and those read again put in their places.
+    if (same_files && !changes.listing_taken_over)
+        inventory = taken_over(inventory_before);
     std::size_t entry = 0;
     for (std::size_t topic = 0; topic < count; ++topic) {
         const bool taken_over = changes.earlier_topic[topic] >= 0;
@@ -324,18 +325,21 @@ GoOutcome run_go(std::string_view folder_text, const GoProgress &progress, const
         folders = listed_folders(outcome.paths);
         folder_identities = folder_identities_of(folders);
     }
+    // An earlier GO is taken over when it read the same Topics folder, and
+    // recorded locations if this GO records them.
+    const KeptRead *earlier = options.earlier.get();
+    if (earlier
+        && (earlier->topics_root != outcome.paths.topics_root || (options.record_locations && !earlier->locations)))
+        earlier = nullptr;
     // Folders whose entries kept their identity list as they did: the
-    // earlier listing is taken over.
-    const KeptRead *listed_before = options.earlier.get();
-    const bool listing_as_before = listed_before && listed_before->topics_root == outcome.paths.topics_root
-        && !folder_identities.empty() && listed_before->listed_folders == folders
-        && listed_before->folder_identities == folder_identities;
+    // earlier listing is taken over, with the topics read from its files.
+    const bool listing_as_before = earlier && !folder_identities.empty() && earlier->listed_folders == folders
+        && earlier->folder_identities == folder_identities;
     TopicInventory inventory;
     if (listing_as_before) {
-        inventory = listing_of(listed_before->topics->inventory());
+        inventory = taken_over(earlier->topics->inventory());
         outcome.changes.listing_taken_over = true;
-    }
-    else if (auto failure = scan_project(inventory, outcome.paths, options.stop)) {
+    } else if (auto failure = scan_project(inventory, outcome.paths, options.stop)) {
         outcome.status = GoStatus::folder_unreadable;
         outcome.failure = ReadFailure{inventory.size(), std::move(failure->path), std::move(failure->reason)};
         return outcome;
@@ -363,9 +367,6 @@ GoOutcome run_go(std::string_view folder_text, const GoProgress &progress, const
     std::vector<std::optional<FileIdentity>> identities;
     if (options.keep_read || options.earlier)
         identities = identities_of(inventory, outcome.paths.topics_root, options.stop);
-    const KeptRead *earlier = options.earlier.get();
-    if (earlier && (earlier->topics_root != outcome.paths.topics_root || (locations && !earlier->locations)))
-        earlier = nullptr;
     bool same_files = false;
     if (earlier)
         outcome.failure = read_changed_topic_files(inventory, outcome.paths.topics_root, identities, *earlier,
