@@ -211,8 +211,8 @@ std::optional<ReadFailure> read_changed_topic_files(TopicInventory &inventory, s
             inventory.set_title(topic, source.title_list[at]);
             inventory.set_topic_id(topic, source.topic_list[at]);
         } else if (!taken_over) {
-            inventory.links_found += std::int32_t(source.link_lists[at].size())
-                - std::int32_t(inventory_before.link_lists[topic].size());
+            inventory.links_found +=
+                std::int32_t(source.link_lists[at].size()) - std::int32_t(inventory_before.link_lists[topic].size());
             inventory.link_lists.replace(topic, source.link_lists[at]);
             inventory.set_title(topic, source.title_list[at]);
             inventory.set_topic_id(topic, source.topic_list[at]);
@@ -441,14 +441,15 @@ GoOutcome run_go(std::string_view folder_text, const GoProgress &progress, const
     }
     if (options.keep_read) {
         auto kept = kept_read(outcome.paths.topics_root, topics, outcome.locations, std::move(identities),
-                              listed_at - std::int64_t(options.settling_time.count()),
-                              same_files ? earlier : nullptr);
+                              listed_at - std::int64_t(options.settling_time.count()), same_files ? earlier : nullptr);
         kept->model = model;
         kept->page = page;
         kept->project_path_text = outcome.paths.project_path_text;
-        // A folder changed within a tick of the file clock keeps its times, so
-        // its times must lie a fifth of a second back at least, whatever the files' rule.
-        const auto folder_settling = std::max<std::chrono::nanoseconds>(options.settling_time, std::chrono::milliseconds(200));
+        // A folder changed within a tick of the file clock keeps its times:
+        // they must lie a fifth of a second back at least, whatever the
+        // files' rule.
+        const auto folder_settling =
+            std::max<std::chrono::nanoseconds>(options.settling_time, std::chrono::milliseconds(200));
         const std::int64_t settled_before = listed_at - std::int64_t(folder_settling.count());
         if (std::all_of(folder_identities.begin(), folder_identities.end(),
                         [&](const FileIdentity &identity) { return settled(identity, settled_before); })) {

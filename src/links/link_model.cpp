@@ -214,16 +214,14 @@ std::shared_ptr<const LinkModel> LinkModel::updated(std::shared_ptr<const TopicT
             const std::size_t shift = model->outgoing_entries.size() - from;
             for (std::size_t t = topic; t < run_end; ++t)
                 model->outgoing_begin.push_back(earlier.outgoing_begin[t] + shift);
-            model->outgoing_entries.insert(model->outgoing_entries.end(),
-                                           earlier.outgoing_entries.begin() + std::ptrdiff_t(from),
-                                           earlier.outgoing_entries.begin()
-                                               + std::ptrdiff_t(earlier.outgoing_begin[run_end]));
+            model->outgoing_entries.insert(
+                model->outgoing_entries.end(), earlier.outgoing_entries.begin() + std::ptrdiff_t(from),
+                earlier.outgoing_entries.begin() + std::ptrdiff_t(earlier.outgoing_begin[run_end]));
             const std::size_t unmatched_from = earlier_unmatched;
             while (earlier_unmatched < earlier.unmatched.size()
                    && std::size_t(earlier.unmatched[earlier_unmatched].topic) < run_end)
                 ++earlier_unmatched;
-            model->unmatched.insert(model->unmatched.end(),
-                                    earlier.unmatched.begin() + std::ptrdiff_t(unmatched_from),
+            model->unmatched.insert(model->unmatched.end(), earlier.unmatched.begin() + std::ptrdiff_t(unmatched_from),
                                     earlier.unmatched.begin() + std::ptrdiff_t(earlier_unmatched));
             topic = run_end;
             continue;
@@ -248,8 +246,9 @@ std::shared_ptr<const LinkModel> LinkModel::updated(std::shared_ptr<const TopicT
     auto linkers = new_linkers.begin();
     for (std::size_t k = 0; k < count; ++k) {
         model->incoming_begin.push_back(std::uint32_t(model->incoming_topics.size()));
-        const auto before = std::span(earlier.incoming_topics)
-                                .subspan(earlier.incoming_begin[k], earlier.incoming_begin[k + 1] - earlier.incoming_begin[k]);
+        const auto before =
+            std::span(earlier.incoming_topics)
+                .subspan(earlier.incoming_begin[k], earlier.incoming_begin[k + 1] - earlier.incoming_begin[k]);
         if (!incoming_changes[k]) {
             model->incoming_topics.insert(model->incoming_topics.end(), before.begin(), before.end());
             continue;

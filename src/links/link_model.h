@@ -132,7 +132,10 @@ public:
 private:
     struct TableOnly
     {};
-    LinkModel(std::shared_ptr<const TopicTable> table, TableOnly) : topics(std::move(table)) {}
+    LinkModel(std::shared_ptr<const TopicTable> table, TableOnly)
+        : topics(std::move(table))
+    {
+    }
     void count_incoming_rows();
 
     std::shared_ptr<const TopicTable> topics;

@@ -85,8 +85,9 @@ TopicEntries::TopicEntries(const LinkModel &model, const std::vector<std::uint8_
     const auto made = [&](std::size_t topic) { return !wanted || (*wanted)[topic]; };
     std::size_t size = 0;
     for (std::size_t topic = 0; topic < count; ++topic)
-        size += !made(topic) ? 0 : markup_size + decimal_digits(topic + 1) + inventory.folder_list[topic].size()
-            + 2 * inventory.topic_list[topic].size() + inventory.title_list[topic].size();
+        if (made(topic))
+            size += markup_size + decimal_digits(topic + 1) + inventory.folder_list[topic].size()
+                + 2 * inventory.topic_list[topic].size() + inventory.title_list[topic].size();
     text.reserve(size); // exact unless the texts need references
     entry_begin.reserve(count + 1);
     reference_begin.reserve(count);
@@ -205,7 +206,11 @@ struct RecordsPlaces
 // from a given place on.
 struct PageText : AppendsText<PageText>, RecordsPlaces<PageText>
 {
-    PageText(char *buffer, std::size_t at) : buffer(buffer), at(at) {}
+    PageText(char *buffer, std::size_t at)
+        : buffer(buffer)
+        , at(at)
+    {
+    }
 
     char *buffer;
     std::size_t at; // where the next text goes
@@ -221,7 +226,10 @@ struct PageText : AppendsText<PageText>, RecordsPlaces<PageText>
 // from an earlier page of the same topics.
 struct GrowingPageText : AppendsText<GrowingPageText>, RecordsPlaces<GrowingPageText>
 {
-    explicit GrowingPageText(std::string &html) : html(html) {}
+    explicit GrowingPageText(std::string &html)
+        : html(html)
+    {
+    }
 
     std::string &html;
     std::size_t at = 0;
@@ -605,8 +613,7 @@ bool row_changed(const LinkModel &earlier, const LinkModel &model, std::size_t t
         const OutgoingEntry &before = outgoing_before[at];
         if (entry.topic != before.topic)
             return true;
-        if (entry.topic == no_topic
-            && model.links(topic)[entry.link] != earlier.links(topic)[before.link])
+        if (entry.topic == no_topic && model.links(topic)[entry.link] != earlier.links(topic)[before.link])
             return true;
     }
     if (changed_entries.empty())

@@ -409,7 +409,10 @@ std::optional<FileIdentity> folder_entries_identity(const std::string &)
     return std::nullopt;
 }
 
-FolderOfFiles::FolderOfFiles(std::string utf8_folder) : folder(std::move(utf8_folder)) {}
+FolderOfFiles::FolderOfFiles(std::string utf8_folder)
+    : folder(std::move(utf8_folder))
+{
+}
 
 FolderOfFiles::~FolderOfFiles() = default;
 
