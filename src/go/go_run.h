@@ -122,7 +122,11 @@ struct GoOptions
     bool keep_read = false;
     // What an earlier GO kept: its topics whose files still have the
     // identity they had are taken over unread. Used when it read the same
-    // Topics folder, and recorded locations if this GO records them.
+    // Topics folder, and recorded locations if this GO records them. Where
+    // every topic folder's entries are as they were, its listing is taken
+    // over too; where the topic files are the same, its link model and page
+    // are updated where the changed topics lead (each as a fresh GO would
+    // make it).
     std::shared_ptr<const KeptRead> earlier{};
     // How long before the listing a file's times must lie for a later
     // change to change them: the coarsest file times (FAT) step by 2 s, and
