@@ -18,6 +18,8 @@ void LinkLists::append(std::size_t topic, std::string_view stored)
 
 void LinkLists::add(std::size_t topic, std::string_view target)
 {
+    if (!texts)
+        texts = std::make_shared<TextStore>();
     append(topic, texts->keep(target));
 }
 
@@ -47,7 +49,8 @@ LinkLists LinkLists::sharing(const LinkLists &earlier)
     lists.targets = earlier.targets;
     lists.shared_texts.reserve(earlier.shared_texts.size() + 1);
     lists.shared_texts = earlier.shared_texts;
-    lists.shared_texts.push_back(earlier.texts);
+    if (earlier.texts)
+        lists.shared_texts.push_back(earlier.texts);
     return lists;
 }
 

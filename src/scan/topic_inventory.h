@@ -61,8 +61,9 @@ private:
     };
     std::vector<List> lists;
     std::vector<std::string_view> targets;
-    // The targets added with add; shared with the lists made sharing these.
-    std::shared_ptr<TextStore> texts = std::make_shared<TextStore>();
+    // The targets added with add, made at the first; shared with the lists
+    // made sharing these.
+    std::shared_ptr<TextStore> texts;
     // The kept blocks, and the stores of the lists these were made sharing:
     // every text a target may point into. Moving a vector leaves its bytes
     // where they are.
