@@ -65,9 +65,20 @@ struct KeptRead
     // a later change might leave its times as they are; such a file is
     // always read again.
     std::vector<std::uint8_t> settled;
-    // The topic of each file, by folder prefix and file name.
-    std::unordered_map<std::string_view, std::uint32_t> topic_of_file;
-    TextStore keys;
+    // The topic folders the scan listed, in its order, and the identities
+    // of their entries from before the listing when each had one that was
+    // settled (else none): a later GO that finds each folder with the same
+    // takes the listing over rather than listing the folders again.
+    std::vector<std::string> listed_folders;
+    std::vector<FileIdentity> folder_identities;
+    // The topic of each file, by folder prefix and file name; shared by the
+    // runs that found the same files.
+    struct FileTopics
+    {
+        std::unordered_map<std::string_view, std::uint32_t> topic_of_file;
+        TextStore keys;
+    };
+    std::shared_ptr<const FileTopics> file_topics;
 };
 
 // How the topic files stood against those of the earlier GO a run took
@@ -75,6 +86,9 @@ struct KeptRead
 struct ReadChanges
 {
     bool over_earlier = false; // false: every file was read
+    // The topic folders' entries had the identities they had, and the
+    // earlier GO's listing was taken over.
+    bool listing_taken_over = false;
     std::vector<std::string> added;
     std::vector<std::string> removed;
     std::vector<std::string> changed; // read again and found changed
@@ -108,7 +122,11 @@ struct GoOptions
     bool keep_read = false;
     // What an earlier GO kept: its topics whose files still have the
     // identity they had are taken over unread. Used when it read the same
-    // Topics folder, and recorded locations if this GO records them.
+    // Topics folder, and recorded locations if this GO records them. Where
+    // every topic folder's entries are as they were, its listing is taken
+    // over too; where the topic files are the same, its link model and page
+    // are updated where the changed topics lead (each as a fresh GO would
+    // make it).
     std::shared_ptr<const KeptRead> earlier{};
     // How long before the listing a file's times must lie for a later
     // change to change them: the coarsest file times (FAT) step by 2 s, and

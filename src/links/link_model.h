@@ -33,6 +33,13 @@ class TopicTable
 {
 public:
     explicit TopicTable(TopicInventory inventory) : topics(std::move(inventory)), index(topics.topic_list) {}
+    // The topics of an inventory whose topic IDs are those of same_ids, in
+    // the same order.
+    TopicTable(TopicInventory inventory, const TopicTable &same_ids)
+        : topics(std::move(inventory))
+        , index(same_ids.index, topics.topic_list)
+    {
+    }
     // The index points into the inventory's lists.
     TopicTable(const TopicTable &) = delete;
     TopicTable &operator=(const TopicTable &) = delete;
@@ -79,6 +86,14 @@ class LinkModel
 public:
     explicit LinkModel(TopicInventory inventory);
     explicit LinkModel(std::shared_ptr<const TopicTable> table);
+    // The model of table made from earlier's by resolving again only the
+    // links of the changed topics: table holds earlier's topic IDs in the
+    // same order, and every topic not named in changed_topics the links it
+    // had in earlier. It comes out as the full resolution would; nothing
+    // where that is not sure (a changed topic shares its ID with another),
+    // or where so many topics changed that the full one is as quick.
+    static std::shared_ptr<const LinkModel> updated(std::shared_ptr<const TopicTable> table, const LinkModel &earlier,
+                                                    std::span<const std::uint32_t> changed_topics);
     LinkModel(const LinkModel &) = delete;
     LinkModel &operator=(const LinkModel &) = delete;
 
@@ -115,6 +130,14 @@ public:
     const TopicIdIndex &topic_index() const { return topics->topic_index(); }
 
 private:
+    struct TableOnly
+    {};
+    LinkModel(std::shared_ptr<const TopicTable> table, TableOnly)
+        : topics(std::move(table))
+    {
+    }
+    void count_incoming_rows();
+
     std::shared_ptr<const TopicTable> topics;
     std::vector<std::size_t> outgoing_begin;
     std::vector<OutgoingEntry> outgoing_entries;

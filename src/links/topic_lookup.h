@@ -32,6 +32,13 @@ class TopicIdIndex
 public:
     // The IDs' storage must outlive the index; moving the vector keeps it.
     explicit TopicIdIndex(const std::vector<std::string> &ids);
+    // The index of same_ids over ids, which hold the same IDs in the same
+    // order: taken over rather than hashed again.
+    TopicIdIndex(const TopicIdIndex &same_ids, const std::vector<std::string> &ids)
+        : TopicIdIndex(same_ids)
+    {
+        this->ids = ids.data();
+    }
 
     std::int32_t find(std::string_view id) const { return table[slot_of(id)].topic; }
     // The first topic whose ID equals that of topic.

@@ -52,7 +52,9 @@ void append_decimal(std::string &text, std::uint64_t number)
 class TopicEntries
 {
 public:
-    explicit TopicEntries(const LinkModel &model);
+    // With wanted, only the entries of the topics it marks are made; the
+    // others are empty.
+    explicit TopicEntries(const LinkModel &model, const std::vector<std::uint8_t> *wanted = nullptr);
     std::string_view numbered_entry(std::size_t topic) const
     {
         return std::string_view(text).substr(entry_begin[topic], entry_begin[topic + 1] - entry_begin[topic]);
@@ -75,21 +77,28 @@ private:
     std::vector<std::size_t> link_begin;
 };
 
-TopicEntries::TopicEntries(const LinkModel &model)
+TopicEntries::TopicEntries(const LinkModel &model, const std::vector<std::uint8_t> *wanted)
 {
     const TopicInventory &inventory = model.inventory();
     const std::size_t count = inventory.size();
     constexpr std::size_t markup_size = std::string_view("<b></b>  <br><a href=\"\"></a>").size();
+    const auto made = [&](std::size_t topic) { return !wanted || (*wanted)[topic]; };
     std::size_t size = 0;
     for (std::size_t topic = 0; topic < count; ++topic)
-        size += markup_size + decimal_digits(topic + 1) + inventory.folder_list[topic].size()
-            + 2 * inventory.topic_list[topic].size() + inventory.title_list[topic].size();
+        if (made(topic))
+            size += markup_size + decimal_digits(topic + 1) + inventory.folder_list[topic].size()
+                + 2 * inventory.topic_list[topic].size() + inventory.title_list[topic].size();
     text.reserve(size); // exact unless the texts need references
     entry_begin.reserve(count + 1);
     reference_begin.reserve(count);
     link_begin.reserve(count);
     for (std::size_t topic = 0; topic < count; ++topic) {
         entry_begin.push_back(text.size());
+        if (!made(topic)) {
+            reference_begin.push_back(text.size());
+            link_begin.push_back(text.size());
+            continue;
+        }
         text.append("<b>");
         append_decimal(text, topic + 1);
         text.append("</b>  ");
@@ -161,27 +170,20 @@ struct AppendsText
     }
 };
 
-// Writes its share of the page into the page's buffer, sized beforehand,
-// from a given place on; the rows' places are recorded as in ReportPage.
-struct PageText : AppendsText<PageText>
+// Records the rows' places as in ReportPage, for a writer whose member at
+// is where its next text goes.
+template<typename Writer>
+struct RecordsPlaces
 {
-    PageText(char *buffer, std::size_t at) : buffer(buffer), at(at) {}
-
-    char *buffer;
-    std::size_t at; // where the next text goes
     std::size_t table_begin = 0;
     std::vector<std::size_t> row_begin;
     std::vector<std::uint32_t> row_parts;
     std::vector<std::uint32_t> entry_rules;
     std::vector<std::uint32_t> cell_first_rule;
 
-    void append(std::string_view text)
-    {
-        std::memcpy(buffer + at, text.data(), text.size());
-        at += text.size();
-    }
-    void start_table() { table_begin = at; }
-    void start_row() { row_begin.push_back(at); }
+    std::size_t next_place() const { return static_cast<const Writer &>(*this).at; }
+    void start_table() { table_begin = next_place(); }
+    void start_row() { row_begin.push_back(next_place()); }
     void start_content_row() { row_parts.push_back(offset_in_row()); }
     void start_cell()
     {
@@ -193,10 +195,70 @@ struct PageText : AppendsText<PageText>
 
     std::uint32_t offset_in_row() const
     {
-        const std::size_t offset = at - row_begin.back();
+        const std::size_t offset = next_place() - row_begin.back();
         if (offset > std::numeric_limits<std::uint32_t>::max())
             throw std::length_error("a report row is too long");
         return std::uint32_t(offset);
+    }
+};
+
+// Writes its share of the page into the page's buffer, sized beforehand,
+// from a given place on.
+struct PageText : AppendsText<PageText>, RecordsPlaces<PageText>
+{
+    PageText(char *buffer, std::size_t at)
+        : buffer(buffer)
+        , at(at)
+    {
+    }
+
+    char *buffer;
+    std::size_t at; // where the next text goes
+
+    void append(std::string_view text)
+    {
+        std::memcpy(buffer + at, text.data(), text.size());
+        at += text.size();
+    }
+};
+
+// Writes a page that grows as it goes, most of it rows taken over whole
+// from an earlier page of the same topics.
+struct GrowingPageText : AppendsText<GrowingPageText>, RecordsPlaces<GrowingPageText>
+{
+    explicit GrowingPageText(std::string &html)
+        : html(html)
+    {
+    }
+
+    std::string &html;
+    std::size_t at = 0;
+
+    void append(std::string_view text)
+    {
+        html.append(text);
+        at = html.size();
+    }
+    // Rows [first, last) of the earlier page, with their places.
+    void take_rows(const ReportPage &earlier, std::size_t first, std::size_t last)
+    {
+        if (first == last)
+            return;
+        const std::size_t begin = earlier.row_begin[first];
+        const auto shift = std::ptrdiff_t(html.size()) - std::ptrdiff_t(begin);
+        append(std::string_view(earlier.html).substr(begin, earlier.row_begin[last] - begin));
+        for (std::size_t row = first; row < last; ++row)
+            row_begin.push_back(std::size_t(std::ptrdiff_t(earlier.row_begin[row]) + shift));
+        const auto parts = earlier.row_parts.begin();
+        row_parts.insert(row_parts.end(), parts + std::ptrdiff_t(first * ReportPage::parts_per_row),
+                         parts + std::ptrdiff_t(last * ReportPage::parts_per_row));
+        const std::uint32_t first_rule = earlier.cell_first_rule[first * ReportPage::cells_per_row];
+        const std::uint32_t end_rule = earlier.cell_first_rule[last * ReportPage::cells_per_row];
+        const auto rule_shift = std::int64_t(entry_rules.size()) - std::int64_t(first_rule);
+        for (std::size_t cell = first * ReportPage::cells_per_row; cell < last * ReportPage::cells_per_row; ++cell)
+            cell_first_rule.push_back(std::uint32_t(std::int64_t(earlier.cell_first_rule[cell]) + rule_shift));
+        entry_rules.insert(entry_rules.end(), earlier.entry_rules.begin() + first_rule,
+                           earlier.entry_rules.begin() + end_rule);
     }
 };
 
@@ -302,6 +364,12 @@ public:
     void write_start(std::string_view project_path_text);
     void write_topic_rows(std::size_t first, std::size_t last, const TopicProgress &on_topic);
     void write_end();
+    // write_end with the unmatched links' cell written by write_unmatched.
+    template<typename UnmatchedWriter>
+    void write_end(UnmatchedWriter &&write_unmatched);
+    PageRows<Sink> &row_writer() { return rows; }
+    // An entry of the unmatched links' cell.
+    void write_unmatched_link(const UnmatchedLink &link);
 
 private:
     void append_header(std::string_view project_path_text);
@@ -316,15 +384,19 @@ private:
 template<typename Sink>
 void ReportWriter<Sink>::write_unmatched_links()
 {
-    write_entries(rows, model.unmatched_links(), [&](const UnmatchedLink &link) {
-        const auto topic = std::size_t(link.topic);
-        page.append("link to: &nbsp;<i>");
-        page.append_text(LinkModel::target_text(model.target_of(link)));
-        page.append("</i> &nbsp;in<br><b>");
-        page.append_number(topic + 1);
-        page.append("</b>  ");
-        page.append(entries.title_link(topic));
-    });
+    write_entries(rows, model.unmatched_links(), [&](const UnmatchedLink &link) { write_unmatched_link(link); });
+}
+
+template<typename Sink>
+void ReportWriter<Sink>::write_unmatched_link(const UnmatchedLink &link)
+{
+    const auto topic = std::size_t(link.topic);
+    page.append("link to: &nbsp;<i>");
+    page.append_text(LinkModel::target_text(model.target_of(link)));
+    page.append("</i> &nbsp;in<br><b>");
+    page.append_number(topic + 1);
+    page.append("</b>  ");
+    page.append(entries.title_link(topic));
 }
 
 template<typename Sink>
@@ -374,6 +446,13 @@ void ReportWriter<Sink>::write_topic_rows(std::size_t first, std::size_t last, c
 template<typename Sink>
 void ReportWriter<Sink>::write_end()
 {
+    write_end([&] { write_unmatched_links(); });
+}
+
+template<typename Sink>
+template<typename UnmatchedWriter>
+void ReportWriter<Sink>::write_end(UnmatchedWriter &&write_unmatched)
+{
     using Content = ReportColumn::Content;
     write_totals_row(model, rows);
     write_footer_row(rows, [&](const ReportColumn &column) {
@@ -393,7 +472,7 @@ void ReportWriter<Sink>::write_end()
                         "topic, broken links<br><br>These make up the difference in number between outgoing and "
                         "incoming links.");
         } else if (column.content == Content::outgoing) {
-            write_unmatched_links();
+            write_unmatched();
         } else {
             rows.blank();
         }
@@ -493,6 +572,204 @@ ReportPage build_report(const LinkModel &model, std::string_view project_path_te
     report.cell_first_rule = std::move(first_text.cell_first_rule);
     for (const std::uint32_t rule : second_text.cell_first_rule)
         report.cell_first_rule.push_back(first_rules + rule);
+    report.cell_first_rule.push_back(std::uint32_t(report.entry_rules.size()));
+    return report;
+}
+
+namespace {
+
+// Whether a topic's entry (folder, ID, title) reads otherwise in model than
+// in earlier, per topic; nothing when none does.
+std::vector<std::uint8_t> changed_entries(const LinkModel &earlier, const LinkModel &model)
+{
+    std::vector<std::uint8_t> changed(model.size(), 0);
+    bool any = false;
+    for (std::size_t topic = 0; topic < model.size(); ++topic)
+        if (model.title(topic) != earlier.title(topic) || model.topic_id(topic) != earlier.topic_id(topic)
+            || model.folder_prefix(topic) != earlier.folder_prefix(topic)) {
+            changed[topic] = 1;
+            any = true;
+        }
+    if (!any)
+        changed.clear();
+    return changed;
+}
+
+// Whether a topic's row reads otherwise in model than in earlier: its row
+// is made of its own entry, the entries of the topics it lists, and the
+// texts of its unmatched targets.
+bool row_changed(const LinkModel &earlier, const LinkModel &model, std::size_t topic,
+                 const std::vector<std::uint8_t> &changed_entries)
+{
+    const auto outgoing = model.outgoing(topic);
+    const auto outgoing_before = earlier.outgoing(topic);
+    const auto incoming = model.incoming(topic);
+    const auto incoming_before = earlier.incoming(topic);
+    if (outgoing.size() != outgoing_before.size()
+        || !std::equal(incoming.begin(), incoming.end(), incoming_before.begin(), incoming_before.end()))
+        return true;
+    for (std::size_t at = 0; at < outgoing.size(); ++at) {
+        const OutgoingEntry &entry = outgoing[at];
+        const OutgoingEntry &before = outgoing_before[at];
+        if (entry.topic != before.topic)
+            return true;
+        if (entry.topic == no_topic && model.links(topic)[entry.link] != earlier.links(topic)[before.link])
+            return true;
+    }
+    if (changed_entries.empty())
+        return false;
+    if (changed_entries[topic])
+        return true;
+    for (const OutgoingEntry &entry : outgoing)
+        if (entry.topic != no_topic && changed_entries[std::size_t(entry.topic)])
+            return true;
+    for (const std::int32_t source : incoming)
+        if (changed_entries[std::size_t(source)])
+            return true;
+    return false;
+}
+
+// The column that lists the unmatched links after the topics.
+std::size_t unmatched_links_column()
+{
+    for (std::size_t column = 0; column < report_columns.size(); ++column)
+        if (report_columns[column].content == ReportColumn::Content::outgoing)
+            return column;
+    return 0;
+}
+
+// Which of a model's unmatched links read as in an earlier model of the
+// same topics: those of a topic whose entry reads as before and whose
+// unmatched targets are the same, in the same order.
+class TopicUnmatchedRuns
+{
+public:
+    TopicUnmatchedRuns(const LinkModel &earlier, const LinkModel &model,
+                       const std::vector<std::uint8_t> &changed_entries)
+        : taken(model.size(), 0)
+        , earlier_at(model.unmatched_links().size(), -1)
+    {
+        const auto links = model.unmatched_links();
+        const auto before = earlier.unmatched_links();
+        std::size_t b = 0;
+        for (std::size_t at = 0; at < links.size();) {
+            const std::int32_t topic = links[at].topic;
+            std::size_t end = at;
+            while (end < links.size() && links[end].topic == topic)
+                ++end;
+            while (b < before.size() && before[b].topic < topic)
+                ++b;
+            std::size_t b_end = b;
+            while (b_end < before.size() && before[b_end].topic == topic)
+                ++b_end;
+            bool same = end - at == b_end - b && (changed_entries.empty() || !changed_entries[std::size_t(topic)]);
+            for (std::size_t k = 0; same && k < end - at; ++k)
+                same = LinkModel::target_text(model.target_of(links[at + k]))
+                    == LinkModel::target_text(earlier.target_of(before[b + k]));
+            if (same) {
+                taken[std::size_t(topic)] = 1;
+                for (std::size_t k = 0; k < end - at; ++k)
+                    earlier_at[at + k] = std::int64_t(b + k);
+            }
+            at = end;
+            b = b_end;
+        }
+    }
+
+    bool taken_over(std::size_t topic) const { return taken[topic] != 0; }
+    // The earlier entry of a model's unmatched link, when it reads the same.
+    std::optional<std::size_t> earlier_entry(std::size_t link) const
+    {
+        if (earlier_at[link] < 0)
+            return std::nullopt;
+        return std::size_t(earlier_at[link]);
+    }
+
+private:
+    std::vector<std::uint8_t> taken;
+    std::vector<std::int64_t> earlier_at;
+};
+
+} // namespace
+
+ReportPage updated_report(const ReportPage &earlier_page, const LinkModel &earlier_model, const LinkModel &model,
+                          std::string_view project_path_text, const TopicProgress &on_topic)
+{
+    const std::size_t topic_count = model.size();
+    // The head row, the topic rows, four rows after them and the table end.
+    if (topic_count == 0 || topic_count != earlier_model.size() || earlier_page.row_begin.size() != topic_count + 6)
+        return build_report(model, project_path_text, on_topic);
+    const std::vector<std::uint8_t> entries_changed = changed_entries(earlier_model, model);
+    std::vector<std::uint8_t> rows_changed(topic_count, 0);
+    for (std::size_t topic = 0; topic < topic_count; ++topic)
+        rows_changed[topic] = row_changed(earlier_model, model, topic, entries_changed) ? 1 : 0;
+    const TopicUnmatchedRuns unmatched(earlier_model, model, entries_changed);
+    // Only the entries of the topics that rows and unmatched links written
+    // anew list are needed.
+    std::vector<std::uint8_t> wanted(topic_count, 0);
+    for (std::size_t topic = 0; topic < topic_count; ++topic) {
+        if (!rows_changed[topic])
+            continue;
+        wanted[topic] = 1;
+        for (const OutgoingEntry &entry : model.outgoing(topic))
+            if (entry.topic != no_topic)
+                wanted[std::size_t(entry.topic)] = 1;
+        for (const std::int32_t source : model.incoming(topic))
+            wanted[std::size_t(source)] = 1;
+    }
+    for (const UnmatchedLink &link : model.unmatched_links())
+        if (!unmatched.taken_over(std::size_t(link.topic)))
+            wanted[std::size_t(link.topic)] = 1;
+    const TopicEntries entries(model, &wanted);
+
+    ReportPage report;
+    report.html.reserve(earlier_page.html.size() + earlier_page.html.size() / 64);
+    advise_large_pages(report.html.data(), report.html.capacity());
+    GrowingPageText text(report.html);
+    text.row_begin.reserve(earlier_page.row_begin.size());
+    text.row_parts.reserve(earlier_page.row_parts.size());
+    text.entry_rules.reserve(earlier_page.entry_rules.size());
+    text.cell_first_rule.reserve(earlier_page.cell_first_rule.size());
+    ReportWriter<GrowingPageText> writer(model, entries, text);
+    writer.write_start(project_path_text);
+    // Runs of rows that read as before are taken over whole.
+    std::size_t taken_from = 0; // the first topic of the run not yet taken
+    for (std::size_t topic = 0; topic < topic_count; ++topic) {
+        if (on_topic)
+            on_topic(topic + 1);
+        if (!rows_changed[topic])
+            continue;
+        text.take_rows(earlier_page, taken_from + 1, topic + 1);
+        writer.write_topic_rows(topic, topic + 1, {});
+        taken_from = topic + 1;
+    }
+    text.take_rows(earlier_page, taken_from + 1, topic_count + 1);
+    // The unmatched links of a topic whose entry and targets read as
+    // before are taken over from the earlier cell.
+    writer.write_end([&] {
+        const std::size_t row = topic_count + 3;
+        const std::size_t cell = unmatched_links_column();
+        const auto links = model.unmatched_links();
+        for (std::size_t at = 0; at < links.size(); ++at) {
+            if (at > 0)
+                writer.row_writer().entry_divider();
+            const auto earlier_entry = unmatched.earlier_entry(at);
+            if (!earlier_entry) {
+                writer.write_unmatched_link(links[at]);
+                continue;
+            }
+            std::string_view entry = earlier_page.cell_entries(row, cell, *earlier_entry, *earlier_entry + 1);
+            if (*earlier_entry > 0)
+                entry.remove_prefix(rule_html.size());
+            text.append(entry);
+        }
+    });
+
+    report.table_begin = text.table_begin;
+    report.row_begin = std::move(text.row_begin);
+    report.row_parts = std::move(text.row_parts);
+    report.entry_rules = std::move(text.entry_rules);
+    report.cell_first_rule = std::move(text.cell_first_rule);
     report.cell_first_rule.push_back(std::uint32_t(report.entry_rules.size()));
     return report;
 }

@@ -75,6 +75,14 @@ private:
 ReportPage build_report(const LinkModel &model, std::string_view project_path_text,
                         const TopicProgress &on_topic = {});
 
+// The page of model made from earlier_page, the page of earlier_model, as
+// build_report would make it: the rows that read otherwise are written
+// anew and the others' text and places taken over; the header and the rows
+// after the topics are written anew. Models of other numbers of topics get
+// a page built whole.
+ReportPage updated_report(const ReportPage &earlier_page, const LinkModel &earlier_model, const LinkModel &model,
+                          std::string_view project_path_text, const TopicProgress &on_topic = {});
+
 // The same page written to out piece by piece as it is made, never held
 // whole, for a program that only passes it on. False when out failed; what
 // was written before stays written.

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 // Platform-specific: the file system calls of the program that read
 // (opening, checking and reading a file; listing a folder) are all in this
@@ -403,6 +404,23 @@ std::optional<FileIdentity> file_identity(const std::string &utf8_path)
     return identity;
 }
 
+std::optional<FileIdentity> folder_entries_identity(const std::string &)
+{
+    return std::nullopt;
+}
+
+FolderOfFiles::FolderOfFiles(std::string utf8_folder)
+    : folder(std::move(utf8_folder))
+{
+}
+
+FolderOfFiles::~FolderOfFiles() = default;
+
+std::optional<FileIdentity> FolderOfFiles::identity_of(const std::string &name) const
+{
+    return file_identity(folder + name);
+}
+
 std::int64_t file_clock_now()
 {
     FILETIME now;
@@ -450,12 +468,10 @@ std::int64_t nanoseconds_since_1970(const timespec &time)
     return std::int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
 
-} // namespace
-
-std::optional<FileIdentity> file_identity(const std::string &utf8_path)
+// The identity in a file's status, when it is a regular file.
+std::optional<FileIdentity> identity_in(const struct stat &info)
 {
-    struct stat info;
-    if (::stat(utf8_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (!S_ISREG(info.st_mode))
         return std::nullopt;
     FileIdentity identity;
     identity.size = std::uint64_t(info.st_size);
@@ -464,6 +480,53 @@ std::optional<FileIdentity> file_identity(const std::string &utf8_path)
     identity.device = std::uint64_t(info.st_dev);
     identity.file_id = std::uint64_t(info.st_ino);
     return identity;
+}
+
+} // namespace
+
+std::optional<FileIdentity> file_identity(const std::string &utf8_path)
+{
+    struct stat info;
+    if (::stat(utf8_path.c_str(), &info) != 0)
+        return std::nullopt;
+    return identity_in(info);
+}
+
+std::optional<FileIdentity> folder_entries_identity(const std::string &utf8_path)
+{
+    struct stat info;
+    if (::stat(utf8_path.c_str(), &info) != 0)
+        return errno == ENOENT ? std::optional<FileIdentity>(FileIdentity{}) : std::nullopt;
+    if (!S_ISDIR(info.st_mode))
+        return std::nullopt;
+    FileIdentity identity;
+    identity.modified = nanoseconds_since_1970(info.st_mtim);
+    identity.changed = nanoseconds_since_1970(info.st_ctim);
+    identity.device = std::uint64_t(info.st_dev);
+    identity.file_id = std::uint64_t(info.st_ino);
+    return identity;
+}
+
+FolderOfFiles::FolderOfFiles(std::string utf8_folder)
+    : folder(std::move(utf8_folder))
+    , handle(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+}
+
+FolderOfFiles::~FolderOfFiles()
+{
+    if (handle >= 0)
+        ::close(handle);
+}
+
+std::optional<FileIdentity> FolderOfFiles::identity_of(const std::string &name) const
+{
+    if (handle < 0)
+        return file_identity(folder + name);
+    struct stat info;
+    if (::fstatat(handle, name.c_str(), &info, 0) != 0)
+        return std::nullopt;
+    return identity_in(info);
 }
 
 std::int64_t file_clock_now()

@@ -81,6 +81,33 @@ struct FileIdentity
 // Windows, a link, whose own times tell nothing of the file it leads to).
 std::optional<FileIdentity> file_identity(const std::string &utf8_path);
 
+// What tells whether a folder still lists the entries it listed: its
+// identity, whose times a POSIX system renews whenever an entry is added,
+// removed or renamed in it; the empty identity where no folder is there.
+// Nothing where the times cannot be trusted for that: on Windows, where a
+// folder on a FAT drive keeps its times, and for a folder that could not
+// be looked at.
+std::optional<FileIdentity> folder_entries_identity(const std::string &utf8_path);
+
+// The identities of files in one folder, by name: file_identity of the
+// folder's path and the name, with the folder looked up once rather than
+// for every file (POSIX: opened, and the files' status taken relative to
+// it).
+class FolderOfFiles
+{
+public:
+    explicit FolderOfFiles(std::string utf8_folder);
+    ~FolderOfFiles();
+    FolderOfFiles(const FolderOfFiles &) = delete;
+    FolderOfFiles &operator=(const FolderOfFiles &) = delete;
+
+    std::optional<FileIdentity> identity_of(const std::string &name) const;
+
+private:
+    std::string folder;
+    int handle = -1; // POSIX: the opened folder, or -1 where it could not be opened
+};
+
 // The system clock in the time of FileIdentity.
 std::int64_t file_clock_now();
 

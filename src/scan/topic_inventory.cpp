@@ -18,13 +18,47 @@ void LinkLists::append(std::size_t topic, std::string_view stored)
 
 void LinkLists::add(std::size_t topic, std::string_view target)
 {
-    append(topic, texts.keep(target));
+    if (!texts)
+        texts = std::make_shared<TextStore>();
+    append(topic, texts->keep(target));
 }
 
 std::string_view LinkLists::keep(std::vector<char> block)
 {
-    kept_blocks.push_back(std::move(block));
-    return {kept_blocks.back().data(), kept_blocks.back().size()};
+    auto kept = std::make_shared<const std::vector<char>>(std::move(block));
+    const std::string_view text(kept->data(), kept->size());
+    shared_texts.push_back(std::move(kept));
+    return text;
+}
+
+LinkLists LinkLists::sharing(const LinkLists &earlier)
+{
+    constexpr std::size_t generations_before_copy = 32;
+    LinkLists lists;
+    if (earlier.sharing_generation + 1 >= generations_before_copy) {
+        lists.reserve_more(earlier.targets.size());
+        for (std::size_t topic = 0; topic < earlier.size(); ++topic) {
+            lists.add_list();
+            for (const std::string_view target : earlier[topic])
+                lists.add(topic, target);
+        }
+        return lists;
+    }
+    lists.sharing_generation = earlier.sharing_generation + 1;
+    lists.lists = earlier.lists;
+    lists.targets = earlier.targets;
+    lists.shared_texts.reserve(earlier.shared_texts.size() + 1);
+    lists.shared_texts = earlier.shared_texts;
+    if (earlier.texts)
+        lists.shared_texts.push_back(earlier.texts);
+    return lists;
+}
+
+void LinkLists::replace(std::size_t topic, std::span<const std::string_view> new_targets)
+{
+    lists.at(topic) = {};
+    for (const std::string_view target : new_targets)
+        add(topic, target);
 }
 
 void LinkLists::add_kept(std::size_t topic, std::string_view target)

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,6 +44,13 @@ public:
     // Room for this many more targets, made at once rather than by growing.
     void reserve_more(std::size_t count) { targets.reserve(targets.size() + count); }
 
+    // The lists of earlier, sharing its texts rather than copying them, so
+    // that a re-run that read a few files again need not copy every target.
+    static LinkLists sharing(const LinkLists &earlier);
+    // Gives a topic new targets in place of those it had; the old ones stay
+    // stored, unlisted.
+    void replace(std::size_t topic, std::span<const std::string_view> new_targets);
+
 private:
     void append(std::size_t topic, std::string_view stored);
 
@@ -53,9 +61,16 @@ private:
     };
     std::vector<List> lists;
     std::vector<std::string_view> targets;
-    TextStore texts; // the targets added with add
-    // Moving a vector leaves its bytes where they are.
-    std::vector<std::vector<char>> kept_blocks;
+    // The targets added with add, made at the first; shared with the lists
+    // made sharing these.
+    std::shared_ptr<TextStore> texts;
+    // The kept blocks, and the stores of the lists these were made sharing:
+    // every text a target may point into. Moving a vector leaves its bytes
+    // where they are.
+    std::vector<std::shared_ptr<const void>> shared_texts;
+    // How many lists in a row were made sharing: each leaves the targets it
+    // replaced stored, so after some the texts are copied afresh.
+    std::size_t sharing_generation = 0;
 };
 
 // What one GO run learns about a project's topics. Entry i of the parallel

@@ -295,6 +295,11 @@ TEST(ProjectSession, EachRerunGivesWhatAFreshGoGives)
             if (!fresh.results)
                 continue;
             ASSERT_EQ(first_difference(outcome.page->html, fresh.outcome.page->html), "");
+            // The places of its rows too, which the view lays the page out by.
+            EXPECT_EQ(outcome.page->row_begin, fresh.outcome.page->row_begin);
+            EXPECT_EQ(outcome.page->row_parts, fresh.outcome.page->row_parts);
+            EXPECT_EQ(outcome.page->entry_rules, fresh.outcome.page->entry_rules);
+            EXPECT_EQ(outcome.page->cell_first_rule, fresh.outcome.page->cell_first_rule);
             ASSERT_EQ(
                 first_difference(json_output(*rerun.checked->results, settings), json_output(*fresh.results, settings)),
                 "");

@@ -1,15 +1,20 @@
 #include "go/go_run.h"
 
 #include "fixture_project.h"
+#include "links/link_model.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <mutex>
 #include <numeric>
 #include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tavrel {
@@ -123,6 +128,116 @@ TEST(GoRun, AStopEndsTheScanAndTheReadingPartWay)
     EXPECT_EQ(unread.topic_count, topic_count);
     // The first file, and on each reading thread at most the one it was reading.
     EXPECT_LE(files_read, 3u);
+}
+
+// A re-run takes the earlier listing over while every topic folder's
+// entries keep their identity, and lists again once a file is added,
+// removed or renamed; either way it gives the page of a fresh GO.
+TEST(GoRun, RerunTakesTheListingOverOnlyWhileTheFoldersStayAsTheyWere)
+{
+    namespace fs = std::filesystem;
+    FixtureProject project;
+    project.write_file("Topics/a.xml", topic_xml("A", {"b", "d"}));
+    project.write_file("Topics/b.xml", topic_xml("B", {"a"}));
+    project.write_file("Topics/Snippets/c.xml", topic_xml("C", {"a"}));
+    GoOptions options;
+    options.keep_read = true;
+    options.settling_time = std::chrono::nanoseconds(0);
+    // The folders' times must lie a moment back to count as settled.
+    const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(250)); };
+    settle();
+    options.earlier = run_go(project.folder_text(), {}, options).kept;
+    ASSERT_TRUE(options.earlier);
+
+    const auto rerun_as_fresh = [&](bool listing_taken_over) {
+        const GoOutcome rerun = run_go(project.folder_text(), {}, options);
+        const GoOutcome fresh = run_go(project.folder_text());
+        ASSERT_EQ(rerun.status, GoStatus::report_built);
+        EXPECT_EQ(rerun.changes.listing_taken_over, listing_taken_over);
+        EXPECT_EQ(rerun.topic_count, fresh.topic_count);
+        EXPECT_EQ(rerun.page->html, fresh.page->html);
+        options.earlier = rerun.kept;
+    };
+    project.write_file("Topics/a.xml", topic_xml("A2", {"b", "c"})); // in place: the folder keeps its entries
+    rerun_as_fresh(true);
+    project.write_file("Topics/d.xml", topic_xml("D", {}));
+    rerun_as_fresh(false);
+    // A listing made while its folders had just changed is made again once
+    // they have settled, and taken over after that.
+    settle();
+    rerun_as_fresh(false);
+    rerun_as_fresh(true);
+    const auto listed_again_after = [&](const std::function<void()> &change) {
+        change();
+        rerun_as_fresh(false);
+        settle();
+        rerun_as_fresh(false);
+    };
+    listed_again_after(
+        [&] { fs::rename(project.root() / "Topics/Snippets/c.xml", project.root() / "Topics/Snippets/e.xml"); });
+    listed_again_after([&] { fs::remove(project.root() / "Topics/b.xml"); });
+    // A topic folder that was not there.
+    listed_again_after([&] { project.write_file("Topics/Dummy/c.xml", topic_xml("C", {"a"})); });
+    rerun_as_fresh(true);
+}
+
+// A re-run that finds the same files, some of them written anew, gives the
+// model and the page of a fresh GO, the page's places included: a title
+// that many rows list, a broken link fixed and one broken, a link to the
+// topic itself, a target written with a reference, and an edited topic
+// whose ID another folder's topic shares.
+TEST(GoRun, RerunOverTheSameFilesGivesAFreshGosModelAndPage)
+{
+    FixtureProject project;
+    project.write_file("Topics/hub.xml", topic_xml("Hub", {"a", "b"}));
+    project.write_file("Topics/a.xml", topic_xml("A", {"hub", "missing"}));
+    project.write_file("Topics/b.xml", topic_xml("B", {"hub", "q&amp;a"}));
+    project.write_file("Topics/q&a.xml", topic_xml("Q", {"hub"}));
+    project.write_file("Topics/same.xml", topic_xml("Same", {"a"}));
+    project.write_file("Topics/Snippets/same.xml", topic_xml("Other same", {"b"}));
+    const struct
+    {
+        const char *file;
+        const char *title;
+        std::vector<std::string> links;
+    } edits[] = {
+        {"Topics/hub.xml", "Hub &amp; <b>more</b>", {"a", "b"}},
+        {"Topics/a.xml", "A", {"hub", "b", "a"}},
+        {"Topics/b.xml", "B", {"missing", "q&amp;a", "q&a"}},
+        {"Topics/Snippets/same.xml", "Other same", {"hub", "same"}},
+        {"Topics/same.xml", "Same again", {"hub", "b", "hub"}},
+        {"Topics/q&a.xml", "Q", {}},
+    };
+    GoOptions options;
+    options.keep_read = true;
+    options.settling_time = std::chrono::nanoseconds(0);
+    options.earlier = run_go(project.folder_text(), {}, options).kept;
+    for (const auto &edit : edits) {
+        SCOPED_TRACE(edit.file);
+        project.write_file(edit.file, topic_xml(edit.title, edit.links));
+        const GoOutcome rerun = run_go(project.folder_text(), {}, options);
+        const GoOutcome fresh = run_go(project.folder_text());
+        ASSERT_EQ(rerun.status, GoStatus::report_built);
+        EXPECT_EQ(rerun.changes.files_read, 1u);
+        EXPECT_EQ(rerun.page->html, fresh.page->html);
+        EXPECT_EQ(rerun.page->row_begin, fresh.page->row_begin);
+        EXPECT_EQ(rerun.page->row_parts, fresh.page->row_parts);
+        EXPECT_EQ(rerun.page->entry_rules, fresh.page->entry_rules);
+        EXPECT_EQ(rerun.page->cell_first_rule, fresh.page->cell_first_rule);
+        const LinkModel &model = *rerun.model;
+        const LinkModel &fresh_model = *fresh.model;
+        ASSERT_EQ(model.size(), fresh_model.size());
+        for (std::size_t topic = 0; topic < model.size(); ++topic) {
+            EXPECT_EQ(testing::as_vectors(model.inventory().link_lists)[topic],
+                      testing::as_vectors(fresh_model.inventory().link_lists)[topic]);
+            const auto incoming = model.incoming(topic);
+            const auto fresh_incoming = fresh_model.incoming(topic);
+            EXPECT_TRUE(std::equal(incoming.begin(), incoming.end(), fresh_incoming.begin(), fresh_incoming.end()));
+        }
+        EXPECT_EQ(model.unmatched_links().size(), fresh_model.unmatched_links().size());
+        EXPECT_EQ(model.links_found(), fresh_model.links_found());
+        options.earlier = rerun.kept;
+    }
 }
 
 } // namespace

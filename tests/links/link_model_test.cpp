@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <random>
 
 namespace tavrel {
 namespace {
@@ -67,6 +69,46 @@ TEST(LinkModel, OutgoingIncomingUnmatchedAndTotals)
 
 // Enough links for the targets to be looked up in two shares: every topic
 // of both shares resolves as the rules say.
+// A model updated for a few changed topics is the one the full resolution
+// makes, or nothing where a changed topic shares its ID.
+TEST(LinkModel, UpdatedForChangedTopicsAsResolvedWhole)
+{
+    std::mt19937 random(20261231);
+    int updated_count = 0;
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<TopicSpec> topics = testing::random_topics(random, 1 + random() % 60);
+        const LinkModel earlier(make_inventory(topics));
+        const std::vector<std::uint32_t> changed = testing::edit_some(topics, random);
+        const auto table = std::make_shared<const TopicTable>(make_inventory(topics), earlier.topic_table());
+        const auto updated = LinkModel::updated(table, earlier, changed);
+        const LinkModel whole(table);
+        bool shares_an_id = false;
+        for (const std::uint32_t topic : changed)
+            for (std::size_t other = 0; other < topics.size(); ++other)
+                shares_an_id = shares_an_id || (other != topic && topics[other].id == topics[topic].id);
+        if (!updated) {
+            EXPECT_TRUE(shares_an_id || changed.size() > topics.size() / 2);
+            continue;
+        }
+        ++updated_count;
+        for (std::size_t topic = 0; topic < topics.size(); ++topic) {
+            ASSERT_EQ(outgoing_of(*updated, topic), outgoing_of(whole, topic)) << "topic " << topic;
+            ASSERT_EQ(incoming_rows(*updated, topic), incoming_rows(whole, topic)) << "topic " << topic;
+        }
+        std::vector<std::pair<int, std::uint32_t>> unmatched, unmatched_whole;
+        for (const UnmatchedLink &link : updated->unmatched_links())
+            unmatched.emplace_back(link.topic, link.link);
+        for (const UnmatchedLink &link : whole.unmatched_links())
+            unmatched_whole.emplace_back(link.topic, link.link);
+        EXPECT_EQ(unmatched, unmatched_whole);
+        EXPECT_EQ(updated->outgoing_total(), whole.outgoing_total());
+        EXPECT_EQ(updated->incoming_total(), whole.incoming_total());
+        EXPECT_EQ(updated->links_found(), whole.links_found());
+    }
+    EXPECT_GT(updated_count, 100);
+}
+
 TEST(LinkModel, ManyLinksResolveAsInOneList)
 {
     constexpr std::size_t count = 3'000;

@@ -426,6 +426,41 @@ TEST(BuildReport, AgreesWithThePlainRulesOnRandomProjects)
     }
 }
 
+// A page updated from the earlier page of other topic texts is the page
+// built whole, its recorded places included: topics that changed their
+// links, titles, IDs or folders, and pages of one and of two shares.
+TEST(UpdatedReport, AsBuiltWholeWithItsPlaces)
+{
+    std::mt19937 random(20261231);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<TopicSpec> topics = testing::random_topics(random, round == 0 ? 1500 : 1 + random() % 40);
+        const LinkModel earlier(make_inventory(topics));
+        const ReportPage earlier_page = build_report(earlier, "P");
+        testing::edit_some(topics, random);
+        if (round % 4 == 1)
+            topics[random() % topics.size()].id += "x";
+        if (round % 4 == 2)
+            topics[random() % topics.size()].prefix = "Snippets/";
+        const LinkModel model(make_inventory(topics));
+        std::vector<std::size_t> rows;
+        const ReportPage updated =
+            updated_report(earlier_page, earlier, model, "Q", [&](std::size_t row) { rows.push_back(row); });
+        const ReportPage whole = build_report(model, "Q");
+        ASSERT_EQ(updated.html, whole.html);
+        EXPECT_EQ(updated.table_begin, whole.table_begin);
+        EXPECT_EQ(updated.row_begin, whole.row_begin);
+        EXPECT_EQ(updated.row_parts, whole.row_parts);
+        EXPECT_EQ(updated.entry_rules, whole.entry_rules);
+        EXPECT_EQ(updated.cell_first_rule, whole.cell_first_rule);
+        EXPECT_EQ(rows.size(), topics.size());
+    }
+    // Another number of topics: built whole.
+    const LinkModel one(make_inventory({{"a", "A", "", {"b"}}}));
+    const LinkModel two(make_inventory({{"a", "A", "", {"b"}}, {"b", "B", "", {}}}));
+    EXPECT_EQ(updated_report(build_report(one, "P"), one, two, "P").html, build_report(two, "P").html);
+}
+
 // Pages of many topics are written in two shares: the second share must
 // join the first exactly, its rows' recorded parts included.
 TEST(BuildReport, LargePageAgreesWithThePlainRulesAndReportsEveryRow)
