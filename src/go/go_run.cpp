@@ -236,8 +236,14 @@ GoOutcome run_go(std::string_view folder_text, const GoProgress &progress, const
     outcome.project_file = std::move(project_file);
     // Before the listing: a file changed after this moment is never settled.
     const std::int64_t listed_at = options.keep_read || options.earlier ? file_clock_now() : 0;
+    // A run that needs nothing between the scan and the reading reads each
+    // topic file as soon as the listing finds it.
+    const bool read_while_listing = !progress.scanned && !progress.topic_read && !options.topic_text_read
+        && !options.record_locations && !options.keep_read && !options.earlier;
+    std::optional<ReadFailure> read_failure;
     TopicInventory inventory;
-    if (auto failure = scan_project(inventory, outcome.paths, options.stop)) {
+    if (auto failure = read_while_listing ? scan_and_read_project(inventory, outcome.paths, read_failure, options.stop)
+                                          : scan_project(inventory, outcome.paths, options.stop)) {
         outcome.status = GoStatus::folder_unreadable;
         outcome.failure = ReadFailure{inventory.size(), std::move(failure->path), std::move(failure->reason)};
         return outcome;
@@ -268,7 +274,10 @@ GoOutcome run_go(std::string_view folder_text, const GoProgress &progress, const
     const KeptRead *earlier = options.earlier.get();
     if (earlier && (earlier->topics_root != outcome.paths.topics_root || (locations && !earlier->locations)))
         earlier = nullptr;
-    if (earlier)
+    if (read_while_listing) {
+        outcome.failure = std::move(read_failure);
+        outcome.changes.files_read = inventory.size();
+    } else if (earlier)
         outcome.failure = read_changed_topic_files(inventory, outcome.paths.topics_root, identities, *earlier,
                                                    locations.get(), options, on_text, outcome.changes);
     else {

@@ -1,6 +1,7 @@
 #include "scan/topic_reader.h"
 
 #include "scan/file_reading.h"
+#include "scan/project_paths.h"
 #include "scan/text_decoding.h"
 #include "scan/topic_locations.h"
 #include "scan/topic_inventory.h"
@@ -10,9 +11,13 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -225,6 +230,34 @@ std::string parse_located_topic_text(std::string_view text, ReadChunk &chunk)
     return title;
 }
 
+// Reads one topic file into the chunk: its title, topic ID and targets (and
+// locations), or nothing but the reason it could not be read. The decoded
+// text goes to on_text.
+std::optional<std::string> read_into_chunk(const std::string &path, std::string_view file_name,
+                                           bool with_locations, const std::function<void(std::string_view)> &on_text,
+                                           ReadChunk &chunk, std::string &buffer, std::string &scratch)
+{
+    const FileReadResult read = read_whole_file(path, buffer);
+    if (!read.ok)
+        return read.error;
+    // Memory running out for a file's decoded text is a failed read too;
+    // what the chunk holds of this topic is never added.
+    try {
+        const std::string_view text = decode_to_utf8(std::string_view(buffer.data(), read.size), scratch);
+        chunk.link_counts.push_back(0);
+        if (with_locations)
+            chunk.titles.push_back(parse_located_topic_text(text, chunk));
+        else
+            chunk.titles.push_back(parse_topic_text(text, [&](std::string_view target) { chunk.add_target(target); }));
+        chunk.topic_ids.push_back(topic_id_from_file_name(file_name));
+        if (on_text)
+            on_text(text);
+    } catch (const std::bad_alloc &) {
+        return "not enough memory for the file's text";
+    }
+    return std::nullopt;
+}
+
 void read_chunk(const TopicInventory &inventory, std::string_view topics_root, bool with_locations,
                 const TopicTextVisitor &on_text, const std::stop_token &stop, ReadChunk &chunk, std::string &buffer,
                 std::string &scratch)
@@ -233,28 +266,12 @@ void read_chunk(const TopicInventory &inventory, std::string_view topics_root, b
         if (stop.stop_requested())
             return; // the chunk is not wanted any more
         std::string path = inventory.file_path(i, topics_root);
-
-        const FileReadResult read = read_whole_file(path, buffer);
-        if (!read.ok) {
-            chunk.failure = ReadFailure{i, std::move(path), read.error};
-            chunk.end = i;
-            return;
-        }
-        // Memory running out for a file's decoded text is a failed read too;
-        // what the chunk holds of this topic is never added.
-        try {
-            const std::string_view text = decode_to_utf8(std::string_view(buffer.data(), read.size), scratch);
-            chunk.link_counts.push_back(0);
-            if (with_locations)
-                chunk.titles.push_back(parse_located_topic_text(text, chunk));
-            else
-                chunk.titles.push_back(
-                    parse_topic_text(text, [&](std::string_view target) { chunk.add_target(target); }));
-            chunk.topic_ids.push_back(topic_id_from_file_name(inventory.file_list[i]));
-            if (on_text)
-                on_text(i, text);
-        } catch (const std::bad_alloc &) {
-            chunk.failure = ReadFailure{i, std::move(path), "not enough memory for the file's text"};
+        const auto on_file_text = on_text ? std::function<void(std::string_view)>(
+                                                [&](std::string_view text) { on_text(i, text); })
+                                          : std::function<void(std::string_view)>();
+        if (auto error = read_into_chunk(path, inventory.file_list[i], with_locations, on_file_text, chunk, buffer,
+                                         scratch)) {
+            chunk.failure = ReadFailure{i, std::move(path), std::move(*error)};
             chunk.end = i;
             return;
         }
@@ -342,6 +359,206 @@ std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::stri
         chunk = {}; // its memory is no longer needed
     }
     return std::nullopt;
+}
+
+namespace {
+
+// The listing hands its files to the reading in runs of this many.
+constexpr std::size_t files_per_listed_run = 64;
+
+// Files of one topic folder in the order the listing found them, and what
+// reading them gave.
+struct ListedRun
+{
+    std::size_t folder = 0; // in folders_to_scan
+    std::vector<std::string> names;
+    ReadChunk read;
+    std::vector<std::pair<std::size_t, std::string>> failures; // place and reason
+    // Once joined: the targets' text kept by the inventory, and per place
+    // its first link (and the end).
+    std::string_view kept_targets;
+    std::vector<std::size_t> first_link;
+};
+
+// The runs from the thread that lists to the threads that read, in the
+// order they were listed.
+class ListedRuns
+{
+public:
+    void publish(std::unique_ptr<ListedRun> run)
+    {
+        const std::lock_guard lock(mutex);
+        runs.push_back(std::move(run));
+        changed.notify_one();
+    }
+    void end_listing()
+    {
+        const std::lock_guard lock(mutex);
+        listing_ended = true;
+        changed.notify_all();
+    }
+    // The next run to read; none once every run is taken and the listing has
+    // ended, or at once when the reading is not wanted any more.
+    ListedRun *next_to_read(const std::stop_token &stop)
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, stop, [&] { return next < runs.size() || listing_ended; });
+        if (stop.stop_requested() || next == runs.size())
+            return nullptr;
+        return runs[next++].get();
+    }
+    // Every run; only once the listing has ended.
+    const std::vector<std::unique_ptr<ListedRun>> &all() const { return runs; }
+
+private:
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    std::vector<std::unique_ptr<ListedRun>> runs;
+    std::size_t next = 0;
+    bool listing_ended = false;
+};
+
+// Ends the listing however the listing thread leaves it, so that the
+// reading threads never wait for runs that will not come.
+struct ListingEnd
+{
+    ListedRuns &runs;
+    ~ListingEnd() { runs.end_listing(); }
+};
+
+// A file of a folder's listing: its run and its place there.
+struct ListedFile
+{
+    ListedRun *run;
+    std::size_t place;
+    const std::string &name() const { return run->names[place]; }
+};
+
+} // namespace
+
+std::optional<ScanFailure> scan_and_read_project(TopicInventory &inventory, const ProjectPaths &paths,
+                                                 std::optional<ReadFailure> &read_failure, std::stop_token stop)
+{
+    inventory.reset();
+    read_failure.reset();
+    if (!scan_can_start(paths))
+        return std::nullopt;
+    const std::vector<const TopicFolder *> folders = folders_to_scan(paths);
+    const auto file_path = [&](const ListedFile &file) {
+        std::string path;
+        const std::string &prefix = folders[file.run->folder]->folder_prefix;
+        path.reserve(paths.topics_root.size() + prefix.size() + file.name().size());
+        return path.append(paths.topics_root).append(prefix).append(file.name());
+    };
+
+    ListedRuns runs;
+    std::stop_source reading_not_wanted; // a folder could not be listed
+    const auto read_runs = [&](const std::stop_token &ended) {
+        std::string buffer;
+        std::string scratch;
+        const auto wanted = [&] {
+            return !stop.stop_requested() && !ended.stop_requested() && !reading_not_wanted.stop_requested();
+        };
+        while (ListedRun *run = wanted() ? runs.next_to_read(reading_not_wanted.get_token()) : nullptr) {
+            for (std::size_t place = 0; place < run->names.size() && wanted(); ++place)
+                if (auto error = read_into_chunk(file_path({run, place}), run->names[place], false, {}, run->read,
+                                                 buffer, scratch))
+                    run->failures.emplace_back(place, std::move(*error));
+        }
+    };
+    std::optional<ScanFailure> scan_failure;
+    std::size_t folders_listed = 0;
+    // Per folder, its files in NTFS name order.
+    std::vector<std::vector<ListedFile>> sorted(folders.size());
+    const auto list_sort_and_read = [&](const std::stop_token &ended) {
+        {
+            const ListingEnd listing_end{runs};
+            for (; folders_listed < folders.size() && !stop.stop_requested(); ++folders_listed) {
+                auto run = std::make_unique<ListedRun>();
+                run->folder = folders_listed;
+                scan_failure = list_xml_entries(
+                    folders[folders_listed]->folder,
+                    [&](std::string_view name) {
+                        run->names.emplace_back(name);
+                        if (run->names.size() == files_per_listed_run) {
+                            runs.publish(std::move(run));
+                            run = std::make_unique<ListedRun>();
+                            run->folder = folders_listed;
+                        }
+                    },
+                    stop);
+                if (scan_failure) {
+                    reading_not_wanted.request_stop();
+                    break;
+                }
+                if (!run->names.empty())
+                    runs.publish(std::move(run));
+            }
+        }
+        // The other thread reads meanwhile.
+        std::vector<std::vector<ListedFile>> listed(folders.size());
+        for (const std::unique_ptr<ListedRun> &run : runs.all())
+            for (std::size_t place = 0; place < run->names.size(); ++place)
+                listed[run->folder].push_back({run.get(), place});
+        for (std::size_t folder = 0; folder < folders_listed; ++folder) {
+            std::vector<std::string_view> names;
+            names.reserve(listed[folder].size());
+            for (const ListedFile &file : listed[folder])
+                names.push_back(file.name());
+            sorted[folder].reserve(names.size());
+            for (const std::uint32_t place : ntfs_name_order(names))
+                sorted[folder].push_back(listed[folder][place]);
+        }
+        read_runs(ended);
+    };
+    fork_join(true, list_sort_and_read, read_runs);
+    if (stop.stop_requested())
+        return std::nullopt; // the caller sees the request
+
+    const std::vector<std::unique_ptr<ListedRun>> &all_runs = runs.all();
+    const bool some_file_failed =
+        std::any_of(all_runs.begin(), all_runs.end(), [](const auto &run) { return !run->failures.empty(); });
+    const bool join_reads = !scan_failure && !some_file_failed;
+    if (join_reads) {
+        std::size_t links_read = 0;
+        for (const std::unique_ptr<ListedRun> &run : all_runs)
+            links_read += run->read.target_ends.size();
+        inventory.reserve_more_links(links_read);
+        for (const std::unique_ptr<ListedRun> &run : all_runs) {
+            run->kept_targets = inventory.keep_link_text(std::move(run->read.targets));
+            run->first_link.reserve(run->names.size() + 1);
+            run->first_link.push_back(0);
+            for (const std::size_t count : run->read.link_counts)
+                run->first_link.push_back(run->first_link.back() + count);
+        }
+    }
+    // The topics in the order the scan lists them, with what was read of
+    // them; a failure is that of the first file in this order.
+    for (std::size_t folder = 0; folder < folders_listed; ++folder) {
+        for (const ListedFile &file : sorted[folder]) {
+            const std::size_t topic = inventory.size();
+            ListedRun &run = *file.run;
+            if (some_file_failed && !read_failure) {
+                const auto failed = std::find_if(run.failures.begin(), run.failures.end(),
+                                                 [&](const auto &failure) { return failure.first == file.place; });
+                if (failed != run.failures.end())
+                    read_failure = ReadFailure{topic, file_path(file), failed->second};
+            }
+            inventory.add_topic_file(std::move(run.names[file.place]), folders[folder]->folder_prefix);
+            if (!join_reads)
+                continue;
+            const ReadChunk &read = run.read;
+            for (std::size_t link = run.first_link[file.place]; link < run.first_link[file.place + 1]; ++link) {
+                const std::size_t begin = link == 0 ? 0 : read.target_ends[link - 1];
+                inventory.add_kept_link(topic, run.kept_targets.substr(begin, read.target_ends[link] - begin));
+            }
+            inventory.set_title(topic, std::move(run.read.titles[file.place]));
+            inventory.set_topic_id(topic, std::move(run.read.topic_ids[file.place]));
+        }
+    }
+    if (scan_failure)
+        read_failure.reset();
+    return scan_failure;
 }
 
 } // namespace tavrel

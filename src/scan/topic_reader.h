@@ -11,6 +11,8 @@ namespace tavrel {
 
 struct TopicInventory;
 struct TopicLocations;
+struct ProjectPaths;
+struct ScanFailure;
 
 inline constexpr std::size_t max_links_per_file = 500;
 
@@ -62,5 +64,16 @@ using TopicTextVisitor = std::function<void(std::size_t topic, std::string_view 
 std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::string_view topics_root,
                                             TopicLocations *locations = nullptr, const TopicTextVisitor &on_text = {},
                                             std::stop_token stop = {});
+
+// scan_project and read_topic_files in one, for a run that needs nothing of
+// the scan before the reading and no locations or texts: the files of each
+// topic folder are read as the listing finds them, on both cores, while the
+// rest is still listed and sorted. The inventory comes out as the two calls
+// leave it. A topic folder that cannot be listed is the failure returned,
+// the inventory holding the folders before it, unread; else the first
+// topic file (in inventory order) that could not be read is read_failure,
+// every topic listed and unread. A stop request ends it as both do.
+std::optional<ScanFailure> scan_and_read_project(TopicInventory &inventory, const ProjectPaths &paths,
+                                                 std::optional<ReadFailure> &read_failure, std::stop_token stop = {});
 
 } // namespace tavrel
