@@ -14,7 +14,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -363,75 +362,72 @@ std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::stri
 
 namespace {
 
-// The listing hands its files to the reading in runs of this many.
-constexpr std::size_t files_per_listed_run = 64;
-
-// Files of one topic folder in the order the listing found them, and what
-// reading them gave.
-struct ListedRun
+// A topic folder's *.xml files in NTFS name order, and what reading them
+// gave, a chunk of topics_per_chunk after another. The chunks count from
+// the folder's first file.
+struct ListedFolder
 {
-    std::size_t folder = 0; // in folders_to_scan
     std::vector<std::string> names;
-    ReadChunk read;
-    std::vector<std::pair<std::size_t, std::string>> failures; // place and reason
-    // Once joined: the targets' text kept by the inventory, and per place
-    // its first link (and the end).
-    std::string_view kept_targets;
-    std::vector<std::size_t> first_link;
+    std::optional<ScanFailure> failure;
+    std::vector<ReadChunk> chunks;
 };
 
-// The runs from the thread that lists to the threads that read, in the
-// order they were listed.
-class ListedRuns
+// What a thread does next: list a folder, read a chunk of a listed one, or
+// nothing more.
+struct FolderWork
+{
+    enum class Kind { list, read, done } kind = Kind::done;
+    std::size_t folder = 0;
+    std::size_t chunk = 0;
+};
+
+// Hands out the work of listing and reading the topic folders: every
+// folder to list first, so that no thread waits for a listing while
+// another could list, then the chunks of the folders listed, in the order
+// they became ready. A thread waits only while nothing is ready and a
+// folder is still being listed.
+class FolderWorkList
 {
 public:
-    void publish(std::unique_ptr<ListedRun> run)
-    {
-        const std::lock_guard lock(mutex);
-        runs.push_back(std::move(run));
-        changed.notify_one();
-    }
-    void end_listing()
-    {
-        const std::lock_guard lock(mutex);
-        listing_ended = true;
-        changed.notify_all();
-    }
-    // The next run to read; none once every run is taken and the listing has
-    // ended, or at once when the reading is not wanted any more.
-    ListedRun *next_to_read(const std::stop_token &stop)
+    explicit FolderWorkList(std::size_t folder_count) : folder_count(folder_count) {}
+
+    FolderWork next(const std::stop_token &stop)
     {
         std::unique_lock lock(mutex);
-        changed.wait(lock, stop, [&] { return next < runs.size() || listing_ended; });
-        if (stop.stop_requested() || next == runs.size())
-            return nullptr;
-        return runs[next++].get();
+        changed.wait(lock, stop, [&] {
+            return next_folder < folder_count || next_ready < ready.size() || listings_running == 0;
+        });
+        if (stop.stop_requested())
+            return {};
+        if (next_folder < folder_count) {
+            ++listings_running;
+            return {FolderWork::Kind::list, next_folder++, 0};
+        }
+        if (next_ready < ready.size() && !reading_not_wanted)
+            return ready[next_ready++];
+        return {};
     }
-    // Every run; only once the listing has ended.
-    const std::vector<std::unique_ptr<ListedRun>> &all() const { return runs; }
+    // The folder's chunks are ready to read; none when it could not be
+    // listed, which leaves every later chunk unread.
+    void listed(std::size_t folder, std::size_t chunk_count, bool failed)
+    {
+        const std::lock_guard lock(mutex);
+        --listings_running;
+        reading_not_wanted = reading_not_wanted || failed;
+        for (std::size_t chunk = 0; chunk < chunk_count; ++chunk)
+            ready.push_back({FolderWork::Kind::read, folder, chunk});
+        changed.notify_all();
+    }
 
 private:
+    const std::size_t folder_count;
     std::mutex mutex;
     std::condition_variable_any changed;
-    std::vector<std::unique_ptr<ListedRun>> runs;
-    std::size_t next = 0;
-    bool listing_ended = false;
-};
-
-// Ends the listing however the listing thread leaves it, so that the
-// reading threads never wait for runs that will not come.
-struct ListingEnd
-{
-    ListedRuns &runs;
-    ~ListingEnd() { runs.end_listing(); }
-};
-
-// A file of a folder's listing: its run and its place there.
-struct ListedFile
-{
-    ListedRun *run;
-    std::size_t place;
-    const std::string &name() const { return run->names[place]; }
+    std::size_t next_folder = 0;
+    std::size_t listings_running = 0;
+    std::vector<FolderWork> ready;
+    std::size_t next_ready = 0;
+    bool reading_not_wanted = false;
 };
 
 } // namespace
@@ -444,121 +440,100 @@ std::optional<ScanFailure> scan_and_read_project(TopicInventory &inventory, cons
     if (!scan_can_start(paths))
         return std::nullopt;
     const std::vector<const TopicFolder *> folders = folders_to_scan(paths);
-    const auto file_path = [&](const ListedFile &file) {
-        std::string path;
-        const std::string &prefix = folders[file.run->folder]->folder_prefix;
-        path.reserve(paths.topics_root.size() + prefix.size() + file.name().size());
-        return path.append(paths.topics_root).append(prefix).append(file.name());
-    };
+    std::vector<ListedFolder> listed(folders.size());
+    FolderWorkList work(folders.size());
 
-    ListedRuns runs;
-    std::stop_source reading_not_wanted; // a folder could not be listed
-    const auto read_runs = [&](const std::stop_token &ended) {
-        std::string buffer;
-        std::string scratch;
-        const auto wanted = [&] {
-            return !stop.stop_requested() && !ended.stop_requested() && !reading_not_wanted.stop_requested();
-        };
-        while (ListedRun *run = wanted() ? runs.next_to_read(reading_not_wanted.get_token()) : nullptr) {
-            for (std::size_t place = 0; place < run->names.size() && wanted(); ++place)
-                if (auto error = read_into_chunk(file_path({run, place}), run->names[place], false, {}, run->read,
-                                                 buffer, scratch))
-                    run->failures.emplace_back(place, std::move(*error));
-        }
-    };
-    std::optional<ScanFailure> scan_failure;
-    std::size_t folders_listed = 0;
-    // Per folder, its files in NTFS name order.
-    std::vector<std::vector<ListedFile>> sorted(folders.size());
-    const auto list_sort_and_read = [&](const std::stop_token &ended) {
+    const auto list_folder_files = [&](std::size_t folder) {
+        ListedFolder &files = listed[folder];
+        std::size_t chunk_count = 0;
+        // However the listing ends, the other thread must not wait for it.
+        struct Announce
         {
-            const ListingEnd listing_end{runs};
-            for (; folders_listed < folders.size() && !stop.stop_requested(); ++folders_listed) {
-                auto run = std::make_unique<ListedRun>();
-                run->folder = folders_listed;
-                scan_failure = list_xml_entries(
-                    folders[folders_listed]->folder,
-                    [&](std::string_view name) {
-                        run->names.emplace_back(name);
-                        if (run->names.size() == files_per_listed_run) {
-                            runs.publish(std::move(run));
-                            run = std::make_unique<ListedRun>();
-                            run->folder = folders_listed;
-                        }
-                    },
-                    stop);
-                if (scan_failure) {
-                    reading_not_wanted.request_stop();
-                    break;
-                }
-                if (!run->names.empty())
-                    runs.publish(std::move(run));
+            FolderWorkList &work;
+            std::size_t folder;
+            const std::size_t &chunk_count;
+            const ListedFolder &files;
+            ~Announce() { work.listed(folder, chunk_count, files.failure.has_value()); }
+        } announce{work, folder, chunk_count, files};
+        if (stop.stop_requested())
+            return;
+        std::vector<std::string> names;
+        files.failure = list_xml_entries(
+            folders[folder]->folder, [&](std::string_view name) { names.emplace_back(name); }, stop);
+        if (files.failure || stop.stop_requested())
+            return;
+        const std::vector<std::string_view> views(names.begin(), names.end());
+        files.names.reserve(names.size());
+        for (const std::uint32_t place : ntfs_name_order(views))
+            files.names.push_back(std::move(names[place]));
+        chunk_count = (files.names.size() + topics_per_chunk - 1) / topics_per_chunk;
+        files.chunks.resize(chunk_count);
+    };
+    const auto read_folder_chunk = [&](std::size_t folder, std::size_t chunk_index, std::string &buffer,
+                                       std::string &scratch) {
+        ListedFolder &files = listed[folder];
+        ReadChunk &chunk = files.chunks[chunk_index];
+        chunk.begin = chunk_index * topics_per_chunk;
+        chunk.end = std::min(chunk.begin + topics_per_chunk, files.names.size());
+        const std::string &prefix = folders[folder]->folder_prefix;
+        std::string path;
+        for (std::size_t i = chunk.begin; i < chunk.end; ++i) {
+            if (stop.stop_requested())
+                return;
+            path.assign(paths.topics_root).append(prefix).append(files.names[i]);
+            if (auto error = read_into_chunk(path, files.names[i], false, {}, chunk, buffer, scratch)) {
+                chunk.failure = ReadFailure{i, path, std::move(*error)};
+                chunk.end = i;
+                return;
             }
         }
-        // The other thread reads meanwhile.
-        std::vector<std::vector<ListedFile>> listed(folders.size());
-        for (const std::unique_ptr<ListedRun> &run : runs.all())
-            for (std::size_t place = 0; place < run->names.size(); ++place)
-                listed[run->folder].push_back({run.get(), place});
-        for (std::size_t folder = 0; folder < folders_listed; ++folder) {
-            std::vector<std::string_view> names;
-            names.reserve(listed[folder].size());
-            for (const ListedFile &file : listed[folder])
-                names.push_back(file.name());
-            sorted[folder].reserve(names.size());
-            for (const std::uint32_t place : ntfs_name_order(names))
-                sorted[folder].push_back(listed[folder][place]);
-        }
-        read_runs(ended);
     };
-    fork_join(true, list_sort_and_read, read_runs);
+    const auto list_and_read = [&](const std::stop_token &ended) {
+        std::string buffer;
+        std::string scratch;
+        for (FolderWork next; (next = work.next(ended)).kind != FolderWork::Kind::done && !stop.stop_requested();) {
+            if (next.kind == FolderWork::Kind::list)
+                list_folder_files(next.folder);
+            else
+                read_folder_chunk(next.folder, next.chunk, buffer, scratch);
+        }
+    };
+    // The largest folder's listing and sort take one thread while the other
+    // lists and reads the rest.
+    fork_join(true, list_and_read, list_and_read);
     if (stop.stop_requested())
         return std::nullopt; // the caller sees the request
 
-    const std::vector<std::unique_ptr<ListedRun>> &all_runs = runs.all();
-    const bool some_file_failed =
-        std::any_of(all_runs.begin(), all_runs.end(), [](const auto &run) { return !run->failures.empty(); });
-    const bool join_reads = !scan_failure && !some_file_failed;
-    if (join_reads) {
-        std::size_t links_read = 0;
-        for (const std::unique_ptr<ListedRun> &run : all_runs)
-            links_read += run->read.target_ends.size();
-        inventory.reserve_more_links(links_read);
-        for (const std::unique_ptr<ListedRun> &run : all_runs) {
-            run->kept_targets = inventory.keep_link_text(std::move(run->read.targets));
-            run->first_link.reserve(run->names.size() + 1);
-            run->first_link.push_back(0);
-            for (const std::size_t count : run->read.link_counts)
-                run->first_link.push_back(run->first_link.back() + count);
-        }
-    }
-    // The topics in the order the scan lists them, with what was read of
-    // them; a failure is that of the first file in this order.
-    for (std::size_t folder = 0; folder < folders_listed; ++folder) {
-        for (const ListedFile &file : sorted[folder]) {
-            const std::size_t topic = inventory.size();
-            ListedRun &run = *file.run;
-            if (some_file_failed && !read_failure) {
-                const auto failed = std::find_if(run.failures.begin(), run.failures.end(),
-                                                 [&](const auto &failure) { return failure.first == file.place; });
-                if (failed != run.failures.end())
-                    read_failure = ReadFailure{topic, file_path(file), failed->second};
+    // The inventory as the scan leaves it, up to a folder that could not be listed.
+    std::size_t folders_read = 0;
+    for (; folders_read < folders.size() && !listed[folders_read].failure; ++folders_read)
+        for (std::string &name : listed[folders_read].names)
+            inventory.add_topic_file(std::move(name), folders[folders_read]->folder_prefix);
+    if (folders_read < folders.size())
+        return std::move(listed[folders_read].failure);
+
+    // Then the reading, joined in topic order as read_topic_files joins it.
+    std::size_t links_read = 0;
+    for (const ListedFolder &files : listed)
+        for (const ReadChunk &chunk : files.chunks)
+            links_read += chunk.target_ends.size();
+    inventory.reserve_more_links(links_read);
+    std::size_t folder_start = 0;
+    for (ListedFolder &files : listed) {
+        for (ReadChunk &chunk : files.chunks) {
+            chunk.begin += folder_start;
+            chunk.end += folder_start;
+            add_chunk(chunk, inventory, nullptr);
+            if (chunk.failure) {
+                chunk.failure->index += folder_start;
+                read_failure = std::move(chunk.failure);
+                return std::nullopt;
             }
-            inventory.add_topic_file(std::move(run.names[file.place]), folders[folder]->folder_prefix);
-            if (!join_reads)
-                continue;
-            const ReadChunk &read = run.read;
-            for (std::size_t link = run.first_link[file.place]; link < run.first_link[file.place + 1]; ++link) {
-                const std::size_t begin = link == 0 ? 0 : read.target_ends[link - 1];
-                inventory.add_kept_link(topic, run.kept_targets.substr(begin, read.target_ends[link] - begin));
-            }
-            inventory.set_title(topic, std::move(run.read.titles[file.place]));
-            inventory.set_topic_id(topic, std::move(run.read.topic_ids[file.place]));
+            chunk = {}; // its memory is no longer needed
         }
+        folder_start += files.names.size();
     }
-    if (scan_failure)
-        read_failure.reset();
-    return scan_failure;
+    return std::nullopt;
 }
 
 } // namespace tavrel

@@ -66,13 +66,14 @@ std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::stri
                                             std::stop_token stop = {});
 
 // scan_project and read_topic_files in one, for a run that needs nothing of
-// the scan before the reading and no locations or texts: the files of each
-// topic folder are read as the listing finds them, on both cores, while the
-// rest is still listed and sorted. The inventory comes out as the two calls
-// leave it. A topic folder that cannot be listed is the failure returned,
-// the inventory holding the folders before it, unread; else the first
-// topic file (in inventory order) that could not be read is read_failure,
-// every topic listed and unread. A stop request ends it as both do.
+// the scan before the reading and no locations or texts: the topic folders
+// are listed and sorted by both threads, a folder each, and each folder's
+// files are read as soon as it is sorted, so that the other folders'
+// reading goes on while the largest is still listed. The inventory comes
+// out as the two calls leave it. A topic folder that cannot be listed is
+// the failure returned, the inventory holding the folders before it,
+// unread; else a topic file that cannot be read is read_failure as
+// read_topic_files returns it. A stop request ends it as both do.
 std::optional<ScanFailure> scan_and_read_project(TopicInventory &inventory, const ProjectPaths &paths,
                                                  std::optional<ReadFailure> &read_failure, std::stop_token stop = {});
 
