@@ -266,9 +266,9 @@ TEST(ReadTopicFiles, ManyTopicsComeOutInOrder)
 }
 
 // Reading while listing gives the inventory that scanning and then reading
-// gives: the topic folders in their order, each in NTFS name order (across
-// the runs the listing hands on), and the first file in that order that
-// could not be read, or the folder that could not be listed.
+// gives: the topic folders in their order, each in NTFS name order though
+// the folders are listed and read side by side, and the first file in that
+// order that could not be read, or the folder that could not be listed.
 TEST(ScanAndReadProject, GivesWhatTheScanAndTheReadingGive)
 {
     testing::FixtureProject project;
