@@ -504,35 +504,74 @@ std::optional<ScanFailure> scan_and_read_project(TopicInventory &inventory, cons
     if (stop.stop_requested())
         return std::nullopt; // the caller sees the request
 
-    // The inventory as the scan leaves it, up to a folder that could not be listed.
-    std::size_t folders_read = 0;
-    for (; folders_read < folders.size() && !listed[folders_read].failure; ++folders_read)
-        for (std::string &name : listed[folders_read].names)
-            inventory.add_topic_file(std::move(name), folders[folders_read]->folder_prefix);
-    if (folders_read < folders.size())
-        return std::move(listed[folders_read].failure);
+    // A folder that could not be listed: the inventory as the scan leaves it.
+    for (std::size_t folder = 0; folder < folders.size(); ++folder) {
+        if (!listed[folder].failure)
+            continue;
+        for (std::size_t before = 0; before < folder; ++before)
+            for (std::string &name : listed[before].names)
+                inventory.add_topic_file(std::move(name), folders[before]->folder_prefix);
+        return std::move(listed[folder].failure);
+    }
 
-    // Then the reading, joined in topic order as read_topic_files joins it.
+    // Then the reading, joined in topic order as read_topic_files joins it,
+    // up to the first file that could not be read.
+    std::size_t topic_count = 0;
     std::size_t links_read = 0;
-    for (const ListedFolder &files : listed)
-        for (const ReadChunk &chunk : files.chunks)
-            links_read += chunk.target_ends.size();
-    inventory.reserve_more_links(links_read);
-    std::size_t folder_start = 0;
     for (ListedFolder &files : listed) {
         for (ReadChunk &chunk : files.chunks) {
-            chunk.begin += folder_start;
-            chunk.end += folder_start;
-            add_chunk(chunk, inventory, nullptr);
-            if (chunk.failure) {
-                chunk.failure->index += folder_start;
+            links_read += chunk.target_ends.size();
+            if (chunk.failure && !read_failure) {
                 read_failure = std::move(chunk.failure);
-                return std::nullopt;
+                read_failure->index += topic_count;
             }
-            chunk = {}; // its memory is no longer needed
         }
-        folder_start += files.names.size();
+        topic_count += files.names.size();
     }
+    const std::size_t read_end = read_failure ? read_failure->index : topic_count;
+    // The names and titles on this thread, the links on the other: each
+    // fills lists of its own.
+    const auto join_names_and_titles = [&] {
+        inventory.topic_list.reserve(topic_count);
+        inventory.file_list.reserve(topic_count);
+        inventory.folder_list.reserve(topic_count);
+        inventory.title_list.reserve(topic_count);
+        std::size_t topic = 0;
+        for (std::size_t folder = 0; folder < folders.size(); ++folder) {
+            ListedFolder &files = listed[folder];
+            for (std::size_t i = 0; i < files.names.size(); ++i, ++topic) {
+                ReadChunk &chunk = files.chunks[i / topics_per_chunk];
+                const std::size_t in_chunk = i % topics_per_chunk;
+                const bool read = topic < read_end;
+                inventory.topic_list.push_back(read ? std::move(chunk.topic_ids[in_chunk]) : files.names[i]);
+                inventory.file_list.push_back(std::move(files.names[i]));
+                inventory.folder_list.push_back(folders[folder]->folder_prefix);
+                inventory.title_list.push_back(read ? std::move(chunk.titles[in_chunk]) : std::string());
+            }
+        }
+    };
+    const auto join_links = [&] {
+        inventory.reserve_more_links(links_read);
+        std::size_t topic = 0;
+        for (ListedFolder &files : listed) {
+            for (std::size_t c = 0; c < files.chunks.size(); ++c) {
+                ReadChunk &chunk = files.chunks[c];
+                const std::string_view targets = inventory.keep_link_text(std::move(chunk.targets));
+                const std::size_t chunk_size = std::min(topics_per_chunk, files.names.size() - c * topics_per_chunk);
+                std::size_t link = 0;
+                for (std::size_t in_chunk = 0; in_chunk < chunk_size; ++in_chunk, ++topic) {
+                    inventory.link_lists.add_list();
+                    if (topic >= read_end)
+                        continue;
+                    for (const std::size_t end = link + chunk.link_counts[in_chunk]; link < end; ++link) {
+                        const std::size_t begin = link == 0 ? 0 : chunk.target_ends[link - 1];
+                        inventory.add_kept_link(topic, targets.substr(begin, chunk.target_ends[link] - begin));
+                    }
+                }
+            }
+        }
+    };
+    fork_join(topic_count >= topics_per_chunk, join_names_and_titles, join_links);
     return std::nullopt;
 }
 

@@ -301,10 +301,8 @@ TEST(ScanAndReadProject, GivesWhatTheScanAndTheReadingGive)
             EXPECT_EQ(failure->index, expected_failure->index) << case_name;
             EXPECT_EQ(failure->path, expected_failure->path) << case_name;
             EXPECT_EQ(failure->reason, expected_failure->reason) << case_name;
-            EXPECT_EQ(inventory.file_list, expected.file_list) << case_name;
-            return;
         }
-        EXPECT_EQ(inventory.size(), 372u) << case_name;
+        EXPECT_EQ(inventory.size(), expected.size()) << case_name;
         EXPECT_EQ(inventory.topic_list, expected.topic_list) << case_name;
         EXPECT_EQ(inventory.file_list, expected.file_list) << case_name;
         EXPECT_EQ(inventory.folder_list, expected.folder_list) << case_name;
@@ -313,6 +311,12 @@ TEST(ScanAndReadProject, GivesWhatTheScanAndTheReadingGive)
         EXPECT_EQ(inventory.links_found, expected.links_found) << case_name;
     };
     expect_same("all readable");
+    {
+        TopicInventory inventory;
+        std::optional<ReadFailure> failure;
+        scan_and_read_project(inventory, paths, failure);
+        EXPECT_EQ(inventory.size(), 372u);
+    }
 
     // Two entries that cannot be read: the first in the scan's order is the failure.
     project.make_folder("Topics/Snippets/s5.xml.xml");
