@@ -232,15 +232,13 @@ bool nothing_is_there(const std::string &path)
 class ReadOnlyFile
 {
 public:
-    explicit ReadOnlyFile(const std::string &utf8_path) : ReadOnlyFile(AT_FDCWD, utf8_path, utf8_path) {}
-    // The file of that name in the open folder, whose path is folder_path.
-    ReadOnlyFile(int folder, const std::string &name, std::string_view folder_path)
-        : fd(::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
+    explicit ReadOnlyFile(const std::string &utf8_path)
+        : fd(::open(utf8_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
     {
         struct stat info;
         if (fd < 0) {
             error_ = std::strerror(errno);
-            missing_ = errno == ENOENT && nothing_is_there(folder == AT_FDCWD ? name : std::string(folder_path) + name);
+            missing_ = errno == ENOENT && nothing_is_there(utf8_path);
         } else if (::fstat(fd, &info) != 0)
             error_ = std::strerror(errno);
         else if (!S_ISREG(info.st_mode))
@@ -311,11 +309,9 @@ constexpr std::size_t initial_buffer_size = 1 << 16;
 
 } // namespace
 
-namespace {
-
-// Reads the opened file whole into buffer.
-FileReadResult read_open_file(ReadOnlyFile &file, std::string &buffer)
+FileReadResult read_whole_file(const std::string &utf8_path, std::string &buffer)
 {
+    ReadOnlyFile file(utf8_path);
     if (!file.error().empty())
         return {false, 0, file.error(), file.missing()};
 
@@ -359,50 +355,6 @@ FileReadResult read_open_file(ReadOnlyFile &file, std::string &buffer)
         return too_large();
     }
 }
-
-} // namespace
-
-FileReadResult read_whole_file(const std::string &utf8_path, std::string &buffer)
-{
-    ReadOnlyFile file(utf8_path);
-    return read_open_file(file, buffer);
-}
-
-#ifdef _WIN32
-
-ReadingFolder::ReadingFolder(std::string utf8_folder) : folder(std::move(utf8_folder)) {}
-
-ReadingFolder::~ReadingFolder() = default;
-
-FileReadResult ReadingFolder::read_whole_file(const std::string &name, std::string &buffer) const
-{
-    return tavrel::read_whole_file(folder + name, buffer);
-}
-
-#else
-
-ReadingFolder::ReadingFolder(std::string utf8_folder)
-    : folder(std::move(utf8_folder)), handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-{
-}
-
-ReadingFolder::~ReadingFolder()
-{
-    if (handle >= 0)
-        ::close(handle);
-}
-
-FileReadResult ReadingFolder::read_whole_file(const std::string &name, std::string &buffer) const
-{
-    // A folder that could not be opened is read through whole paths, which
-    // give each file's own reason.
-    if (handle < 0)
-        return tavrel::read_whole_file(folder + name, buffer);
-    ReadOnlyFile file(handle, name, folder);
-    return read_open_file(file, buffer);
-}
-
-#endif
 
 #ifdef _WIN32
 

@@ -33,26 +33,6 @@ struct FileReadResult
 };
 FileReadResult read_whole_file(const std::string &utf8_path, std::string &buffer);
 
-// A folder whose files are read by name, as read_whole_file reads them: the
-// system then looks up the file's own name only, not every folder on its
-// path (on Windows, where a handle to the folder would not help, the whole
-// path is read). Threads may read through one at once.
-class ReadingFolder
-{
-public:
-    // The folder's path ends in a separator.
-    explicit ReadingFolder(std::string utf8_folder);
-    ~ReadingFolder();
-    ReadingFolder(const ReadingFolder &) = delete;
-    ReadingFolder &operator=(const ReadingFolder &) = delete;
-
-    FileReadResult read_whole_file(const std::string &name, std::string &buffer) const;
-
-private:
-    std::string folder;
-    int handle = -1; // the open folder where there is one
-};
-
 enum class ListingOutcome {
     listed,
     missing, // nothing is there: the folder or a folder on its way does not exist

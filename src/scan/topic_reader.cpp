@@ -14,7 +14,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -230,13 +229,14 @@ std::string parse_located_topic_text(std::string_view text, ReadChunk &chunk)
     return title;
 }
 
-// Takes one topic file, as read into buffer, into the chunk: its title,
-// topic ID and targets (and locations), or nothing but the reason it could
-// not be read. The decoded text goes to on_text.
-std::optional<std::string> read_into_chunk(const FileReadResult &read, std::string_view file_name,
+// Reads one topic file into the chunk: its title, topic ID and targets (and
+// locations), or nothing but the reason it could not be read. The decoded
+// text goes to on_text.
+std::optional<std::string> read_into_chunk(const std::string &path, std::string_view file_name,
                                            bool with_locations, const std::function<void(std::string_view)> &on_text,
-                                           ReadChunk &chunk, const std::string &buffer, std::string &scratch)
+                                           ReadChunk &chunk, std::string &buffer, std::string &scratch)
 {
+    const FileReadResult read = read_whole_file(path, buffer);
     if (!read.ok)
         return read.error;
     // Memory running out for a file's decoded text is a failed read too;
@@ -268,8 +268,8 @@ void read_chunk(const TopicInventory &inventory, std::string_view topics_root, b
         const auto on_file_text = on_text ? std::function<void(std::string_view)>(
                                                 [&](std::string_view text) { on_text(i, text); })
                                           : std::function<void(std::string_view)>();
-        if (auto error = read_into_chunk(read_whole_file(path, buffer), inventory.file_list[i], with_locations,
-                                         on_file_text, chunk, buffer, scratch)) {
+        if (auto error = read_into_chunk(path, inventory.file_list[i], with_locations, on_file_text, chunk, buffer,
+                                         scratch)) {
             chunk.failure = ReadFailure{i, std::move(path), std::move(*error)};
             chunk.end = i;
             return;
@@ -367,7 +367,6 @@ namespace {
 // the folder's first file.
 struct ListedFolder
 {
-    std::unique_ptr<ReadingFolder> reading; // once listed
     std::vector<std::string> names;
     std::optional<ScanFailure> failure;
     std::vector<ReadChunk> chunks;
@@ -467,7 +466,6 @@ std::optional<ScanFailure> scan_and_read_project(TopicInventory &inventory, cons
         files.names.reserve(names.size());
         for (const std::uint32_t place : ntfs_name_order(views))
             files.names.push_back(std::move(names[place]));
-        files.reading = std::make_unique<ReadingFolder>(paths.topics_root + folders[folder]->folder_prefix);
         chunk_count = (files.names.size() + topics_per_chunk - 1) / topics_per_chunk;
         files.chunks.resize(chunk_count);
     };
@@ -477,14 +475,14 @@ std::optional<ScanFailure> scan_and_read_project(TopicInventory &inventory, cons
         ReadChunk &chunk = files.chunks[chunk_index];
         chunk.begin = chunk_index * topics_per_chunk;
         chunk.end = std::min(chunk.begin + topics_per_chunk, files.names.size());
+        const std::string &prefix = folders[folder]->folder_prefix;
+        std::string path;
         for (std::size_t i = chunk.begin; i < chunk.end; ++i) {
             if (stop.stop_requested())
                 return;
-            const std::string &name = files.names[i];
-            if (auto error = read_into_chunk(files.reading->read_whole_file(name, buffer), name, false, {}, chunk,
-                                             buffer, scratch)) {
-                chunk.failure = ReadFailure{i, paths.topics_root + folders[folder]->folder_prefix + name,
-                                            std::move(*error)};
+            path.assign(paths.topics_root).append(prefix).append(files.names[i]);
+            if (auto error = read_into_chunk(path, files.names[i], false, {}, chunk, buffer, scratch)) {
+                chunk.failure = ReadFailure{i, path, std::move(*error)};
                 chunk.end = i;
                 return;
             }
