@@ -232,9 +232,9 @@ std::string parse_located_topic_text(std::string_view text, ReadChunk &chunk)
 // Reads one topic file into the chunk: its title, topic ID and targets (and
 // locations), or nothing but the reason it could not be read. The decoded
 // text goes to on_text.
-std::optional<std::string> read_into_chunk(const std::string &path, std::string_view file_name,
-                                           bool with_locations, const std::function<void(std::string_view)> &on_text,
-                                           ReadChunk &chunk, std::string &buffer, std::string &scratch)
+std::optional<std::string> read_into_chunk(const std::string &path, std::string_view file_name, bool with_locations,
+                                           const std::function<void(std::string_view)> &on_text, ReadChunk &chunk,
+                                           std::string &buffer, std::string &scratch)
 {
     const FileReadResult read = read_whole_file(path, buffer);
     if (!read.ok)
@@ -265,11 +265,11 @@ void read_chunk(const TopicInventory &inventory, std::string_view topics_root, b
         if (stop.stop_requested())
             return; // the chunk is not wanted any more
         std::string path = inventory.file_path(i, topics_root);
-        const auto on_file_text = on_text ? std::function<void(std::string_view)>(
-                                                [&](std::string_view text) { on_text(i, text); })
-                                          : std::function<void(std::string_view)>();
-        if (auto error = read_into_chunk(path, inventory.file_list[i], with_locations, on_file_text, chunk, buffer,
-                                         scratch)) {
+        const auto on_file_text = on_text
+            ? std::function<void(std::string_view)>([&](std::string_view text) { on_text(i, text); })
+            : std::function<void(std::string_view)>();
+        if (auto error =
+                read_into_chunk(path, inventory.file_list[i], with_locations, on_file_text, chunk, buffer, scratch)) {
             chunk.failure = ReadFailure{i, std::move(path), std::move(*error)};
             chunk.end = i;
             return;
@@ -389,14 +389,16 @@ struct FolderWork
 class FolderWorkList
 {
 public:
-    explicit FolderWorkList(std::size_t folder_count) : folder_count(folder_count) {}
+    explicit FolderWorkList(std::size_t folder_count)
+        : folder_count(folder_count)
+    {
+    }
 
     FolderWork next(const std::stop_token &stop)
     {
         std::unique_lock lock(mutex);
-        changed.wait(lock, stop, [&] {
-            return next_folder < folder_count || next_ready < ready.size() || listings_running == 0;
-        });
+        changed.wait(lock, stop,
+                     [&] { return next_folder < folder_count || next_ready < ready.size() || listings_running == 0; });
         if (stop.stop_requested())
             return {};
         if (next_folder < folder_count) {

@@ -92,7 +92,8 @@ private:
 std::optional<ScanFailure> list_topic_files(std::string_view folder, std::vector<std::string> &names,
                                             std::stop_token stop)
 {
-    if (auto failure = list_xml_entries(folder, [&names](std::string_view name) { names.emplace_back(name); }, stop))
+    if (auto failure = list_xml_entries(
+            folder, [&names](std::string_view name) { names.emplace_back(name); }, stop))
         return failure;
     if (stop.stop_requested()) {
         names.clear();
