@@ -84,10 +84,16 @@ tavrel-report writes the same report without a window.")
   # The shared libraries' packages (Qt 6 among them) are found from the
   # programs; the platform plugin that the window needs to open is not.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
   if(TARGET tavrel)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
+    list(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-liberation)
   endif()
+  # libcurl is loaded when web links are asked, so the programs do not name it.
+  if(TAVREL_LOADS_LIBCURL)
+    list(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS libcurl4)
+  endif()
+  list(JOIN CPACK_DEBIAN_PACKAGE_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 endif()
 
 include(CPack)

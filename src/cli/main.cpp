@@ -1,6 +1,7 @@
 #include "cli/report_command.h"
 #include "scan/file_reading.h"
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -43,12 +44,15 @@ std::vector<std::string> utf8_arguments(int argc, char *argv[])
 }
 
 // Signals: Ctrl+C (SIGINT, on Windows too) and SIGTERM end a --watch run.
-// The handler may only set a flag; a thread of its own stops the token.
-volatile std::sig_atomic_t end_signal_caught = 0;
+// The handler may only set a flag; a thread of its own stops the token. The
+// flag is read on that other thread, so it is a lock-free atomic: a
+// volatile sig_atomic_t is safe in a handler but not between threads.
+std::atomic<bool> end_signal_caught{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void catch_end_signal(int)
 {
-    end_signal_caught = 1;
+    end_signal_caught.store(true);
 }
 
 std::stop_token catch_end_signals()

@@ -10,14 +10,27 @@
 #include "scan/file_writing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <exception>
+#include <memory>
 #include <new>
 #include <ostream>
 
 namespace tavrel {
 
 namespace {
+
+// The outcome of the last report written, left for the system to free as
+// the process ends: freeing its hundred thousand blocks one by one took
+// 6 ms of a 20,000-topic report, and 20 ms of one of 50,000, after the
+// page was out. A later report in the same process frees the one before.
+std::atomic<const GoOutcome *> outcome_left_to_exit{nullptr};
+
+void leave_to_exit(std::unique_ptr<const GoOutcome> outcome)
+{
+    delete outcome_left_to_exit.exchange(outcome.release());
+}
 
 int write_page(const GoOutcome &outcome, std::ostream &out, std::ostream &err)
 {
@@ -189,10 +202,12 @@ int run_command(std::span<const std::string> arguments, std::ostream &out, std::
     // The page goes out as it is written: the command never holds it whole.
     GoOptions options;
     options.build_page = false;
-    const GoOutcome outcome = run_go(arguments[0], {}, options);
-    if (outcome.status != GoStatus::report_built)
-        return report_go_failure(outcome, err);
-    return write_page(outcome, out, err);
+    auto outcome = std::make_unique<const GoOutcome>(run_go(arguments[0], {}, options));
+    if (outcome->status != GoStatus::report_built)
+        return report_go_failure(*outcome, err);
+    const int written = write_page(*outcome, out, err);
+    leave_to_exit(std::move(outcome));
+    return written;
 }
 
 } // namespace

@@ -290,9 +290,12 @@ std::shared_ptr<KeptRead> kept_read(std::string_view topics_root, std::shared_pt
 std::string_view GoOutcome::failure_message() const
 {
     switch (status) {
-    case GoStatus::folder_unreadable: return folder_failure_message;
-    case GoStatus::file_unreadable: return file_failure_message;
-    default: return {};
+    case GoStatus::folder_unreadable:
+        return folder_failure_message;
+    case GoStatus::file_unreadable:
+        return file_failure_message;
+    default:
+        return {};
     }
 }
 
@@ -335,11 +338,18 @@ GoOutcome run_go(std::string_view folder_text, const GoProgress &progress, const
     // earlier listing is taken over, with the topics read from its files.
     const bool listing_as_before = earlier && !folder_identities.empty() && earlier->listed_folders == folders
         && earlier->folder_identities == folder_identities;
+    // A run that needs nothing between the scan and the reading reads each
+    // topic file as soon as the listing finds it.
+    const bool read_while_listing = !progress.scanned && !progress.topic_read && !options.topic_text_read
+        && !options.record_locations && !options.keep_read && !options.earlier;
+    std::optional<ReadFailure> read_failure;
     TopicInventory inventory;
     if (listing_as_before) {
         inventory = taken_over(earlier->topics->inventory());
         outcome.changes.listing_taken_over = true;
-    } else if (auto failure = scan_project(inventory, outcome.paths, options.stop)) {
+    } else if (auto failure = read_while_listing
+                   ? scan_and_read_project(inventory, outcome.paths, read_failure, options.stop)
+                   : scan_project(inventory, outcome.paths, options.stop)) {
         outcome.status = GoStatus::folder_unreadable;
         outcome.failure = ReadFailure{inventory.size(), std::move(failure->path), std::move(failure->reason)};
         return outcome;
@@ -368,7 +378,10 @@ GoOutcome run_go(std::string_view folder_text, const GoProgress &progress, const
     if (options.keep_read || options.earlier)
         identities = identities_of(inventory, outcome.paths.topics_root, options.stop);
     bool same_files = false;
-    if (earlier)
+    if (read_while_listing) {
+        outcome.failure = std::move(read_failure);
+        outcome.changes.files_read = inventory.size();
+    } else if (earlier)
         outcome.failure = read_changed_topic_files(inventory, outcome.paths.topics_root, identities, *earlier,
                                                    locations.get(), options, on_text, outcome.changes, same_files);
     else {

@@ -1,6 +1,7 @@
 #include "scan/topic_reader.h"
 
 #include "scan/file_reading.h"
+#include "scan/project_paths.h"
 #include "scan/text_decoding.h"
 #include "scan/topic_locations.h"
 #include "scan/topic_inventory.h"
@@ -10,9 +11,12 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -225,6 +229,34 @@ std::string parse_located_topic_text(std::string_view text, ReadChunk &chunk)
     return title;
 }
 
+// Reads one topic file into the chunk: its title, topic ID and targets (and
+// locations), or nothing but the reason it could not be read. The decoded
+// text goes to on_text.
+std::optional<std::string> read_into_chunk(const std::string &path, std::string_view file_name, bool with_locations,
+                                           const std::function<void(std::string_view)> &on_text, ReadChunk &chunk,
+                                           std::string &buffer, std::string &scratch)
+{
+    const FileReadResult read = read_whole_file(path, buffer);
+    if (!read.ok)
+        return read.error;
+    // Memory running out for a file's decoded text is a failed read too;
+    // what the chunk holds of this topic is never added.
+    try {
+        const std::string_view text = decode_to_utf8(std::string_view(buffer.data(), read.size), scratch);
+        chunk.link_counts.push_back(0);
+        if (with_locations)
+            chunk.titles.push_back(parse_located_topic_text(text, chunk));
+        else
+            chunk.titles.push_back(parse_topic_text(text, [&](std::string_view target) { chunk.add_target(target); }));
+        chunk.topic_ids.push_back(topic_id_from_file_name(file_name));
+        if (on_text)
+            on_text(text);
+    } catch (const std::bad_alloc &) {
+        return "not enough memory for the file's text";
+    }
+    return std::nullopt;
+}
+
 void read_chunk(const TopicInventory &inventory, std::string_view topics_root, bool with_locations,
                 const TopicTextVisitor &on_text, const std::stop_token &stop, ReadChunk &chunk, std::string &buffer,
                 std::string &scratch)
@@ -233,28 +265,12 @@ void read_chunk(const TopicInventory &inventory, std::string_view topics_root, b
         if (stop.stop_requested())
             return; // the chunk is not wanted any more
         std::string path = inventory.file_path(i, topics_root);
-
-        const FileReadResult read = read_whole_file(path, buffer);
-        if (!read.ok) {
-            chunk.failure = ReadFailure{i, std::move(path), read.error};
-            chunk.end = i;
-            return;
-        }
-        // Memory running out for a file's decoded text is a failed read too;
-        // what the chunk holds of this topic is never added.
-        try {
-            const std::string_view text = decode_to_utf8(std::string_view(buffer.data(), read.size), scratch);
-            chunk.link_counts.push_back(0);
-            if (with_locations)
-                chunk.titles.push_back(parse_located_topic_text(text, chunk));
-            else
-                chunk.titles.push_back(
-                    parse_topic_text(text, [&](std::string_view target) { chunk.add_target(target); }));
-            chunk.topic_ids.push_back(topic_id_from_file_name(inventory.file_list[i]));
-            if (on_text)
-                on_text(i, text);
-        } catch (const std::bad_alloc &) {
-            chunk.failure = ReadFailure{i, std::move(path), "not enough memory for the file's text"};
+        const auto on_file_text = on_text
+            ? std::function<void(std::string_view)>([&](std::string_view text) { on_text(i, text); })
+            : std::function<void(std::string_view)>();
+        if (auto error =
+                read_into_chunk(path, inventory.file_list[i], with_locations, on_file_text, chunk, buffer, scratch)) {
+            chunk.failure = ReadFailure{i, std::move(path), std::move(*error)};
             chunk.end = i;
             return;
         }
@@ -341,6 +357,223 @@ std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::stri
             return std::move(chunk.failure);
         chunk = {}; // its memory is no longer needed
     }
+    return std::nullopt;
+}
+
+namespace {
+
+// A topic folder's *.xml files in NTFS name order, and what reading them
+// gave, a chunk of topics_per_chunk after another. The chunks count from
+// the folder's first file.
+struct ListedFolder
+{
+    std::vector<std::string> names;
+    std::optional<ScanFailure> failure;
+    std::vector<ReadChunk> chunks;
+};
+
+// What a thread does next: list a folder, read a chunk of a listed one, or
+// nothing more.
+struct FolderWork
+{
+    enum class Kind { list, read, done } kind = Kind::done;
+    std::size_t folder = 0;
+    std::size_t chunk = 0;
+};
+
+// Hands out the work of listing and reading the topic folders: every
+// folder to list first, so that no thread waits for a listing while
+// another could list, then the chunks of the folders listed, in the order
+// they became ready. A thread waits only while nothing is ready and a
+// folder is still being listed.
+class FolderWorkList
+{
+public:
+    explicit FolderWorkList(std::size_t folder_count)
+        : folder_count(folder_count)
+    {
+    }
+
+    FolderWork next(const std::stop_token &stop)
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, stop,
+                     [&] { return next_folder < folder_count || next_ready < ready.size() || listings_running == 0; });
+        if (stop.stop_requested())
+            return {};
+        if (next_folder < folder_count) {
+            ++listings_running;
+            return {FolderWork::Kind::list, next_folder++, 0};
+        }
+        if (next_ready < ready.size() && !reading_not_wanted)
+            return ready[next_ready++];
+        return {};
+    }
+    // The folder's chunks are ready to read; none when it could not be
+    // listed, which leaves every later chunk unread.
+    void listed(std::size_t folder, std::size_t chunk_count, bool failed)
+    {
+        const std::lock_guard lock(mutex);
+        --listings_running;
+        reading_not_wanted = reading_not_wanted || failed;
+        for (std::size_t chunk = 0; chunk < chunk_count; ++chunk)
+            ready.push_back({FolderWork::Kind::read, folder, chunk});
+        changed.notify_all();
+    }
+
+private:
+    const std::size_t folder_count;
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    std::size_t next_folder = 0;
+    std::size_t listings_running = 0;
+    std::vector<FolderWork> ready;
+    std::size_t next_ready = 0;
+    bool reading_not_wanted = false;
+};
+
+} // namespace
+
+std::optional<ScanFailure> scan_and_read_project(TopicInventory &inventory, const ProjectPaths &paths,
+                                                 std::optional<ReadFailure> &read_failure, std::stop_token stop)
+{
+    inventory.reset();
+    read_failure.reset();
+    if (!scan_can_start(paths))
+        return std::nullopt;
+    const std::vector<const TopicFolder *> folders = folders_to_scan(paths);
+    std::vector<ListedFolder> listed(folders.size());
+    FolderWorkList work(folders.size());
+
+    const auto list_folder_files = [&](std::size_t folder) {
+        ListedFolder &files = listed[folder];
+        std::size_t chunk_count = 0;
+        // However the listing ends, the other thread must not wait for it.
+        struct Announce
+        {
+            FolderWorkList &work;
+            std::size_t folder;
+            const std::size_t &chunk_count;
+            const ListedFolder &files;
+            ~Announce() { work.listed(folder, chunk_count, files.failure.has_value()); }
+        } announce{work, folder, chunk_count, files};
+        if (stop.stop_requested())
+            return;
+        std::vector<std::string> names;
+        files.failure = list_xml_entries(
+            folders[folder]->folder, [&](std::string_view name) { names.emplace_back(name); }, stop);
+        if (files.failure || stop.stop_requested())
+            return;
+        const std::vector<std::string_view> views(names.begin(), names.end());
+        files.names.reserve(names.size());
+        for (const std::uint32_t place : ntfs_name_order(views))
+            files.names.push_back(std::move(names[place]));
+        chunk_count = (files.names.size() + topics_per_chunk - 1) / topics_per_chunk;
+        files.chunks.resize(chunk_count);
+    };
+    const auto read_folder_chunk = [&](std::size_t folder, std::size_t chunk_index, std::string &buffer,
+                                       std::string &scratch) {
+        ListedFolder &files = listed[folder];
+        ReadChunk &chunk = files.chunks[chunk_index];
+        chunk.begin = chunk_index * topics_per_chunk;
+        chunk.end = std::min(chunk.begin + topics_per_chunk, files.names.size());
+        const std::string &prefix = folders[folder]->folder_prefix;
+        std::string path;
+        for (std::size_t i = chunk.begin; i < chunk.end; ++i) {
+            if (stop.stop_requested())
+                return;
+            path.assign(paths.topics_root).append(prefix).append(files.names[i]);
+            if (auto error = read_into_chunk(path, files.names[i], false, {}, chunk, buffer, scratch)) {
+                chunk.failure = ReadFailure{i, path, std::move(*error)};
+                chunk.end = i;
+                return;
+            }
+        }
+    };
+    const auto list_and_read = [&](const std::stop_token &ended) {
+        std::string buffer;
+        std::string scratch;
+        for (FolderWork next; (next = work.next(ended)).kind != FolderWork::Kind::done && !stop.stop_requested();) {
+            if (next.kind == FolderWork::Kind::list)
+                list_folder_files(next.folder);
+            else
+                read_folder_chunk(next.folder, next.chunk, buffer, scratch);
+        }
+    };
+    // The largest folder's listing and sort take one thread while the other
+    // lists and reads the rest.
+    fork_join(true, list_and_read, list_and_read);
+    if (stop.stop_requested())
+        return std::nullopt; // the caller sees the request
+
+    // A folder that could not be listed: the inventory as the scan leaves it.
+    for (std::size_t folder = 0; folder < folders.size(); ++folder) {
+        if (!listed[folder].failure)
+            continue;
+        for (std::size_t before = 0; before < folder; ++before)
+            for (std::string &name : listed[before].names)
+                inventory.add_topic_file(std::move(name), folders[before]->folder_prefix);
+        return std::move(listed[folder].failure);
+    }
+
+    // Then the reading, joined in topic order as read_topic_files joins it,
+    // up to the first file that could not be read.
+    std::size_t topic_count = 0;
+    std::size_t links_read = 0;
+    for (ListedFolder &files : listed) {
+        for (ReadChunk &chunk : files.chunks) {
+            links_read += chunk.target_ends.size();
+            if (chunk.failure && !read_failure) {
+                read_failure = std::move(chunk.failure);
+                read_failure->index += topic_count;
+            }
+        }
+        topic_count += files.names.size();
+    }
+    const std::size_t read_end = read_failure ? read_failure->index : topic_count;
+    // The names and titles on this thread, the links on the other: each
+    // fills lists of its own.
+    const auto join_names_and_titles = [&] {
+        inventory.topic_list.reserve(topic_count);
+        inventory.file_list.reserve(topic_count);
+        inventory.folder_list.reserve(topic_count);
+        inventory.title_list.reserve(topic_count);
+        std::size_t topic = 0;
+        for (std::size_t folder = 0; folder < folders.size(); ++folder) {
+            ListedFolder &files = listed[folder];
+            for (std::size_t i = 0; i < files.names.size(); ++i, ++topic) {
+                ReadChunk &chunk = files.chunks[i / topics_per_chunk];
+                const std::size_t in_chunk = i % topics_per_chunk;
+                const bool read = topic < read_end;
+                inventory.topic_list.push_back(read ? std::move(chunk.topic_ids[in_chunk]) : files.names[i]);
+                inventory.file_list.push_back(std::move(files.names[i]));
+                inventory.folder_list.push_back(folders[folder]->folder_prefix);
+                inventory.title_list.push_back(read ? std::move(chunk.titles[in_chunk]) : std::string());
+            }
+        }
+    };
+    const auto join_links = [&] {
+        inventory.reserve_more_links(links_read);
+        std::size_t topic = 0;
+        for (ListedFolder &files : listed) {
+            for (std::size_t c = 0; c < files.chunks.size(); ++c) {
+                ReadChunk &chunk = files.chunks[c];
+                const std::string_view targets = inventory.keep_link_text(std::move(chunk.targets));
+                const std::size_t chunk_size = std::min(topics_per_chunk, files.names.size() - c * topics_per_chunk);
+                std::size_t link = 0;
+                for (std::size_t in_chunk = 0; in_chunk < chunk_size; ++in_chunk, ++topic) {
+                    inventory.link_lists.add_list();
+                    if (topic >= read_end)
+                        continue;
+                    for (const std::size_t end = link + chunk.link_counts[in_chunk]; link < end; ++link) {
+                        const std::size_t begin = link == 0 ? 0 : chunk.target_ends[link - 1];
+                        inventory.add_kept_link(topic, targets.substr(begin, chunk.target_ends[link] - begin));
+                    }
+                }
+            }
+        }
+    };
+    fork_join(topic_count >= topics_per_chunk, join_names_and_titles, join_links);
     return std::nullopt;
 }
 

@@ -11,6 +11,8 @@ namespace tavrel {
 
 struct TopicInventory;
 struct TopicLocations;
+struct ProjectPaths;
+struct ScanFailure;
 
 inline constexpr std::size_t max_links_per_file = 500;
 
@@ -62,5 +64,17 @@ using TopicTextVisitor = std::function<void(std::size_t topic, std::string_view 
 std::optional<ReadFailure> read_topic_files(TopicInventory &inventory, std::string_view topics_root,
                                             TopicLocations *locations = nullptr, const TopicTextVisitor &on_text = {},
                                             std::stop_token stop = {});
+
+// scan_project and read_topic_files in one, for a run that needs nothing of
+// the scan before the reading and no locations or texts: the topic folders
+// are listed and sorted by both threads, a folder each, and each folder's
+// files are read as soon as it is sorted, so that the other folders'
+// reading goes on while the largest is still listed. The inventory comes
+// out as the two calls leave it. A topic folder that cannot be listed is
+// the failure returned, the inventory holding the folders before it,
+// unread; else a topic file that cannot be read is read_failure as
+// read_topic_files returns it. A stop request ends it as both do.
+std::optional<ScanFailure> scan_and_read_project(TopicInventory &inventory, const ProjectPaths &paths,
+                                                 std::optional<ReadFailure> &read_failure, std::stop_token stop = {});
 
 } // namespace tavrel

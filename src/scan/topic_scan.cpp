@@ -53,10 +53,10 @@ namespace {
 class UpperCasedKeys
 {
 public:
-    explicit UpperCasedKeys(const std::vector<std::string> &names)
+    explicit UpperCasedKeys(std::span<const std::string_view> names)
     {
         first_word.reserve(names.size() + 1);
-        for (const std::string &name : names) {
+        for (const std::string_view name : names) {
             first_word.push_back(std::uint32_t(words.size()));
             for (std::size_t at = 0; at < name.size(); at += 8) {
                 std::uint64_t word = 0;
@@ -92,22 +92,26 @@ private:
 std::optional<ScanFailure> list_topic_files(std::string_view folder, std::vector<std::string> &names,
                                             std::stop_token stop)
 {
-    std::string path(folder);
-    if (path.ends_with(path_separator))
-        path.pop_back();
-    const FolderListing listing = list_folder(
-        path,
-        [&names](std::string_view name) {
-            if (has_xml_extension(name))
-                names.emplace_back(name);
-        },
-        std::move(stop));
-    if (listing.outcome == ListingOutcome::failed)
-        return ScanFailure{std::move(path), listing.error};
-    if (listing.outcome == ListingOutcome::stopped) {
+    if (auto failure = list_xml_entries(
+            folder, [&names](std::string_view name) { names.emplace_back(name); }, stop))
+        return failure;
+    if (stop.stop_requested()) {
         names.clear();
         return std::nullopt;
     }
+    const std::vector<std::string_view> views(names.begin(), names.end());
+    std::vector<std::string> sorted;
+    sorted.reserve(names.size());
+    for (const std::uint32_t place : ntfs_name_order(views))
+        sorted.push_back(std::move(names[place]));
+    names = std::move(sorted);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::vector<std::uint32_t> ntfs_name_order(std::span<const std::string_view> names)
+{
     // Sorted by the upper-cased name, then the name: the order of
     // ntfs_name_less, with each name upper-cased once rather than at every
     // comparison, and places sorted rather than strings moved.
@@ -119,15 +123,42 @@ std::optional<ScanFailure> list_topic_files(std::string_view folder, std::vector
         const int order = keys.compare(a, b);
         return order != 0 ? order < 0 : names[a] < names[b];
     });
-    std::vector<std::string> sorted;
-    sorted.reserve(names.size());
-    for (const std::uint32_t place : places)
-        sorted.push_back(std::move(names[place]));
-    names = std::move(sorted);
+    return places;
+}
+
+std::optional<ScanFailure> list_xml_entries(std::string_view folder, const EntryVisitor &on_name, std::stop_token stop)
+{
+    std::string path(folder);
+    if (path.ends_with(path_separator))
+        path.pop_back();
+    const FolderListing listing = list_folder(
+        path,
+        [&on_name](std::string_view name) {
+            if (has_xml_extension(name))
+                on_name(name);
+        },
+        std::move(stop));
+    if (listing.outcome == ListingOutcome::failed)
+        return ScanFailure{std::move(path), listing.error};
     return std::nullopt;
 }
 
-} // namespace
+bool scan_can_start(const ProjectPaths &paths)
+{
+    // A folder text that names a file names no project, rather than one
+    // whose topic folders could not be listed.
+    return paths.names_a_folder() && is_folder(path_in_project(paths, ""));
+}
+
+std::vector<const TopicFolder *> folders_to_scan(const ProjectPaths &paths)
+{
+    std::vector<const TopicFolder *> folders;
+    for (const TopicFolder &folder : paths.topic_folders)
+        folders.push_back(&folder);
+    for (const TopicFolder &folder : paths.declared_topic_folders)
+        folders.push_back(&folder);
+    return folders;
+}
 
 std::optional<ScanFailure> scan_topic_folder(TopicInventory &inventory, std::string_view folder,
                                              std::string_view folder_prefix, std::stop_token stop)
@@ -144,20 +175,13 @@ std::optional<ScanFailure> scan_project(TopicInventory &inventory, const Project
                                         const std::stop_token &stop)
 {
     inventory.reset();
-    if (!paths.names_a_folder())
+    if (!scan_can_start(paths))
         return std::nullopt;
-    // A folder text that names a file names no project, rather than one
-    // whose topic folders could not be listed.
-    if (!is_folder(path_in_project(paths, "")))
-        return std::nullopt;
-    for (const std::span<const TopicFolder> folders : {std::span<const TopicFolder>(paths.topic_folders),
-                                                       std::span<const TopicFolder>(paths.declared_topic_folders)}) {
-        for (const TopicFolder &folder : folders) {
-            if (stop.stop_requested())
-                return std::nullopt;
-            if (auto failure = scan_topic_folder(inventory, folder.folder, folder.folder_prefix, stop))
-                return failure;
-        }
+    for (const TopicFolder *folder : folders_to_scan(paths)) {
+        if (stop.stop_requested())
+            return std::nullopt;
+        if (auto failure = scan_topic_folder(inventory, folder->folder, folder->folder_prefix, stop))
+            return failure;
     }
     return std::nullopt;
 }

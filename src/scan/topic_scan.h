@@ -1,14 +1,20 @@
 #pragma once
 
+#include "scan/file_reading.h"
+
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavrel {
 
 struct TopicInventory;
 struct ProjectPaths;
+struct TopicFolder;
 
 // The extension of topic files, letter case ignored.
 inline constexpr std::string_view xml_extension = ".xml";
@@ -26,6 +32,21 @@ struct ScanFailure
     std::string path; // the folder, without a trailing separator
     std::string reason;
 };
+
+// The places of the names in NTFS name order (that of ntfs_name_less).
+std::vector<std::uint32_t> ntfs_name_order(std::span<const std::string_view> names);
+
+// Hands on each entry of the topic folder whose name matches *.xml, in the
+// order the system lists them. A missing folder has none; one that cannot
+// be listed is a failure. A stop request ends the listing; the caller sees
+// the request itself.
+std::optional<ScanFailure> list_xml_entries(std::string_view folder, const EntryVisitor &on_name,
+                                            std::stop_token stop = {});
+
+// Whether the folder text names a folder whose topic folders can be scanned.
+bool scan_can_start(const ProjectPaths &paths);
+// The five topic folders in their order, then those the project file declares.
+std::vector<const TopicFolder *> folders_to_scan(const ProjectPaths &paths);
 
 // Adds every entry (file, folder, hidden or not) of the topic folder
 // whose name matches *.xml, in NTFS name order, without recursing. A missing

@@ -5,15 +5,93 @@
 #include "scan/utf8_text.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h> // platform-specific: libcurl is loaded when the first client is made
 
-#include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <unordered_map>
 
 namespace tavrel {
 
 namespace {
+
+// libcurl's file, by the name its ABI has had since version 7.16.
+constexpr const char *curl_library_file = "libcurl.so.4";
+
+// The functions of libcurl that the client calls. It is loaded when the
+// first client is made rather than linked: linked, it and the thirty
+// libraries it needs took some 9 ms at the start of every process, most of
+// which never ask the network.
+struct CurlLibrary
+{
+    decltype(&::curl_global_init) global_init;
+    decltype(&::curl_multi_init) multi_init;
+    decltype(&::curl_multi_cleanup) multi_cleanup;
+    decltype(&::curl_multi_add_handle) multi_add_handle;
+    decltype(&::curl_multi_remove_handle) multi_remove_handle;
+    decltype(&::curl_multi_perform) multi_perform;
+    decltype(&::curl_multi_poll) multi_poll;
+    decltype(&::curl_multi_info_read) multi_info_read;
+    decltype(&::curl_easy_init) easy_init;
+    decltype(&::curl_easy_cleanup) easy_cleanup;
+    decltype(&::curl_easy_reset) easy_reset;
+    decltype(&::curl_easy_setopt) easy_setopt;
+    decltype(&::curl_easy_getinfo) easy_getinfo;
+    decltype(&::curl_easy_strerror) easy_strerror;
+};
+
+struct LoadedCurl
+{
+    std::optional<CurlLibrary> library;
+    std::string failure; // why there is none
+};
+
+// Loads libcurl and initialises it, once; the library stays loaded.
+LoadedCurl load_curl()
+{
+    void *const handle = ::dlopen(curl_library_file, RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return {std::nullopt, std::string(curl_library_file) + " could not be loaded (" + ::dlerror() + ")"};
+    std::string missing;
+    const auto find = [&]<typename Function>(Function &function, const char *name) {
+        function = reinterpret_cast<Function>(::dlsym(handle, name));
+        if (!function && missing.empty())
+            missing = name;
+    };
+    CurlLibrary curl{};
+    find(curl.global_init, "curl_global_init");
+    find(curl.multi_init, "curl_multi_init");
+    find(curl.multi_cleanup, "curl_multi_cleanup");
+    find(curl.multi_add_handle, "curl_multi_add_handle");
+    find(curl.multi_remove_handle, "curl_multi_remove_handle");
+    find(curl.multi_perform, "curl_multi_perform");
+    find(curl.multi_poll, "curl_multi_poll");
+    find(curl.multi_info_read, "curl_multi_info_read");
+    find(curl.easy_init, "curl_easy_init");
+    find(curl.easy_cleanup, "curl_easy_cleanup");
+    find(curl.easy_reset, "curl_easy_reset");
+    find(curl.easy_setopt, "curl_easy_setopt");
+    find(curl.easy_getinfo, "curl_easy_getinfo");
+    find(curl.easy_strerror, "curl_easy_strerror");
+    if (!missing.empty())
+        return {std::nullopt, std::string(curl_library_file) + " lacks " + missing + " (too old a libcurl)"};
+    if (curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+        return {std::nullopt, std::string(curl_library_file) + " could not be initialised"};
+    return {curl, {}};
+}
+
+const LoadedCurl &loaded_curl()
+{
+    static const LoadedCurl loaded = load_curl();
+    return loaded;
+}
+
+// Only called once a client has been made, so with libcurl loaded.
+const CurlLibrary &curl()
+{
+    return *loaded_curl().library;
+}
 
 std::string_view trimmed(std::string_view text)
 {
@@ -62,7 +140,7 @@ std::size_t take_body(char *data, std::size_t size, std::size_t count, void *use
 {
     auto &transfer = *static_cast<Transfer *>(user);
     long status = 0;
-    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+    curl().easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
     // Only a page that is there has a body worth reading.
     const bool wanted = transfer.request.body && status >= 200 && status < 300;
     if (wanted && transfer.request.body(std::string_view(data, size * count)))
@@ -73,7 +151,7 @@ std::size_t take_body(char *data, std::size_t size, std::size_t count, void *use
 
 std::string failure_text(CURLcode code, const Transfer &transfer, std::chrono::milliseconds timeout)
 {
-    std::string detail = transfer.error[0] != '\0' ? transfer.error : curl_easy_strerror(code);
+    std::string detail = transfer.error[0] != '\0' ? transfer.error : curl().easy_strerror(code);
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
         return "host not found";
@@ -81,7 +159,7 @@ std::string failure_text(CURLcode code, const Transfer &transfer, std::chrono::m
         return "proxy not found";
     case CURLE_COULDNT_CONNECT: {
         long system_error = 0;
-        curl_easy_getinfo(transfer.easy, CURLINFO_OS_ERRNO, &system_error);
+        curl().easy_getinfo(transfer.easy, CURLINFO_OS_ERRNO, &system_error);
         constexpr long windows_connection_refused = 10061; // WSAECONNREFUSED
         if (system_error == long(std::errc::connection_refused) || system_error == windows_connection_refused)
             return "connection refused";
@@ -113,9 +191,7 @@ public:
     explicit CurlHttpClient(const HttpClientSettings &settings)
         : settings(settings)
     {
-        static std::once_flag initialised;
-        std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-        multi = curl_multi_init();
+        multi = curl().multi_init();
         if (!multi)
             throw std::bad_alloc();
     }
@@ -123,29 +199,29 @@ public:
     ~CurlHttpClient() override
     {
         for (auto &[easy, transfer] : transfers) {
-            curl_multi_remove_handle(multi, easy);
-            curl_easy_cleanup(easy);
+            curl().multi_remove_handle(multi, easy);
+            curl().easy_cleanup(easy);
         }
         for (CURL *easy : idle)
-            curl_easy_cleanup(easy);
-        curl_multi_cleanup(multi);
+            curl().easy_cleanup(easy);
+        curl().multi_cleanup(multi);
     }
 
     void start(std::size_t id, HttpRequest request) override
     {
-        CURL *easy = idle.empty() ? curl_easy_init() : idle.back();
+        CURL *easy = idle.empty() ? curl().easy_init() : idle.back();
         if (!easy)
             throw std::bad_alloc(); // curl could not make a handle: out of memory
         if (!idle.empty()) {
             idle.pop_back();
-            curl_easy_reset(easy);
+            curl().easy_reset(easy);
         }
         auto transfer = std::make_unique<Transfer>();
         transfer->id = id;
         transfer->easy = easy;
         transfer->request = std::move(request);
         set_options(*transfer);
-        curl_multi_add_handle(multi, easy);
+        curl().multi_add_handle(multi, easy);
         transfers.emplace(easy, std::move(transfer));
     }
 
@@ -153,11 +229,11 @@ public:
     {
         std::vector<std::pair<std::size_t, HttpResponse>> done;
         int running = 0;
-        curl_multi_perform(multi, &running);
+        curl().multi_perform(multi, &running);
         take_finished(done);
         if (done.empty() && !transfers.empty()) {
-            curl_multi_poll(multi, nullptr, 0, int(at_most.count()), nullptr);
-            curl_multi_perform(multi, &running);
+            curl().multi_poll(multi, nullptr, 0, int(at_most.count()), nullptr);
+            curl().multi_perform(multi, &running);
             take_finished(done);
         }
         return done;
@@ -167,39 +243,39 @@ private:
     void set_options(Transfer &transfer) const
     {
         CURL *easy = transfer.easy;
-        curl_easy_setopt(easy, CURLOPT_URL, transfer.request.url.c_str());
-        curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
-        curl_easy_setopt(easy, CURLOPT_NOBODY, transfer.request.head ? 1L : 0L);
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.error);
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, take_header);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, take_body);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(settings.timeout.count()));
-        curl_easy_setopt(easy, CURLOPT_USERAGENT, settings.user_agent.c_str());
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl().easy_setopt(easy, CURLOPT_URL, transfer.request.url.c_str());
+        curl().easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+        curl().easy_setopt(easy, CURLOPT_NOBODY, transfer.request.head ? 1L : 0L);
+        curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.error);
+        curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, take_header);
+        curl().easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+        curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, take_body);
+        curl().easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+        curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(settings.timeout.count()));
+        curl().easy_setopt(easy, CURLOPT_USERAGENT, settings.user_agent.c_str());
+        curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         // Redirects are the caller's: it reports the permanent ones and
         // keeps to its limits on every host of the way.
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+        curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
 #if LIBCURL_VERSION_NUM >= 0x075500
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
 #else
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+        curl().easy_setopt(easy, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
 #endif
         // No credentials from a .netrc, no cookies (no cookie file is
         // named, so none are kept), certificates verified.
-        curl_easy_setopt(easy, CURLOPT_NETRC, long(CURL_NETRC_IGNORED));
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
-        curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        curl().easy_setopt(easy, CURLOPT_NETRC, long(CURL_NETRC_IGNORED));
+        curl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl().easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
+        curl().easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
+        curl().easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     }
 
     void take_finished(std::vector<std::pair<std::size_t, HttpResponse>> &done)
     {
         int left = 0;
-        while (CURLMsg *message = curl_multi_info_read(multi, &left)) {
+        while (CURLMsg *message = curl().multi_info_read(multi, &left)) {
             if (message->msg != CURLMSG_DONE)
                 continue;
             CURL *easy = message->easy_handle;
@@ -207,7 +283,7 @@ private:
             const auto found = transfers.find(easy);
             Transfer &transfer = *found->second;
             long status = 0;
-            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+            curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
             const bool answered = code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.ended_on_purpose);
             if (answered && status > 0) {
                 transfer.response.status = int(status);
@@ -216,7 +292,7 @@ private:
                 transfer.response.failure = failure_text(code, transfer, settings.timeout);
             }
             done.emplace_back(transfer.id, std::move(transfer.response));
-            curl_multi_remove_handle(multi, easy);
+            curl().multi_remove_handle(multi, easy);
             transfers.erase(found);
             idle.push_back(easy);
         }
@@ -232,7 +308,14 @@ private:
 
 std::unique_ptr<HttpClient> make_http_client(const HttpClientSettings &settings)
 {
+    if (!loaded_curl().library)
+        return nullptr;
     return std::make_unique<CurlHttpClient>(settings);
+}
+
+std::string why_no_http_client()
+{
+    return loaded_curl().failure;
 }
 
 bool built_with_web_support()

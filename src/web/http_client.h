@@ -52,8 +52,12 @@ struct HttpClientSettings
 // as every client says it.
 std::string timed_out_text(std::chrono::milliseconds timeout);
 
-// The client of this build: curl's, or nothing in a build without web support.
+// The client of this build: curl's, or nothing in a build without web support
+// or where libcurl cannot be loaded.
 std::unique_ptr<HttpClient> make_http_client(const HttpClientSettings &settings);
+// Why make_http_client gives no client: "not built with web support", or
+// what kept libcurl from loading.
+std::string why_no_http_client();
 bool built_with_web_support();
 
 } // namespace tavrel

@@ -9,6 +9,11 @@ std::unique_ptr<HttpClient> make_http_client(const HttpClientSettings &)
     return nullptr;
 }
 
+std::string why_no_http_client()
+{
+    return "not built with web support";
+}
+
 bool built_with_web_support()
 {
     return false;

@@ -200,9 +200,10 @@ public:
         const auto client =
             options.make_client ? options.make_client(client_settings()) : make_http_client(client_settings());
         if (!client) {
+            const std::string reason = why_no_http_client();
             for (Page &page : pages)
                 if (!page.done)
-                    finish(page, State::unchecked, "not built with web support");
+                    finish(page, State::unchecked, reason);
             return true;
         }
         while (answered < pages.size()) {

@@ -419,6 +419,11 @@ std::unique_ptr<HttpClient> make_http_client(const HttpClientSettings &settings)
     return std::make_unique<WinHttpClient>(settings);
 }
 
+std::string why_no_http_client()
+{
+    return {};
+}
+
 bool built_with_web_support()
 {
     return true;

@@ -265,5 +265,79 @@ TEST(ReadTopicFiles, ManyTopicsComeOutInOrder)
     EXPECT_EQ(inventory.links_found, links_before);
 }
 
+// Reading while listing gives the inventory that scanning and then reading
+// gives: the topic folders in their order, each in NTFS name order though
+// the folders are listed and read side by side, and the first file in that
+// order that could not be read, or the folder that could not be listed.
+TEST(ScanAndReadProject, GivesWhatTheScanAndTheReadingGive)
+{
+    testing::FixtureProject project;
+    for (std::size_t topic = 0; topic < 300; ++topic) {
+        // Upper and lower case mixed, so that no listing order is the sorted one by chance.
+        const std::string id = (topic % 3 == 0 ? "T" : "t") + std::to_string(1000 - topic);
+        project.write_file("Topics/" + id + (topic % 5 == 0 ? ".XML" : ".xml"),
+                           testing::topic_xml("Title " + id, Links(topic % 4, "t" + std::to_string(topic))));
+    }
+    for (std::size_t topic = 0; topic < 70; ++topic)
+        project.write_file("Topics/Snippets/s" + std::to_string(topic) + ".xml",
+                           testing::topic_xml("Snippet", {"T1000", "", "s" + std::to_string(topic)}));
+    project.write_file("Topics/Invisible/Multitopics/m.xml", testing::topic_xml("M", {"a&amp;b"}));
+    project.write_file("Topics/Dummy/d.xml", "no title, " + link + "d\"");
+    project.write_file("Topics/Dummy/readme.txt", "not a topic");
+    const ProjectPaths paths = make_project_paths(project.folder_text());
+
+    const auto scan_then_read = [&](TopicInventory &inventory) {
+        scan_project(inventory, paths);
+        return read_topic_files(inventory, paths.topics_root);
+    };
+    const auto expect_same = [&](std::string_view case_name) {
+        TopicInventory expected;
+        const auto expected_failure = scan_then_read(expected);
+        TopicInventory inventory;
+        std::optional<ReadFailure> failure;
+        EXPECT_FALSE(scan_and_read_project(inventory, paths, failure).has_value()) << case_name;
+        ASSERT_EQ(failure.has_value(), expected_failure.has_value()) << case_name;
+        if (failure) {
+            EXPECT_EQ(failure->index, expected_failure->index) << case_name;
+            EXPECT_EQ(failure->path, expected_failure->path) << case_name;
+            EXPECT_EQ(failure->reason, expected_failure->reason) << case_name;
+        }
+        EXPECT_EQ(inventory.size(), expected.size()) << case_name;
+        EXPECT_EQ(inventory.topic_list, expected.topic_list) << case_name;
+        EXPECT_EQ(inventory.file_list, expected.file_list) << case_name;
+        EXPECT_EQ(inventory.folder_list, expected.folder_list) << case_name;
+        EXPECT_EQ(inventory.title_list, expected.title_list) << case_name;
+        EXPECT_EQ(testing::as_vectors(inventory.link_lists), testing::as_vectors(expected.link_lists)) << case_name;
+        EXPECT_EQ(inventory.links_found, expected.links_found) << case_name;
+    };
+    expect_same("all readable");
+    {
+        TopicInventory inventory;
+        std::optional<ReadFailure> failure;
+        scan_and_read_project(inventory, paths, failure);
+        EXPECT_EQ(inventory.size(), 372u);
+    }
+
+    // Two entries that cannot be read: the first in the scan's order is the failure.
+    project.make_folder("Topics/Snippets/s5.xml.xml");
+    expect_same("one in Snippets");
+    project.make_folder("Topics/t900b.xml");
+    expect_same("one in Topics and one in Snippets");
+
+    // A topic folder that cannot be listed ends it there, before any file's failure.
+    std::filesystem::remove_all(project.root() / "Topics" / "Snippets");
+    project.write_file("Topics/Snippets", "a file in place of the folder");
+    TopicInventory inventory;
+    std::optional<ReadFailure> read_failure;
+    const auto scan_failure = scan_and_read_project(inventory, paths, read_failure);
+    ASSERT_TRUE(scan_failure.has_value());
+    EXPECT_TRUE(scan_failure->path.ends_with("Snippets")) << scan_failure->path;
+    EXPECT_FALSE(read_failure.has_value());
+    TopicInventory scanned;
+    EXPECT_TRUE(scan_project(scanned, paths).has_value());
+    EXPECT_EQ(inventory.file_list, scanned.file_list);
+    EXPECT_EQ(inventory.topic_list, scanned.topic_list);
+}
+
 } // namespace
 } // namespace tavrel
