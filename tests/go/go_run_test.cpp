@@ -149,11 +149,13 @@ TEST(GoRun, RerunTakesTheListingOverOnlyWhileTheFoldersStayAsTheyWere)
     options.earlier = run_go(project.folder_text(), {}, options).kept;
     ASSERT_TRUE(options.earlier);
 
+    // Where folders have no identity of their entries (Windows), every re-run lists them.
+    const bool folders_have_identity = folder_entries_identity(project.folder_text() + "/Topics").has_value();
     const auto rerun_as_fresh = [&](bool listing_taken_over) {
         const GoOutcome rerun = run_go(project.folder_text(), {}, options);
         const GoOutcome fresh = run_go(project.folder_text());
         ASSERT_EQ(rerun.status, GoStatus::report_built);
-        EXPECT_EQ(rerun.changes.listing_taken_over, listing_taken_over);
+        EXPECT_EQ(rerun.changes.listing_taken_over, listing_taken_over && folders_have_identity);
         EXPECT_EQ(rerun.topic_count, fresh.topic_count);
         EXPECT_EQ(rerun.page->html, fresh.page->html);
         options.earlier = rerun.kept;
