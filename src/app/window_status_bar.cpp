@@ -153,10 +153,11 @@ void WindowStatusBar::showRowsListed(std::size_t row)
     m_goProgress->setValue(barValue(row));
 }
 
-// The bar stays full: every row is listed.
+// How long the checks take is not known: the bar is busy, without a count.
 void WindowStatusBar::showChecksRunning()
 {
-    m_goStage->setText(QStringLiteral("GO: running the checks"));
+    m_goProgress->setRange(0, 0);
+    showStage(QStringLiteral("GO: running the checks"), {});
 }
 
 void WindowStatusBar::endGoProgress()

@@ -438,14 +438,20 @@ TEST_F(WindowChromeTest, ProgressCountsTheTopicsReadAndListed)
     QObject::connect(named<QProgressBar>(*bar(), "goProgressBar"), &QProgressBar::valueChanged,
                      [&] { texts << named<QProgressBar>(*bar(), "goProgressBar")->text(); });
     // Once the report shows, the status bar says that the checks still run.
+    // Once the report shows, the status bar says that the checks still run,
+    // with a busy bar: how long they take is not known.
     QString stageWithReport;
-    QObject::connect(named<GoRunner>(window, "goRunner"), &GoRunner::reportBuilt, &window,
-                     [&] { stageWithReport = named<QLabel>(*bar(), "goStageLabel")->text(); });
+    bool busyWithReport = false;
+    QObject::connect(named<GoRunner>(window, "goRunner"), &GoRunner::reportBuilt, &window, [&] {
+        stageWithReport = named<QLabel>(*bar(), "goStageLabel")->text();
+        busyWithReport = named<QProgressBar>(*bar(), "goProgressBar")->maximum() == 0;
+    });
     startGo(project);
     waitForGo();
     EXPECT_EQ(stageWithReport, QStringLiteral("GO: running the checks"));
+    EXPECT_TRUE(busyWithReport);
     ASSERT_FALSE(texts.isEmpty());
-    EXPECT_EQ(texts.back(), QStringLiteral("40 of 40 topics listed"));
+    EXPECT_TRUE(texts.contains(QStringLiteral("40 of 40 topics listed"))) << texts.join(u'|').toStdString();
     EXPECT_FALSE(texts.filter(QRegularExpression(QStringLiteral("^\\d+ of 40 topics read$"))).isEmpty()) << texts.join(u'|').toStdString();
     EXPECT_FALSE(named<QProgressBar>(*bar(), "goProgressBar")->isVisible());
 }
