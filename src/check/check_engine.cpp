@@ -32,6 +32,9 @@ struct SharedFacts
     std::optional<ImageIndex> images;
     std::once_flag image_suggestions_once;
     std::optional<ImageSuggestions> image_suggestions;
+    std::shared_ptr<const ImageWalk> earlier_image_walk; // of an earlier run, when given
+    std::int64_t settled_before = 0;
+    std::shared_ptr<const ImageWalk> image_walk;
     std::once_flag topic_suggestions_once;
     std::shared_ptr<const TopicSuggestions> earlier_suggestions; // of an earlier run, when given
     std::shared_ptr<TopicSuggestions> topic_suggestions;
@@ -156,7 +159,9 @@ TopicSuggestions &CheckRun::topic_suggestions()
 const ImageSuggestions &CheckRun::image_suggestions()
 {
     std::call_once(shared.image_suggestions_once, [&] {
-        shared.image_suggestions.emplace(image_index().names, image_files_under(path_in_project(input.paths, "")));
+        shared.image_walk = walk_image_files(path_in_project(input.paths, ""), shared.earlier_image_walk.get(),
+                                             shared.settled_before);
+        shared.image_suggestions.emplace(image_index().names, shared.image_walk->images);
     });
     return *shared.image_suggestions;
 }
@@ -328,12 +333,15 @@ struct CheckJob::State
     std::stop_token stop;
 
     State(const CheckSettings &settings, const IgnoreList &ignored, std::stop_token stop,
-          std::shared_ptr<const TopicSuggestions> earlier_suggestions)
+          std::shared_ptr<const TopicSuggestions> earlier_suggestions,
+          std::shared_ptr<const ImageWalk> earlier_image_walk, std::int64_t settled_before)
         : settings(settings)
         , ignored(ignored)
         , stop(std::move(stop))
     {
         shared.earlier_suggestions = std::move(earlier_suggestions);
+        shared.earlier_image_walk = std::move(earlier_image_walk);
+        shared.settled_before = settled_before;
         for (const CheckInfo &check : all_checks())
             if (settings.level(check.check) && (!check.asks_network || settings.web_checker()))
                 (check.follows_links ? following_links : early).push_back(&check);
@@ -363,14 +371,21 @@ struct CheckJob::State
 };
 
 CheckJob::CheckJob(const CheckSettings &settings, const IgnoreList &ignored, std::stop_token stop,
-                   std::shared_ptr<const TopicSuggestions> earlier_suggestions)
-    : state(std::make_unique<State>(settings, ignored, std::move(stop), std::move(earlier_suggestions)))
+                   std::shared_ptr<const TopicSuggestions> earlier_suggestions,
+                   std::shared_ptr<const ImageWalk> earlier_image_walk, std::int64_t settled_before)
+    : state(std::make_unique<State>(settings, ignored, std::move(stop), std::move(earlier_suggestions),
+                                    std::move(earlier_image_walk), settled_before))
 {
 }
 
 std::shared_ptr<const TopicSuggestions> CheckJob::topic_suggestions() const
 {
     return state->shared.topic_suggestions;
+}
+
+std::shared_ptr<const ImageWalk> CheckJob::image_walk() const
+{
+    return state->shared.image_walk;
 }
 
 CheckJob::~CheckJob() = default;

@@ -93,9 +93,12 @@ class CheckJob
 {
 public:
     // Given the likely fixes of an earlier run's broken links, they are
-    // taken over where its topics' IDs and titles are these.
+    // taken over where its topics' IDs and titles are these; given its walk
+    // for image files, its folders are taken over where they are as they
+    // were (settled_before as walk_image_files takes it).
     CheckJob(const CheckSettings &settings, const IgnoreList &ignored, std::stop_token stop = {},
-             std::shared_ptr<const TopicSuggestions> earlier_suggestions = {});
+             std::shared_ptr<const TopicSuggestions> earlier_suggestions = {},
+             std::shared_ptr<const ImageWalk> earlier_image_walk = {}, std::int64_t settled_before = 0);
     CheckJob(const CheckJob &) = delete;
     CheckJob &operator=(const CheckJob &) = delete;
     ~CheckJob();
@@ -112,6 +115,8 @@ public:
     // The likely fixes of broken links the checks made, for a later run;
     // nothing when no check asked for them. Asked once the job has finished.
     std::shared_ptr<const TopicSuggestions> topic_suggestions() const;
+    // The walk for image files the checks made, likewise.
+    std::shared_ptr<const ImageWalk> image_walk() const;
 
 private:
     struct State;

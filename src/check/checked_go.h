@@ -21,6 +21,7 @@ FileReadResult add_ignore_file(const std::string &path, IgnoreList &ignored);
 
 class TopicFactsSlots;
 class TopicSuggestions;
+struct ImageWalk;
 
 // One GO and the checks over what it read.
 struct CheckedGo
@@ -47,6 +48,8 @@ struct CheckedGo
     std::shared_ptr<const TopicFactsSlots> topic_facts;
     // The likely fixes of broken links, kept likewise for a later run.
     std::shared_ptr<const TopicSuggestions> topic_suggestions;
+    // The walk for image files of the image suggestions, likewise.
+    std::shared_ptr<const ImageWalk> image_walk;
 };
 
 using GoFunction =

@@ -145,9 +145,9 @@ TEST(Suggestions, TheWalkForImagesPassesOverLinksToFoldersAndTopicFilesAndEnds)
     std::error_code error;
     std::filesystem::create_directory_symlink(project.root() / "Topics", project.root() / "Topics/Deep/loop", error);
     const std::string folder = project.folder_text();
-    EXPECT_EQ(image_files_under(folder), (Strings{"Topics/Deep/er/d.svg", "Topics/b.PNG", "a.png"}));
+    EXPECT_EQ(walk_image_files(folder, nullptr, 0)->images, (Strings{"Topics/Deep/er/d.svg", "Topics/b.PNG", "a.png"}));
     // Two entries of the top folder, then nothing more.
-    EXPECT_LE(image_files_under(folder, 2).size(), 1u);
+    EXPECT_LE(walk_image_files(folder, nullptr, 0, 2)->images.size(), 1u);
 }
 
 TEST(Suggestions, TextLinesEndWithTheSuggestion)
