@@ -153,14 +153,15 @@ public:
         write(file, text);
     }
 
-    // An image file that the likely fixes of a missing image would name
-    // appears or goes, in a folder of its own, one below it or the project
-    // folder; or that folder goes with its images.
+    // An image file that a missing image is, or that its likely fixes would
+    // name, appears or goes: in an image folder (the project folder,
+    // Baggage), in a folder of its own or one below it; or that folder goes
+    // with its images.
     void change_images()
     {
         static const char *const images[] = {"Pictures/missing.PNG", "Pictures/Deep/Missing.png", "Missing.gif",
-                                             "Pictures/Missing.svg", ""};
-        const std::string image = images[std::uniform_int_distribution<int>(0, 4)(random)];
+                                             "Pictures/Missing.svg", "Baggage/missing.png", "Missing.png", ""};
+        const std::string image = images[std::uniform_int_distribution<int>(0, 6)(random)];
         const fs::path path = project.root() / (image.empty() ? "Pictures" : image);
         if (image.empty() || fs::exists(path))
             fs::remove_all(path);
