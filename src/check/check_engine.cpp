@@ -161,8 +161,8 @@ TopicSuggestions &CheckRun::topic_suggestions()
 const ImageSuggestions &CheckRun::image_suggestions()
 {
     std::call_once(shared.image_suggestions_once, [&] {
-        shared.image_walk = walk_image_files(path_in_project(input.paths, ""), shared.earlier.image_walk.get(),
-                                             shared.settled_before);
+        shared.image_walk =
+            walk_image_files(path_in_project(input.paths, ""), shared.earlier.image_walk.get(), shared.settled_before);
         shared.image_suggestions.emplace(image_index().names, shared.image_walk->images);
     });
     return *shared.image_suggestions;

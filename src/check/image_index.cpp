@@ -59,7 +59,7 @@ std::optional<std::string> find_image_folder(const std::string &project_folder, 
 // The regular files of a folder (a folder is no image, whatever its
 // name), from the earlier index where the folder's entries are as they were.
 std::vector<std::string> files_of_folder(const std::string &folder, const ImageIndex *earlier,
-                                                std::int64_t settled_before, ImageIndex &index)
+                                         std::int64_t settled_before, ImageIndex &index)
 {
     const std::optional<FileIdentity> identity = folder_entries_identity(folder);
     const bool settled = identity && identity->modified < settled_before && identity->changed < settled_before;

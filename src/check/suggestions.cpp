@@ -485,14 +485,12 @@ struct ImageWalker
     void add(const std::string &folder, const std::string &relative)
     {
         const std::optional<FileIdentity> identity = folder_entries_identity(folder);
-        const bool settled =
-            identity && identity->modified < settled_before && identity->changed < settled_before;
+        const bool settled = identity && identity->modified < settled_before && identity->changed < settled_before;
         ImageWalk::Folder found;
         const ImageWalk::Folder *kept = nullptr;
         if (settled && earlier)
-            if (const auto place = earlier->folders.find(folder);
-                place != earlier->folders.end() && place->second.identity == *identity
-                && place->second.entries <= entries_left)
+            if (const auto place = earlier->folders.find(folder); place != earlier->folders.end()
+                && place->second.identity == *identity && place->second.entries <= entries_left)
                 kept = &place->second;
         if (kept) {
             found = *kept;

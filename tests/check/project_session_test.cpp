@@ -159,8 +159,13 @@ public:
     // with its images.
     void change_images()
     {
-        static const char *const images[] = {"Pictures/missing.PNG", "Pictures/Deep/Missing.png", "Missing.gif",
-                                             "Pictures/Missing.svg", "Baggage/missing.png", "Missing.png", ""};
+        static const char *const images[] = {"Pictures/missing.PNG",
+                                             "Pictures/Deep/Missing.png",
+                                             "Missing.gif",
+                                             "Pictures/Missing.svg",
+                                             "Baggage/missing.png",
+                                             "Missing.png",
+                                             ""};
         const std::string image = images[std::uniform_int_distribution<int>(0, 6)(random)];
         const fs::path path = project.root() / (image.empty() ? "Pictures" : image);
         if (image.empty() || fs::exists(path))

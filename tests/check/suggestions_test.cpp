@@ -160,10 +160,9 @@ TEST(Suggestions, TheWalkForImagesPassesOverLinksToFoldersAndTopicFilesAndEnds)
 TEST(Suggestions, LaterImageListingsTakeOverOnlyFoldersAsTheyWere)
 {
     testing::FixtureProject project;
-    testing::write_files(project, {{"Baggage/a.png", "png"},
-                                   {"Baggage/Deep/b.png", "png"},
-                                   {"Other/c.png", "png"},
-                                   {"Topics/t.xml", "x"}});
+    testing::write_files(
+        project,
+        {{"Baggage/a.png", "png"}, {"Baggage/Deep/b.png", "png"}, {"Other/c.png", "png"}, {"Topics/t.xml", "x"}});
     std::error_code error;
     std::filesystem::create_symlink(project.root() / "Other/c.png", project.root() / "Baggage/link.png", error);
     ASSERT_FALSE(error);
