@@ -28,12 +28,14 @@ struct SharedFacts
     std::vector<std::int32_t> entry_topics;
     std::once_flag listed_once;
     std::vector<bool> listed;
+    ChecksKept earlier; // of an earlier run, when given
+    std::int64_t settled_before = 0;
     std::once_flag images_once;
-    std::optional<ImageIndex> images;
+    std::shared_ptr<const ImageIndex> images;
     std::once_flag image_suggestions_once;
     std::optional<ImageSuggestions> image_suggestions;
+    std::shared_ptr<const ImageWalk> image_walk;
     std::once_flag topic_suggestions_once;
-    std::shared_ptr<const TopicSuggestions> earlier_suggestions; // of an earlier run, when given
     std::shared_ptr<TopicSuggestions> topic_suggestions;
     std::once_flag unmatched_once;
     std::vector<Check> unmatched_checks;
@@ -138,14 +140,17 @@ void CheckRun::ask_about_web_links()
 
 const ImageIndex &CheckRun::image_index()
 {
-    std::call_once(shared.images_once, [&] { shared.images = make_image_index(input.paths, input.project_file); });
+    std::call_once(shared.images_once, [&] {
+        shared.images = std::make_shared<const ImageIndex>(
+            make_image_index(input.paths, input.project_file, shared.earlier.image_index.get(), shared.settled_before));
+    });
     return *shared.images;
 }
 
 TopicSuggestions &CheckRun::topic_suggestions()
 {
     std::call_once(shared.topic_suggestions_once, [&] {
-        const TopicSuggestions *earlier = shared.earlier_suggestions.get();
+        const TopicSuggestions *earlier = shared.earlier.topic_suggestions.get();
         shared.topic_suggestions = earlier && TopicSuggestions::same_names(earlier->topic_table(), topics)
             ? std::make_shared<TopicSuggestions>(*earlier, topics)
             : std::make_shared<TopicSuggestions>(topics);
@@ -156,7 +161,9 @@ TopicSuggestions &CheckRun::topic_suggestions()
 const ImageSuggestions &CheckRun::image_suggestions()
 {
     std::call_once(shared.image_suggestions_once, [&] {
-        shared.image_suggestions.emplace(image_index().names, image_files_under(path_in_project(input.paths, "")));
+        shared.image_walk =
+            walk_image_files(path_in_project(input.paths, ""), shared.earlier.image_walk.get(), shared.settled_before);
+        shared.image_suggestions.emplace(image_index().names, shared.image_walk->images);
     });
     return *shared.image_suggestions;
 }
@@ -327,13 +334,14 @@ struct CheckJob::State
     std::vector<const CheckInfo *> following_links;
     std::stop_token stop;
 
-    State(const CheckSettings &settings, const IgnoreList &ignored, std::stop_token stop,
-          std::shared_ptr<const TopicSuggestions> earlier_suggestions)
+    State(const CheckSettings &settings, const IgnoreList &ignored, std::stop_token stop, ChecksKept earlier,
+          std::int64_t settled_before)
         : settings(settings)
         , ignored(ignored)
         , stop(std::move(stop))
     {
-        shared.earlier_suggestions = std::move(earlier_suggestions);
+        shared.earlier = std::move(earlier);
+        shared.settled_before = settled_before;
         for (const CheckInfo &check : all_checks())
             if (settings.level(check.check) && (!check.asks_network || settings.web_checker()))
                 (check.follows_links ? following_links : early).push_back(&check);
@@ -362,15 +370,15 @@ struct CheckJob::State
     }
 };
 
-CheckJob::CheckJob(const CheckSettings &settings, const IgnoreList &ignored, std::stop_token stop,
-                   std::shared_ptr<const TopicSuggestions> earlier_suggestions)
-    : state(std::make_unique<State>(settings, ignored, std::move(stop), std::move(earlier_suggestions)))
+CheckJob::CheckJob(const CheckSettings &settings, const IgnoreList &ignored, std::stop_token stop, ChecksKept earlier,
+                   std::int64_t settled_before)
+    : state(std::make_unique<State>(settings, ignored, std::move(stop), std::move(earlier), settled_before))
 {
 }
 
-std::shared_ptr<const TopicSuggestions> CheckJob::topic_suggestions() const
+ChecksKept CheckJob::kept() const
 {
-    return state->shared.topic_suggestions;
+    return {state->shared.topic_suggestions, state->shared.images, state->shared.image_walk};
 }
 
 CheckJob::~CheckJob() = default;

@@ -82,6 +82,14 @@ struct CheckInput
     std::span<const TopicFacts> topic_facts;
 };
 
+// What one run's checks made that a later run may take over.
+struct ChecksKept
+{
+    std::shared_ptr<const TopicSuggestions> topic_suggestions; // the likely fixes of broken links
+    std::shared_ptr<const ImageIndex> image_index;
+    std::shared_ptr<const ImageWalk> image_walk; // of the likely fixes of missing images
+};
+
 // The checks that settings turn on over what one GO read. Those that do not
 // follow links can start early, on a thread of their own while the GO still
 // resolves the links; the others follow, and then the findings are put in
@@ -92,10 +100,12 @@ struct CheckInput
 class CheckJob
 {
 public:
-    // Given the likely fixes of an earlier run's broken links, they are
-    // taken over where its topics' IDs and titles are these.
+    // Given what an earlier run's checks kept, the likely fixes of broken
+    // links are taken over where its topics' IDs and titles are these, the
+    // folders listed for images where their entries are as they were
+    // (settled_before as walk_image_files takes it).
     CheckJob(const CheckSettings &settings, const IgnoreList &ignored, std::stop_token stop = {},
-             std::shared_ptr<const TopicSuggestions> earlier_suggestions = {});
+             ChecksKept earlier = {}, std::int64_t settled_before = 0);
     CheckJob(const CheckJob &) = delete;
     CheckJob &operator=(const CheckJob &) = delete;
     ~CheckJob();
@@ -109,9 +119,9 @@ public:
     // input.topic_facts any more, while the findings are put in order:
     // freeing the facts there keeps that out of the time the caller waits.
     std::optional<CheckResults> finish(const CheckInput &input, const std::function<void()> &facts_done = {});
-    // The likely fixes of broken links the checks made, for a later run;
-    // nothing when no check asked for them. Asked once the job has finished.
-    std::shared_ptr<const TopicSuggestions> topic_suggestions() const;
+    // What the checks made for a later run; nothing of what no check asked
+    // for. Asked once the job has finished.
+    ChecksKept kept() const;
 
 private:
     struct State;

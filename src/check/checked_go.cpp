@@ -233,7 +233,8 @@ CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progres
     const auto facts = [&] { return topic_facts ? topic_facts->all() : std::span<const TopicFacts>(); };
 
     // The checks that do not follow links start while the GO resolves them.
-    CheckJob checks(settings, ignored, options.stop, earlier ? earlier->topic_suggestions : nullptr);
+    CheckJob checks(settings, ignored, options.stop, earlier ? earlier->checks_kept : ChecksKept{},
+                    file_clock_now() - std::int64_t(options.settling_time.count()));
     // The checks that do not follow links need the facts too, which are
     // read after the report when it comes first.
     if (ignore_usable && !facts_after_report)
@@ -278,7 +279,7 @@ CheckedGo run_checked_go(std::string_view folder_text, const GoProgress &progres
         checked.results = std::make_shared<CheckResults>(std::move(*results));
     if (options.keep_read) {
         checked.topic_facts = std::move(topic_facts);
-        checked.topic_suggestions = checks.topic_suggestions();
+        checked.checks_kept = checks.kept();
     }
     return checked;
 }

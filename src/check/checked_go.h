@@ -20,7 +20,6 @@ inline constexpr std::string_view ignore_file_name = ".tavrelignore";
 FileReadResult add_ignore_file(const std::string &path, IgnoreList &ignored);
 
 class TopicFactsSlots;
-class TopicSuggestions;
 
 // One GO and the checks over what it read.
 struct CheckedGo
@@ -45,8 +44,8 @@ struct CheckedGo
     // What the checks read of each topic file as XML, kept with the GO's
     // own (GoOptions::keep_read) when the checks needed it.
     std::shared_ptr<const TopicFactsSlots> topic_facts;
-    // The likely fixes of broken links, kept likewise for a later run.
-    std::shared_ptr<const TopicSuggestions> topic_suggestions;
+    // What the checks made, kept likewise for a later run.
+    ChecksKept checks_kept;
 };
 
 using GoFunction =

@@ -56,6 +56,35 @@ std::optional<std::string> find_image_folder(const std::string &project_folder, 
     return FolderCaseLookup().find(project_folder, written);
 }
 
+// The regular files of a folder (a folder is no image, whatever its
+// name), from the earlier index where the folder's entries are as they were.
+std::vector<std::string> files_of_folder(const std::string &folder, const ImageIndex *earlier,
+                                         std::int64_t settled_before, ImageIndex &index)
+{
+    const std::optional<FileIdentity> identity = folder_entries_identity(folder);
+    const bool settled = identity && identity->modified < settled_before && identity->changed < settled_before;
+    if (settled && earlier)
+        if (const auto kept = earlier->listings.find(folder);
+            kept != earlier->listings.end() && kept->second.identity == *identity)
+            return index.listings.insert_or_assign(folder, kept->second).first->second.files;
+    ImageFolderListing listing;
+    bool holds_link = false;
+    list_folder(folder, [&](std::string_view name) {
+        std::error_code error;
+        const std::filesystem::path path = path_from_utf8(folder + path_separator + std::string(name));
+        const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
+        holds_link = holds_link || std::filesystem::is_symlink(status);
+        if (std::filesystem::is_symlink(status) ? is_image_file(utf8_from_path(path))
+                                                : std::filesystem::is_regular_file(status))
+            listing.files.emplace_back(name);
+    });
+    if (settled && !holds_link) {
+        listing.identity = *identity;
+        return index.listings.insert_or_assign(folder, std::move(listing)).first->second.files;
+    }
+    return std::move(listing.files);
+}
+
 } // namespace
 
 std::vector<std::string> image_folders_found(const ProjectPaths &paths, const ProjectFile &project)
@@ -73,7 +102,8 @@ std::vector<std::string> image_folders_found(const ProjectPaths &paths, const Pr
     return folders;
 }
 
-ImageIndex make_image_index(const ProjectPaths &paths, const ProjectFile &project)
+ImageIndex make_image_index(const ProjectPaths &paths, const ProjectFile &project, const ImageIndex *earlier,
+                            std::int64_t settled_before)
 {
     ImageIndex index;
     const std::string project_folder = project_folder_of(paths);
@@ -100,13 +130,11 @@ ImageIndex make_image_index(const ProjectPaths &paths, const ProjectFile &projec
                    .insert(
                        fold_case(utf8_from_path(std::filesystem::weakly_canonical(path_from_utf8(folder.path), error))))
                    .second) {
-            list_folder(folder.path, [&](std::string_view name) {
-                if (!is_image_file(folder.path + path_separator + std::string(name)))
-                    return; // a folder is no image, whatever its name
+            for (const std::string &name : files_of_folder(folder.path, earlier, settled_before, index)) {
                 index.names[fold_case(name)].emplace_back(name);
                 if (is_image_file_name(name))
                     folder.image_names.emplace_back(name);
-            });
+            }
             std::sort(folder.image_names.begin(), folder.image_names.end());
         }
         if (from_search_path || folder.exists)

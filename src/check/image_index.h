@@ -1,5 +1,8 @@
 #pragma once
 
+#include "scan/file_reading.h"
+
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,15 +22,28 @@ struct ImageFolder
     std::vector<std::string> image_names; // its files with an image's extension
 };
 
+// The files a folder listed, for a later index: taken over while the
+// folder's entries keep this settled identity. Not kept for a folder that
+// holds a link, whose target may change without the folder.
+struct ImageFolderListing
+{
+    FileIdentity identity;
+    std::vector<std::string> files; // the regular files' names, in the listing's order
+};
+
 // The image folders of a project, listed once for the image checks.
 struct ImageIndex
 {
     std::vector<ImageFolder> folders; // each searchpath folder, the project folder, Baggage
     // Every file name in a folder that exists, case folded, to the names as they are.
     std::unordered_map<std::string, std::vector<std::string>> names;
+    std::unordered_map<std::string, ImageFolderListing> listings; // by folder path
 };
 
-ImageIndex make_image_index(const ProjectPaths &paths, const ProjectFile &project);
+// Given an earlier index, its listings are taken over where they hold; a
+// folder whose times lie after settled_before is listed and not kept.
+ImageIndex make_image_index(const ProjectPaths &paths, const ProjectFile &project, const ImageIndex *earlier = nullptr,
+                            std::int64_t settled_before = 0);
 
 // Whether a file name is an image's (.png .jpg .jpeg .gif .bmp .svg, letter
 // case ignored): the files that unused-image counts.

@@ -473,46 +473,84 @@ namespace {
 // into a link: a link to a folder above would lead in a circle. Topic
 // files, most of a project's files, are passed over by their names alone.
 // entries_left ends the walk of a project folder that holds far more than a
-// project.
-void add_image_files(const std::string &folder, const std::string &relative, std::vector<std::string> &images,
-                     std::size_t &entries_left)
+// project. A folder of the earlier walk with the same entries' identity is
+// taken over unlisted.
+struct ImageWalker
 {
-    std::vector<std::string> folders;
-    list_folder(folder, [&](std::string_view name) {
-        if (entries_left == 0 || ends_with_ignoring_ascii_case(name, ".xml"))
-            return;
-        --entries_left;
-        // An image is known by its name: asking the system about each of
-        // the thousands a project holds would cost more than the rest of
-        // the walk. A suggestion names a file; the check itself asks.
-        if (is_image_file_name(name)) {
-            images.push_back(relative + std::string(name));
-            return;
+    const ImageWalk *earlier;
+    std::int64_t settled_before;
+    ImageWalk &walk;
+    std::size_t entries_left;
+
+    void add(const std::string &folder, const std::string &relative)
+    {
+        const std::optional<FileIdentity> identity = folder_entries_identity(folder);
+        const bool settled = identity && identity->modified < settled_before && identity->changed < settled_before;
+        ImageWalk::Folder found;
+        const ImageWalk::Folder *kept = nullptr;
+        if (settled && earlier)
+            if (const auto place = earlier->folders.find(folder); place != earlier->folders.end()
+                && place->second.identity == *identity && place->second.entries <= entries_left)
+                kept = &place->second;
+        if (kept) {
+            found = *kept;
+            entries_left -= found.entries;
+        } else {
+            list_into(folder, relative, found);
         }
-        std::error_code error;
-        const auto type =
-            std::filesystem::symlink_status(path_from_utf8(folder + path_separator + std::string(name)), error).type();
-        if (type == std::filesystem::file_type::directory)
-            folders.emplace_back(name);
-    });
-    for (const std::string &name : folders) {
-        std::string inner = folder;
-        inner.append(1, path_separator).append(name);
-        std::string inner_relative = relative;
-        inner_relative.append(name).append("/");
-        add_image_files(inner, inner_relative, images, entries_left);
+        // A folder cut short by the walk's end is not whole: not kept.
+        const bool whole = kept || entries_left > 0;
+        walk.images.insert(walk.images.end(), found.images.begin(), found.images.end());
+        for (const std::string &name : found.folders) {
+            std::string inner = folder;
+            inner.append(1, path_separator).append(name);
+            std::string inner_relative = relative;
+            inner_relative.append(name).append("/");
+            add(inner, inner_relative);
+        }
+        if (settled && whole) {
+            found.identity = *identity;
+            walk.folders.emplace(folder, std::move(found));
+        }
     }
-}
+
+    void list_into(const std::string &folder, const std::string &relative, ImageWalk::Folder &found)
+    {
+        list_folder(folder, [&](std::string_view name) {
+            if (entries_left == 0 || ends_with_ignoring_ascii_case(name, ".xml"))
+                return;
+            --entries_left;
+            ++found.entries;
+            // An image is known by its name: asking the system about each of
+            // the thousands a project holds would cost more than the rest of
+            // the walk. A suggestion names a file; the check itself asks.
+            if (is_image_file_name(name)) {
+                found.images.push_back(relative + std::string(name));
+                return;
+            }
+            std::error_code error;
+            const auto type =
+                std::filesystem::symlink_status(path_from_utf8(folder + path_separator + std::string(name)), error)
+                    .type();
+            if (type == std::filesystem::file_type::directory)
+                found.folders.emplace_back(name);
+        });
+    }
+};
 
 } // namespace
 
-std::vector<std::string> image_files_under(const std::string &folder, std::size_t most_entries)
+std::shared_ptr<const ImageWalk> walk_image_files(const std::string &folder, const ImageWalk *earlier,
+                                                  std::int64_t settled_before, std::size_t most_entries)
 {
-    std::vector<std::string> images;
-    std::size_t entries_left = most_entries;
-    add_image_files(folder, "", images, entries_left);
-    std::sort(images.begin(), images.end());
-    return images;
+    auto walk = std::make_shared<ImageWalk>();
+    walk->root = folder;
+    walk->most_entries = most_entries;
+    if (earlier && (earlier->root != folder || earlier->most_entries != most_entries))
+        earlier = nullptr;
+    ImageWalker{earlier, settled_before, *walk, most_entries}.add(folder, "");
+    std::sort(walk->images.begin(), walk->images.end());
+    return walk;
 }
 
 } // namespace tavrel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scan/file_reading.h"
+
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -193,13 +195,35 @@ private:
     std::unordered_map<std::string, std::string> project_image_of_stem;
 };
 
+// What a walk for image files found in each folder whose entries had a
+// settled identity (see folder_entries_identity): a later walk takes such a
+// folder over without listing it while it keeps that identity.
+struct ImageWalk
+{
+    struct Folder
+    {
+        FileIdentity identity;
+        std::vector<std::string> images;  // relative to the walk's folder
+        std::vector<std::string> folders; // the names of the folders in it
+        std::size_t entries = 0;          // the entries it counted against most_entries
+    };
+    std::string root;
+    std::size_t most_entries = 0;
+    std::unordered_map<std::string, Folder> folders; // by path
+    std::vector<std::string> images;                 // every image file found
+};
+
 // Every image file in the folder's tree, known by its extension, relative
-// to it with "/", sorted. Links to folders are not followed, so that no walk
-// goes in a circle, and topic files (".xml") are passed over by their names.
-// The walk ends after most_entries other entries: a project folder given
-// by mistake may hold a whole disk.
+// to it with "/", sorted, in images. Links to folders are not followed, so
+// that no walk goes in a circle, and topic files (".xml") are passed over by
+// their names. The walk ends after most_entries other entries: a project
+// folder given by mistake may hold a whole disk. The folders of the earlier
+// walk are taken over where they are as they were; a folder whose times lie
+// after settled_before is listed and not kept, since a later change might
+// leave them as they are.
 inline constexpr std::size_t most_entries_walked_for_images = 200'000;
-std::vector<std::string> image_files_under(const std::string &folder,
-                                           std::size_t most_entries = most_entries_walked_for_images);
+std::shared_ptr<const ImageWalk> walk_image_files(const std::string &folder, const ImageWalk *earlier,
+                                                  std::int64_t settled_before,
+                                                  std::size_t most_entries = most_entries_walked_for_images);
 
 } // namespace tavrel

@@ -70,7 +70,7 @@ public:
     void change()
     {
         const std::vector<std::string> files = topic_files();
-        switch (std::uniform_int_distribution<int>(0, 10)(random)) {
+        switch (std::uniform_int_distribution<int>(0, 11)(random)) {
         case 0:
             write_topic(random_folder() + new_name());
             break;
@@ -108,6 +108,9 @@ public:
         }
         case 7: // every topic ID and title stays: what the last run found for broken links holds
             retarget_first_link(pick(files));
+            break;
+        case 8:
+            change_images();
             break;
         default:
             write_topic(pick(files));
@@ -148,6 +151,27 @@ public:
         const std::size_t begin = at + pattern.size();
         text.replace(begin, text.find('"', begin) - begin, random_id() + "x");
         write(file, text);
+    }
+
+    // An image file that a missing image is, or that its likely fixes would
+    // name, appears or goes: in an image folder (the project folder,
+    // Baggage), in a folder of its own or one below it; or that folder goes
+    // with its images.
+    void change_images()
+    {
+        static const char *const images[] = {"Pictures/missing.PNG",
+                                             "Pictures/Deep/Missing.png",
+                                             "Missing.gif",
+                                             "Pictures/Missing.svg",
+                                             "Baggage/missing.png",
+                                             "Missing.png",
+                                             ""};
+        const std::string image = images[std::uniform_int_distribution<int>(0, 6)(random)];
+        const fs::path path = project.root() / (image.empty() ? "Pictures" : image);
+        if (image.empty() || fs::exists(path))
+            fs::remove_all(path);
+        else
+            project.write_file(image, "image");
     }
 
 private:

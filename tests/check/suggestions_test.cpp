@@ -1,7 +1,10 @@
 #include "check/check_run.h"
 #include "check/finding_context.h"
+#include "check/image_index.h"
 #include "check/suggestions.h"
 #include "check/wanted_topics.h"
+#include "scan/project_file.h"
+#include "scan/project_paths.h"
 #include "scan/utf8_text.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <random>
+#include <thread>
 
 namespace tavrel {
 namespace {
@@ -145,9 +149,44 @@ TEST(Suggestions, TheWalkForImagesPassesOverLinksToFoldersAndTopicFilesAndEnds)
     std::error_code error;
     std::filesystem::create_directory_symlink(project.root() / "Topics", project.root() / "Topics/Deep/loop", error);
     const std::string folder = project.folder_text();
-    EXPECT_EQ(image_files_under(folder), (Strings{"Topics/Deep/er/d.svg", "Topics/b.PNG", "a.png"}));
+    EXPECT_EQ(walk_image_files(folder, nullptr, 0)->images, (Strings{"Topics/Deep/er/d.svg", "Topics/b.PNG", "a.png"}));
     // Two entries of the top folder, then nothing more.
-    EXPECT_LE(image_files_under(folder, 2).size(), 1u);
+    EXPECT_LE(walk_image_files(folder, nullptr, 0, 2)->images.size(), 1u);
+}
+
+// A later walk or image index takes over only the folders whose entries
+// are as they were, and never one that holds a link, whose target may go
+// without its folder changing.
+TEST(Suggestions, LaterImageListingsTakeOverOnlyFoldersAsTheyWere)
+{
+    testing::FixtureProject project;
+    testing::write_files(
+        project,
+        {{"Baggage/a.png", "png"}, {"Baggage/Deep/b.png", "png"}, {"Other/c.png", "png"}, {"Topics/t.xml", "x"}});
+    std::error_code error;
+    std::filesystem::create_symlink(project.root() / "Other/c.png", project.root() / "Baggage/link.png", error);
+    ASSERT_FALSE(error);
+    const std::string folder = project.folder_text();
+    const ProjectPaths paths = make_project_paths(folder);
+    const ProjectFile no_project_file;
+    // The folders' times lie before the first listings; the changes below
+    // come after, as edits do.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::int64_t settled_before = file_clock_now();
+    const auto walk = walk_image_files(folder, nullptr, settled_before);
+    const ImageIndex index = make_image_index(paths, no_project_file, nullptr, settled_before);
+    EXPECT_EQ(walk_image_files(folder, walk.get(), settled_before)->images, walk->images);
+    EXPECT_TRUE(index.names.contains("link.png"));
+    EXPECT_FALSE(index.listings.contains(path_in_project(paths, "Baggage"))) << "a folder with a link is not kept";
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    project.write_file("Baggage/Deep/new.png", "png");
+    std::filesystem::remove(project.root() / "Other/c.png");
+    const std::int64_t later = file_clock_now();
+    EXPECT_EQ(walk_image_files(folder, walk.get(), later)->images, walk_image_files(folder, nullptr, later)->images);
+    const ImageIndex again = make_image_index(paths, no_project_file, &index, later);
+    EXPECT_EQ(again.names, make_image_index(paths, no_project_file, nullptr, later).names);
+    EXPECT_FALSE(again.names.contains("link.png"));
 }
 
 TEST(Suggestions, TextLinesEndWithTheSuggestion)
