@@ -163,9 +163,11 @@ TEST(Suggestions, LaterImageListingsTakeOverOnlyFoldersAsTheyWere)
     testing::write_files(
         project,
         {{"Baggage/a.png", "png"}, {"Baggage/Deep/b.png", "png"}, {"Other/c.png", "png"}, {"Topics/t.xml", "x"}});
+    // Where the system cannot make a link here (Windows without the right),
+    // the rest still holds.
     std::error_code error;
     std::filesystem::create_symlink(project.root() / "Other/c.png", project.root() / "Baggage/link.png", error);
-    ASSERT_FALSE(error);
+    const bool linked = !error;
     const std::string folder = project.folder_text();
     const ProjectPaths paths = make_project_paths(folder);
     const ProjectFile no_project_file;
@@ -176,8 +178,10 @@ TEST(Suggestions, LaterImageListingsTakeOverOnlyFoldersAsTheyWere)
     const auto walk = walk_image_files(folder, nullptr, settled_before);
     const ImageIndex index = make_image_index(paths, no_project_file, nullptr, settled_before);
     EXPECT_EQ(walk_image_files(folder, walk.get(), settled_before)->images, walk->images);
-    EXPECT_TRUE(index.names.contains("link.png"));
-    EXPECT_FALSE(index.listings.contains(path_in_project(paths, "Baggage"))) << "a folder with a link is not kept";
+    if (linked) {
+        EXPECT_TRUE(index.names.contains("link.png"));
+        EXPECT_FALSE(index.listings.contains(path_in_project(paths, "Baggage"))) << "a folder with a link is not kept";
+    }
 
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     project.write_file("Baggage/Deep/new.png", "png");
