@@ -19,10 +19,31 @@ FixtureProject::FixtureProject()
     std::filesystem::create_directories(root_);
 }
 
+namespace {
+
+// Removes a tree, trying each entry once. std::filesystem::remove_all can go
+// on for ever on Windows when another handle holds a folder of the tree open
+// for a moment (a window still following the project): the folder removed
+// stays listed until that handle closes, and remove_all lists it again.
+void remove_tree(const std::filesystem::path &folder)
+{
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::error_code ignored;
+        if (!entry->is_symlink(ignored) && entry->is_directory(ignored))
+            remove_tree(entry->path());
+        else
+            std::filesystem::remove(entry->path(), ignored);
+    }
+    std::filesystem::remove(folder, error);
+}
+
+} // namespace
+
 FixtureProject::~FixtureProject()
 {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
+    remove_tree(root_);
 }
 
 std::string FixtureProject::folder_text() const
