@@ -36,17 +36,8 @@ public:
     // How long a burst of changes must have been quiet before it is told.
     static constexpr std::chrono::milliseconds changesGathered{300};
     // When set, the folders are compared at this interval and the system is
-    // not asked, as on a drive that sends no events (tests). Platform-specific:
-    // on Windows the window compares them every 2 seconds and says nothing of
-    // it. Under wine, the system's watch of the window now and then never
-    // returned from the wait that ends it (a timed wait that did not time
-    // out), which a test run cannot tell from a fault of Windows itself.
-#ifdef _WIN32
-    static constexpr std::optional<std::chrono::milliseconds> platformPolling = std::chrono::seconds(2);
-#else
-    static constexpr std::optional<std::chrono::milliseconds> platformPolling = std::nullopt;
-#endif
-    std::optional<std::chrono::milliseconds> pollingInterval = platformPolling;
+    // not asked, as on a drive that sends no events (tests).
+    std::optional<std::chrono::milliseconds> pollingInterval;
 
 signals:
     void changed();
